@@ -1,0 +1,14 @@
+#pragma once
+// Subcommands of gridwell-cli. Each takes the arguments after its own name and returns the
+// process exit code.
+
+#include <string>
+#include <vector>
+
+namespace gw::cli {
+
+using Args = std::vector<std::string>;
+
+int convert(const Args& args);
+
+} // namespace gw::cli

@@ -1,0 +1,46 @@
+// gridwell-cli: the command-line front end over the same core as the window.
+
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const gw::cli::Args&);
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"convert", gw::cli::convert, "convert shapefiles into Polish map files (.mp)"},
+};
+
+void usage(std::FILE* out) {
+    std::fprintf(out, "Usage: gridwell-cli COMMAND [OPTIONS]...\n\nCommands:\n");
+    for (const auto& c : kCommands)
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out, "\nRun 'gridwell-cli COMMAND --help' for the options of a command.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage(stderr);
+        return 2;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        usage(stdout);
+        return 0;
+    }
+    gw::cli::Args args(argv + 2, argv + argc);
+    for (const auto& c : kCommands)
+        if (!std::strcmp(argv[1], c.name))
+            return c.run(args);
+    std::fprintf(stderr, "gridwell-cli: unknown command '%s'\n", argv[1]);
+    usage(stderr);
+    return 2;
+}

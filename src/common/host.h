@@ -1,0 +1,53 @@
+#pragma once
+// The one interface through which long operations of the core talk to whoever runs them:
+// the main window (Qt), the command-line front end, or a test fake.
+
+#include <chrono>
+#include <string>
+
+namespace gw {
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Busy pointer over every window; the two calls do not nest.
+    virtual void busyon() = 0;
+    virtual void busyoff() = 0;
+
+    // Progress bar: shown or hidden; width set to a percentage of the track without yielding.
+    virtual void barvis(bool visible) = 0;
+    virtual void setProgress(double percent) = 0;
+
+    // Let the event loop handle pending events (repaints, a click on STOP).
+    virtual void yield() = 0;
+
+    // progr: yield first, then move the bar when the percentage is above 0.
+    void progr(double percent) {
+        yield();
+        if (percent > 0)
+            setProgress(percent);
+    }
+
+    // The STOP request: read after yielding, cleared when a long command starts.
+    virtual bool stopflag() const = 0;
+    virtual void clearStop() = 0;
+
+    // Activity caption under the progress bar ("Creating mp", "Converting", ...).
+    virtual void activity(const std::string& caption, bool visible) = 0;
+
+    // One-line status text (the status bar).
+    virtual void status(const std::string& text) = 0;
+
+    // Modal message boxes.
+    virtual void message(const std::string& text) = 0;
+    virtual bool askYesNo(const std::string& text) = 0;
+    virtual bool askOkCancel(const std::string& text) = 0;
+
+    // Monotonic clock for bounded waits; a test fake may advance it on every yield.
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
+};
+
+} // namespace gw

@@ -1,0 +1,75 @@
+#include "common/textfile.h"
+
+#include "common/error.h"
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace gw {
+namespace {
+
+using test::FakeHost;
+using test::readBytes;
+using test::TempDir;
+
+TEST(Append, CreatesAndAppendsWithCrLf) {
+    TempDir dir;
+    auto p = dir / "a.mp";
+    EXPECT_TRUE(append_("one", p));
+    EXPECT_TRUE(append_("", p));
+    AppendFile f(p);
+    f.line("two");
+    f.close();
+    EXPECT_EQ(readBytes(p), "one\r\n\r\ntwo\r\n");
+}
+
+TEST(Append, FailureIsReportedNamingTheFile) {
+    FakeHost host;
+    EXPECT_FALSE(append_("x", "/nonexistent-dir/a.mp", &host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("/nonexistent-dir/a.mp"), std::string::npos);
+    EXPECT_THROW(AppendFile("/nonexistent-dir/a.mp"), Error);
+}
+
+TEST(LoadText, WholeFileOrEmpty) {
+    TempDir dir;
+    test::writeBytes(dir / "t.mp", std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(loadtext(dir / "t.mp"), std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(loadtext(dir / "missing"), "");
+    EXPECT_EQ(loadtext(""), "");
+}
+
+TEST(WriteFileAtomic, ReplacesWholeOrNothing) {
+    TempDir dir;
+    auto p = dir / "dadodo.dat";
+    writeFileAtomic(p, "old");
+    writeFileAtomic(p, "new\r\n");
+    EXPECT_EQ(readBytes(p), "new\r\n");
+    EXPECT_THROW(writeFileAtomic(dir / "no" / "x", "y"), Error);
+    // No temporary file is left behind.
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Waits, AreBounded) {
+    TempDir dir;
+    FakeHost host;
+    host.secondsPerYield = 1.0;
+    test::writeBytes(dir / "stays", "x");
+    EXPECT_FALSE(waitUntilGone(dir / "stays", host, 10));
+    EXPECT_LE(host.yields, 12);
+    EXPECT_TRUE(waitUntilGone(dir / "absent", host, 10));
+    host.yields = 0;
+    EXPECT_FALSE(waitUntilExists(dir / "absent", host, 10));
+    EXPECT_LE(host.yields, 12);
+    host.stop = true;
+    host.yields = 0;
+    EXPECT_FALSE(waitUntilExists(dir / "absent", host, 10));
+    EXPECT_EQ(host.yields, 0);
+}
+
+} // namespace
+} // namespace gw

@@ -1,0 +1,45 @@
+#pragma once
+// The main window's side of Host: the busy pointer, the progress bar, STOP, the activity
+// caption, the status bar and the message boxes, done with Qt.
+
+#include "common/host.h"
+
+#include <functional>
+#include <string>
+
+namespace gw {
+
+class MainWindow;
+
+class QtHost : public Host {
+public:
+    explicit QtHost(MainWindow& window) : window_(window) {}
+
+    void busyon() override;
+    void busyoff() override;
+    void barvis(bool visible) override;
+    void setProgress(double percent) override;
+    void yield() override;
+    bool stopflag() const override;
+    void clearStop() override;
+    void activity(const std::string& caption, bool visible) override;
+    void status(const std::string& text) override;
+    void message(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
+    bool askOkCancel(const std::string& text) override;
+
+    bool busy() const { return busy_; }
+
+    // The three kinds of message box. When messageHook is set it answers in place of a modal
+    // box (true = OK / Yes); tests use it to record messages and script answers.
+    enum class Box { Ok, YesNo, OkCancel };
+    std::function<bool(Box kind, const std::string& text)> messageHook;
+
+private:
+    bool show(Box kind, const std::string& text);
+
+    MainWindow& window_;
+    bool busy_ = false;
+};
+
+} // namespace gw

@@ -1,0 +1,47 @@
+#include "app/filemenu.h"
+
+#include "common/numtext.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace gw {
+
+std::string ftrim(std::string_view path) {
+    if (path.empty())
+        return {};
+    const auto slash = path.find_last_of("\\/");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return std::string(name.substr(0, dot));
+}
+
+void updatmf(std::array<std::string, 4>& recent, const std::string& path) {
+    std::size_t found = recent.size();
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        if (recent[i] == path) {
+            found = i;
+            break;
+        }
+    }
+    if (found == 0)
+        return;
+    if (found == recent.size())
+        found = recent.size() - 1; // not found: the fourth entry is lost
+    for (std::size_t n = found; n >= 1; --n)
+        recent[n] = recent[n - 1];
+    recent[0] = path;
+}
+
+bool acceptableSourceName(const std::string& name) {
+    if (name.empty() || contains(name, "*"))
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+bool isShapefileName(std::string_view name) { return contains(toLower(name), ".shp"); }
+
+} // namespace gw

@@ -1,0 +1,74 @@
+#include "app/filemenu.h"
+
+#include "common/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace gw {
+namespace {
+
+TEST(Ftrim, BaseNameOfAPath) {
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"maps\\SU_Building.shp", "SU_Building"},
+        {"maps/a.b.mp", "a"},
+        {"maps\\notes", ""},
+        {"", ""},
+        {"C:\\data/mixed\\x.y", "x"},
+        {"plain.mp", "plain"},
+        {"/home/u/.hidden", ""}, // the part before the first "." is empty
+        {"maps\\", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ftrim(c.path), c.base) << c.path;
+}
+
+TEST(Updatmf, NewPathsPushTheOthersDown) {
+    std::array<std::string, 4> recent;
+    for (const char* p : {"A", "B", "C", "D", "E"})
+        updatmf(recent, p);
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"E", "D", "C", "B"}));
+
+    updatmf(recent, "C"); // found third: moves to the top, the ones above it move down
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"C", "E", "D", "B"}));
+
+    updatmf(recent, "C"); // already at the top
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"C", "E", "D", "B"}));
+
+    updatmf(recent, "B"); // found last: nothing is lost
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"B", "C", "E", "D"}));
+}
+
+TEST(Updatmf, ComparesExactTextAndKeepsEmptyEntries) {
+    std::array<std::string, 4> recent{"a.mp", "", " ", ""};
+    updatmf(recent, "A.mp"); // letter case counts: a new entry
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"A.mp", "a.mp", "", " "}));
+    updatmf(recent, ""); // an empty entry is found like any other caption
+    EXPECT_EQ(recent, (std::array<std::string, 4>{"", "A.mp", "a.mp", " "}));
+}
+
+TEST(OpenRouting, ShapefileByNameAlone) {
+    EXPECT_TRUE(isShapefileName("SU_ROAD.SHP"));
+    EXPECT_TRUE(isShapefileName("a.shp.mp"));
+    EXPECT_TRUE(isShapefileName("/data/x.Shp"));
+    EXPECT_FALSE(isShapefileName("x.txt"));
+    EXPECT_FALSE(isShapefileName("map.mp"));
+    EXPECT_FALSE(isShapefileName("shp")); // no "."
+}
+
+TEST(OpenRouting, AcceptableNames) {
+    test::TempDir dir("gw-filemenu");
+    const auto file = dir / "a.mp";
+    test::writeBytes(file, "[IMG ID]\r\n");
+    EXPECT_TRUE(acceptableSourceName(file.string()));
+    EXPECT_FALSE(acceptableSourceName(""));
+    EXPECT_FALSE(acceptableSourceName((dir / "*.mp").string()));
+    EXPECT_FALSE(acceptableSourceName((dir / "missing.mp").string()));
+    EXPECT_FALSE(acceptableSourceName(dir.path().string())); // a folder is no file
+    EXPECT_FALSE(acceptableSourceName(" "));
+}
+
+} // namespace
+} // namespace gw

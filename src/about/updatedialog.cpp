@@ -1,0 +1,95 @@
+#include "about/updatedialog.h"
+
+#include "common/host.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gw {
+
+namespace {
+
+void name(QWidget* w, const char* designName, const QString& accessible) {
+    w->setObjectName(QLatin1String(designName));
+    w->setAccessibleName(accessible);
+    w->setAccessibleDescription(QLatin1String(designName));
+}
+
+} // namespace
+
+UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& site,
+                           OpenAddress openAddress, QWidget* parent,
+                           const platform::FetchOptions& fetch)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      host_(host), site_(site), openAddress_(std::move(openAddress)) {
+    setObjectName(QStringLiteral("updat"));
+    setWindowTitle(QStringLiteral("Updates"));
+
+    Label2 = new QLabel(QStringLiteral("Label2"), this);
+    name(Label2, "Label2", QStringLiteral("Current version"));
+
+    Shape4 = new QFrame(this);
+    Shape4->setObjectName(QStringLiteral("Shape4"));
+    Shape4->setFrameShape(QFrame::Box);
+    Label1 = new QLabel(QStringLiteral("Label1"), Shape4);
+    name(Label1, "Label1", QStringLiteral("Outcome"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
+    QFont outcomeFont(QStringLiteral("MS Sans Serif"));
+    outcomeFont.setPointSizeF(9.6);
+    Label1->setFont(outcomeFont);
+    Label1->setMinimumSize(260, 48);
+    auto* frameLayout = new QVBoxLayout(Shape4);
+    frameLayout->addWidget(Label1);
+
+    Command1 = new QPushButton(QStringLiteral("Download"), this);
+    name(Command1, "Command1", QStringLiteral("Download"));
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    name(Command2, "Command2", QStringLiteral("Cancel"));
+    Command1->setAutoDefault(false);
+    Command2->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label2);
+    layout->addWidget(Shape4);
+    layout->addLayout(buttons);
+
+    connect(Command1, &QPushButton::clicked, this, &UpdateDialog::download);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+
+    check(progversion, fetch);
+    setFixedSize(sizeHint());
+}
+
+void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch) {
+    host_.busyon();
+    Label2->setText(QString::fromStdString(currentVersionText(progversion)));
+    const std::string text = platform::fetchText(site_.updateFile(), fetch);
+    result_ = judgeUpdate(text, progversion, site_);
+    Label1->setText(QString::fromStdString(result_.message));
+    Command1->setEnabled(result_.downloadEnabled);
+    host_.busyoff();
+}
+
+void UpdateDialog::download() {
+    host_.busyon();
+    if (openAddress_)
+        openAddress_(site_.home());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    host_.busyoff();
+    accept();
+}
+
+} // namespace gw

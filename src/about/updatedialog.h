@@ -1,0 +1,52 @@
+#pragma once
+// The Updates window (updat): compares the program's version with the one published on the
+// maker's site, and offers the home page for download.
+
+#include "about/site.h"
+#include "about/updatecheck.h"
+#include "platform/http.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace gw {
+
+class Host;
+
+class UpdateDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // Opens an address in the user's browser.
+    using OpenAddress = std::function<void(const std::string& address)>;
+
+    // Builds the window and runs the update check at once (the window's load), so the result
+    // is known before the window shows. site: where the update file and the home page are;
+    // openAddress: how "Download" opens the home page.
+    UpdateDialog(float progversion, Host& host, const SiteAddresses& site, OpenAddress openAddress,
+                 QWidget* parent = nullptr, const platform::FetchOptions& fetch = {});
+
+    const UpdateResult& outcome() const { return result_; }
+
+    QLabel* Label2 = nullptr;        // "Current Version: .3"
+    QLabel* Label1 = nullptr;        // the outcome
+    QFrame* Shape4 = nullptr;        // frames the outcome
+    QPushButton* Command1 = nullptr; // "Download"
+    QPushButton* Command2 = nullptr; // "Cancel"
+
+  private:
+    void check(float progversion, const platform::FetchOptions& fetch);
+    void download();
+
+    Host& host_;
+    SiteAddresses site_;
+    OpenAddress openAddress_;
+    UpdateResult result_;
+};
+
+} // namespace gw

@@ -1,0 +1,23 @@
+#pragma once
+// HTTP fetch of a small text document, synchronous, on the calling (user-interface) thread.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace gw::platform {
+
+struct FetchOptions {
+    // The whole fetch, connection included, ends after this time; it then counts as failed.
+    std::chrono::milliseconds timeout{10'000};
+    // A longer answer is cut here (only the beginning of a small document is of interest).
+    std::size_t maxBytes = 64 * 1024;
+};
+
+// Fetches the document at the address and returns its bytes. Any answer of the server counts,
+// error pages included (their body is returned); no answer, a failed connection or the timeout
+// give an empty text. While waiting, the event loop runs but user input is held back, so the
+// window repaints but takes no command. Needs a running Qt application object.
+std::string fetchText(const std::string& url, const FetchOptions& options = {});
+
+} // namespace gw::platform

@@ -1,0 +1,217 @@
+// The Settings dialog: the jar chooser, the drive and folder lists and the display-only boxes.
+
+#include "app/folderlist.h"
+#include "app/settingsdialog.h"
+#include "app/settingsfile.h"
+#include "common/appstate.h"
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using gw::test::TempDir;
+
+namespace {
+
+QString q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// Line n (from 1) of a CR LF text.
+std::string lineOf(const std::string& text, int n) {
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i)
+        start = text.find("\r\n", start) + 2;
+    return text.substr(start, text.find("\r\n", start) - start);
+}
+
+} // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void formAndRows() {
+        gw::AppState state;
+        gw::SettingsDialog dialog(state);
+        dialog.show();
+        QCOMPARE(dialog.objectName(), QStringLiteral("settings"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(dialog.Label1[0]->text(), QStringLiteral("Main mp/shp Directory"));
+        QCOMPARE(dialog.Label1[3]->text(), QStringLiteral("Mkgmap.jar"));
+        QCOMPARE(dialog.Label1[2]->text(), QStringLiteral("Double Click"));
+        QCOMPARE(dialog.Command2[1]->text(), QStringLiteral("<<"));
+        QCOMPARE(dialog.Command1->text(), QStringLiteral("OK"));
+        QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3")) == dialog.Text1[3]);
+        // The IMG and Sendmap rows exist and are never shown.
+        QCOMPARE(dialog.Label1[4]->text(), QStringLiteral("IMG Directory"));
+        QCOMPARE(dialog.Label1[5]->text(), QStringLiteral("Sendmap20.exe"));
+        for (QWidget* w :
+             {static_cast<QWidget*>(dialog.Label1[4]), static_cast<QWidget*>(dialog.Text1[2]),
+              static_cast<QWidget*>(dialog.Label1[5]), static_cast<QWidget*>(dialog.Text1[1]),
+              static_cast<QWidget*>(dialog.Command2[0])})
+            QVERIFY(!w->isVisible());
+    }
+
+    void cancelledJarChoiceLeavesStarJarAndTheBox() {
+        TempDir dir("gw-settings");
+        gw::AppState state; // jarpath empty
+        gw::SettingsDialog dialog(state);
+        int asked = 0;
+        dialog.fileDialogHook = [&](const QString&) {
+            ++asked;
+            return QString(); // cancelled
+        };
+        dialog.show();
+        // The chooser runs on pressing the button, before any release.
+        QTest::mousePress(dialog.Command2[1], Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(state.jarpath, std::string("*.jar"));
+        QCOMPARE(dialog.Text1[3]->text(), QString());
+        QTest::mouseRelease(dialog.Command2[1], Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QVERIFY(!dialog.Command2[1]->isDown());
+
+        // Closing through the frame keeps the change; the settings file then holds "*.jar".
+        dialog.close();
+        gw::test::FakeHost host;
+        gw::SettingsData data;
+        data.jarpath = state.jarpath;
+        data.maindir = state.maindir;
+        const fs::path file = dir / "dadodo.dat";
+        QVERIFY(gw::savedata(file, data, gw::GridTables{}, host));
+        QCOMPARE(lineOf(gw::test::readBytes(file), 11319), std::string("*.jar"));
+    }
+
+    void jarChoiceTable() {
+        TempDir dir("gw-settings");
+        const fs::path jar = dir / "mkgmap.jar";
+        gw::test::writeBytes(jar, "PK");
+        struct Case {
+            std::string before;
+            QString chosen;
+            std::string after;
+            QString box;
+        } cases[] = {
+            // The dialog gives back its own pattern when cancelled: no file of that name.
+            {"", QStringLiteral("*.jar"), "*.jar", QString()},
+            {"", q(jar), jar.string(), q(jar)},
+            {"/old/mkgmap.jar", QString(), "/old/mkgmap.jar", QStringLiteral("/old/mkgmap.jar")},
+            {"/old/mkgmap.jar", q(dir / "missing.jar"), "/old/mkgmap.jar",
+             QStringLiteral("/old/mkgmap.jar")},
+            {"java", q(dir.path()), "*.jar", QStringLiteral("java")}, // a folder is no file
+        };
+        for (const auto& c : cases) {
+            gw::AppState state;
+            state.jarpath = c.before;
+            gw::SettingsDialog dialog(state);
+            dialog.fileDialogHook = [&](const QString&) { return c.chosen; };
+            dialog.chooseJar();
+            QCOMPARE(state.jarpath, c.after);
+            QCOMPARE(dialog.Text1[3]->text(), c.box);
+        }
+    }
+
+    void jarDialogStartsAtTheCurrentJar() {
+        TempDir dir("gw-settings");
+        const fs::path jar = dir / "mkgmap.jar";
+        gw::test::writeBytes(jar, "PK");
+        gw::AppState state;
+        state.jarpath = jar.string();
+        gw::SettingsDialog dialog(state);
+        QString start;
+        dialog.fileDialogHook = [&](const QString& s) {
+            start = s;
+            return QString();
+        };
+        dialog.chooseJar();
+        QCOMPARE(QDir(start), QDir(q(dir.path())));
+    }
+
+    void folderAndDriveChangesMoveMaindirAtOnce() {
+        TempDir dir("gw-settings");
+        fs::create_directories(dir / "maps" / "south");
+        gw::AppState state;
+        state.maindir = (dir / "maps").string() + "/"; // rewritten in the list's form
+        gw::SettingsDialog dialog(state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString maps = QDir::cleanPath(q(dir / "maps"));
+        QCOMPARE(dialog.Dir1->path(), maps);
+        QCOMPARE(QString::fromStdString(state.maindir), maps);
+        QCOMPARE(dialog.Text1[0]->text(), maps);
+
+        // Double-click a subfolder.
+        QListWidgetItem* south = nullptr;
+        for (int i = 0; i < dialog.Dir1->count(); ++i)
+            if (dialog.Dir1->item(i)->text().trimmed() == QLatin1String("south"))
+                south = dialog.Dir1->item(i);
+        QVERIFY(south);
+        const QRect r = dialog.Dir1->visualItemRect(south);
+        QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(QString::fromStdString(state.maindir), maps); // a single click opens nothing
+        QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(QString::fromStdString(state.maindir), maps + "/south");
+        QCOMPARE(dialog.Text1[0]->text(), maps + "/south");
+
+        // Choose the root drive.
+        const int root = dialog.Drive1->findText(QStringLiteral("/"));
+        QVERIFY(root >= 0);
+        emit dialog.Drive1->activated(root);
+        QCOMPARE(state.maindir, std::string("/"));
+        QCOMPARE(dialog.Text1[0]->text(), QStringLiteral("/"));
+    }
+
+    void maindirThatIsNoFolderLeavesTheListAlone() {
+        gw::AppState state;
+        state.maindir = "/no/such/folder";
+        gw::SettingsDialog dialog(state);
+        QCOMPARE(state.maindir, std::string("/no/such/folder"));
+        QCOMPARE(dialog.Text1[0]->text(), QStringLiteral("/no/such/folder"));
+        QCOMPARE(dialog.Dir1->path(), QDir::cleanPath(QDir::currentPath()));
+    }
+
+    void typingIntoTheBoxesChangesNoSetting() {
+        TempDir dir("gw-settings");
+        gw::AppState state;
+        state.maindir = QDir::cleanPath(q(dir.path())).toStdString();
+        state.jarpath = "/opt/mkgmap.jar";
+        const auto before = state;
+        gw::SettingsDialog dialog(state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Text1[0]->selectAll();
+        QTest::keyClicks(dialog.Text1[0], QStringLiteral("/tmp"));
+        dialog.Text1[3]->selectAll();
+        QTest::keyClicks(dialog.Text1[3], QStringLiteral("/elsewhere/other.jar"));
+        QTest::keyClick(dialog.Text1[3], Qt::Key_Return);
+        QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(state.maindir, before.maindir);
+        QCOMPARE(state.jarpath, before.jarpath);
+    }
+
+    void savedataRunsWhenTheDialogCloses() {
+        gw::AppState state;
+        int saved = 0;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QCOMPARE(saved, 0);
+            d->close();
+        });
+        gw::showSettings(state, nullptr, [&] { ++saved; });
+        QCOMPARE(saved, 1);
+    }
+};
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settingsdialog_test.moc"

@@ -22,10 +22,13 @@ struct XY {
 };
 
 class ShapePreview {
-public:
-    // fitview: fit the view to the bounding box and the canvas size.
+  public:
+    // fitview: fit the view to the bounding box and the canvas size (pixels). A box of zero
+    // height is given an extent centred on the data first (the width, or 0.001 degree when the
+    // width is zero too), so a file of one point or one horizontal line fits like any other.
     void fitview(const BBox& box, const Canvas& canvas);
 
+    // Column and row of a map point (rows grow downwards, north is up).
     Pixel toPixel(double x, double y) const;
 
     void drawPoint(Canvas& canvas, XY p) const;
@@ -33,6 +36,7 @@ public:
     void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) const;
 
     // Longitude and latitude under the pixel (x, y), or false when the view is not set.
+    // The inverse of toPixel without its floor steps, so it shows fractions of a pixel.
     bool readout(double px, double py, double& lon, double& lat) const;
 
     // View state.
@@ -43,7 +47,7 @@ public:
     long xoffset = 0;
     int yoffset = 0;
     int viewset = 0;
-    BBox box;
+    BBox box; // the box fitted (zero spans widened)
 };
 
 } // namespace gw

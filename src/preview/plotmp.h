@@ -1,0 +1,130 @@
+#pragma once
+// The preview of a Polish map file: the file read whole, cut into sections at every
+// "POLYLINE]" (or, when there is none, every "POLYGON]"), thinned to a few thousand sections,
+// and every section drawn as one thin line, stretched on each axis to fill the preview box.
+
+#include "common/canvas.h"
+#include "common/colour.h"
+#include "common/host.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw {
+
+// loadtext with the program's services around it: clears STOP, and (for a file that exists)
+// shows the busy pointer while reading and yields once. The whole file as bytes, or an empty
+// text for an empty path or a missing file; a read failure is shown as a message.
+std::string loadtext(Host& host, const std::filesystem::path& path);
+
+// plotmp: draws the Polish map file into the canvas. Reports only through the host.
+void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path);
+
+// The same on a text already read; `name` names the file in messages.
+void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name);
+
+inline constexpr std::string_view kNoSectionsMessage =
+    "This file does not contain roads, rivers or areas.";
+
+// ---- The pieces of the preview ----
+
+// The drawing works in twips, 15 to a pixel, from the outer size of the box.
+inline constexpr int kTwipsPerPixel = 15;
+
+// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
+long roundHalfEven(double v);
+
+// Drawing area in twips: a 2 % margin at the left and at the bottom, 96 % of the width and
+// height, each rounded halves to even.
+struct PlotView {
+    long left = 0;
+    long width = 0;
+    long bottom = 0;
+    long height = 0;
+};
+PlotView plotView(long outerWidthTwips, long outerHeightTwips);
+
+// The text cut at every occurrence of its section key: "POLYLINE]" when the text holds it,
+// otherwise "POLYGON]"; key empty and no offsets when it holds neither.
+struct Sections {
+    std::string_view key;
+    std::vector<std::size_t> at; // offset of each occurrence of the key, in order
+    std::size_t count() const { return at.size(); }
+};
+Sections cutSections(std::string_view text);
+
+// Piece k of the cut text, 1 <= k <= count(): from just after the k-th key to just before the
+// next one (or the end of the text).
+std::string_view sectionText(std::string_view text, const Sections& s, std::size_t k);
+
+// Stride through the sections: n / per rounded halves to even, at least 1.
+int plotStep(std::size_t n, double per);
+
+// First colour and step, from the whole text of section 1 (any letter case).
+struct PlotStart {
+    Colour colour = 0;
+    int step = 1;
+};
+PlotStart firstColour(std::string_view section1, std::size_t n);
+
+// Colour of a drawn section from its header (any letter case); `previous` when it names none of
+// the words.
+Colour sectionColour(std::string_view header, Colour previous);
+
+// A section's header (up to and including the "D" of its first "Data"; empty without "Data")
+// and body (from that "Data" to its end; the whole section without "Data").
+struct SectionParts {
+    std::string_view header;
+    std::string_view body;
+};
+SectionParts splitSection(std::string_view section);
+
+// One coordinate pair from the text after a "(": the part before the first ")" (or all of it),
+// cut at ","; latitude first. False when the two values are not decimal numbers.
+bool readPair(std::string_view piece, double& lat, double& lon);
+
+// Calls f(lat, lon) for every pair of a body that reads, and bad(pairText) for every one that
+// does not.
+template <class Good, class Bad> void forEachPair(std::string_view body, Good&& f, Bad&& bad);
+
+// Bounds of the points measured, single precision as the drawing keeps them.
+struct PlotBounds {
+    float minlat = 300;
+    float minlon = 300;
+    float maxlat = -180;
+    float maxlon = -180;
+    void add(double lat, double lon);
+};
+
+// A point's position in twips. A span of zero on an axis puts the points in the middle of it.
+struct TwipPoint {
+    long x = 0;
+    long y = 0;
+};
+TwipPoint plotPoint(double lat, double lon, const PlotBounds& b, const PlotView& v);
+
+// The pixel that holds a twip coordinate: floor(twips / 15).
+int twipsToPixel(long twips);
+
+// ---- template body ----
+
+template <class Good, class Bad> void forEachPair(std::string_view body, Good&& f, Bad&& bad) {
+    std::size_t open = body.find('(');
+    while (open != std::string_view::npos) {
+        std::size_t next = body.find('(', open + 1);
+        std::string_view piece = body.substr(
+            open + 1, next == std::string_view::npos ? std::string_view::npos : next - open - 1);
+        double lat = 0;
+        double lon = 0;
+        if (readPair(piece, lat, lon))
+            f(lat, lon);
+        else
+            bad(piece.substr(0, piece.find(')')));
+        open = next;
+    }
+}
+
+} // namespace gw

@@ -1,0 +1,373 @@
+#include "preview/plotmp.h"
+
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+#include "preview/testcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace gw {
+namespace {
+
+using test::FakeHost;
+using test::kWhite;
+using test::TempDir;
+using test::TestCanvas;
+using Op = TestCanvas::Op;
+
+const std::string kHeader = "[IMG ID]\r\nID=1\r\nName=test\r\n[END-IMG ID]\r\n\r\n";
+
+std::string section(const std::string& tag, const std::string& label, const std::string& data) {
+    return "[" + tag + "]\r\nType=0x5\r\nLabel=" + label + "\r\nData0=" + data +
+           "\r\n[END]\r\n\r\n";
+}
+std::string line(const std::string& label, const std::string& data) {
+    return section("POLYLINE", label, data);
+}
+
+// A 240 x 200 pixel box is 3600 x 3000 twips: left 72, width 3456, bottom 2940, height 2880.
+constexpr int kW = 240;
+constexpr int kH = 200;
+
+Pixel at(const TestCanvas::Call& c) {
+    return {c.x, c.y};
+}
+
+// ---- the pieces ----
+
+TEST(PlotPieces, RoundHalfEven) {
+    const std::pair<double, long> cases[] = {{0.5, 0},
+                                             {1.5, 2},
+                                             {2.5, 2},
+                                             {3.5, 4},
+                                             {-0.5, 0},
+                                             {-1.5, -2},
+                                             {2.4, 2},
+                                             {2.6, 3},
+                                             {-2.6, -3},
+                                             {7, 7},
+                                             {1e300, 1000000000000000}};
+    for (auto [v, want] : cases)
+        EXPECT_EQ(roundHalfEven(v), want) << v;
+    EXPECT_EQ(roundHalfEven(std::nan("")), 0);
+}
+
+TEST(PlotPieces, ViewFromTheOuterSizeInTwips) {
+    PlotView v = plotView(kW * 15, kH * 15);
+    EXPECT_EQ(v.left, 72);
+    EXPECT_EQ(v.width, 3456);
+    EXPECT_EQ(v.bottom, 2940);
+    EXPECT_EQ(v.height, 2880);
+    const std::pair<long, int> px[] = {{0, 0}, {14, 0}, {15, 1}, {3528, 235}, {-1, -1}};
+    for (auto [t, want] : px)
+        EXPECT_EQ(twipsToPixel(t), want) << t;
+}
+
+TEST(PlotPieces, StepThinsToAboutFourThousandSections) {
+    const std::pair<std::size_t, int> cases[] = {{6000, 2},  {2000, 1},  {0, 1},        {1, 1},
+                                                 {10000, 2}, {14000, 4}, {1000000, 250}};
+    for (auto [n, want] : cases)
+        EXPECT_EQ(plotStep(n, 4000), want) << n;
+}
+
+TEST(PlotPieces, FirstColourAndStep) {
+    struct Case {
+        const char* text;
+        Colour colour;
+        int step; // for 6000 sections
+    } cases[] = {
+        {"Type=0x5\r\nLabel=Lane", rgb(239, 215, 144), 2},
+        {"Label=WATER", rgb(0, 0, 255), 2},
+        {"Label=Road", rgb(128, 0, 0), 2},
+        {"Label=Building by the water", rgb(139, 115, 44), 2},
+        {"Label=Road through the Wood", rgb(0, 141, 73), 4},
+        {"Label=Custom", rgb(128, 128, 128), 4},
+    };
+    for (const Case& c : cases) {
+        PlotStart s = firstColour(c.text, 6000);
+        EXPECT_EQ(s.colour, c.colour) << c.text;
+        EXPECT_EQ(s.step, c.step) << c.text;
+    }
+}
+
+TEST(PlotPieces, SectionColourLastWordWinsOrKeepsThePrevious) {
+    const Colour prev = rgb(1, 2, 3);
+    const std::pair<const char*, Colour> cases[] = {{"Label=road and wood", rgb(0, 141, 73)},
+                                                    {"Label=ROAD", rgb(255, 0, 0)},
+                                                    {"Label=water", rgb(0, 0, 255)},
+                                                    {"Label=Building", rgb(139, 115, 44)},
+                                                    {"Label=custom water", rgb(128, 128, 128)},
+                                                    {"Label=Footpath", prev},
+                                                    {"", prev}};
+    for (auto [header, want] : cases)
+        EXPECT_EQ(sectionColour(header, prev), want) << header;
+}
+
+TEST(PlotPieces, ReadPair) {
+    double lat = 0;
+    double lon = 0;
+    ASSERT_TRUE(readPair("51.5,-1.25),", lat, lon));
+    EXPECT_EQ(lat, 51.5);
+    EXPECT_EQ(lon, -1.25);
+    ASSERT_TRUE(readPair(" 51.12345 , -1.23456 )\r\n[END]\r\n[", lat, lon));
+    EXPECT_EQ(lat, 51.12345);
+    EXPECT_EQ(lon, -1.23456);
+    ASSERT_TRUE(readPair("+.5,2,99)", lat, lon)); // a third value is ignored
+    EXPECT_EQ(lat, 0.5);
+    EXPECT_EQ(lon, 2);
+    for (const char* bad : {"abc,1)", "51.5)", "51.5,-1.25\r\n[END]\r\n[", "inf,1)", "nan,1)",
+                            "1e400,1)", ",1)", "1,)", "0x10,1)", "1.5.2,1)", ""})
+        EXPECT_FALSE(readPair(bad, lat, lon)) << bad;
+}
+
+TEST(PlotPieces, SectionsAreCutAtPolylineElsePolygon) {
+    std::string mixed = kHeader + section("POLYGON", "a", "(1,1)") + line("b", "(2,2)") +
+                        section("POLYGON", "c", "(3,3)") + line("d", "(4,4)");
+    Sections s = cutSections(mixed);
+    EXPECT_EQ(s.key, "POLYLINE]");
+    ASSERT_EQ(s.count(), 2u);
+    EXPECT_EQ(sectionText(mixed, s, 1).substr(0, 11), "\r\nType=0x5\r");
+    EXPECT_NE(sectionText(mixed, s, 1).find("(3,3)"), std::string::npos); // the polygon after it
+    EXPECT_TRUE(sectionText(mixed, s, 2).ends_with("[END]\r\n\r\n"));
+
+    std::string areas = kHeader + section("POLYGON", "a", "(1,1)") + section("RGN80", "", "");
+    s = cutSections(areas);
+    EXPECT_EQ(s.key, "POLYGON]");
+    EXPECT_EQ(s.count(), 1u);
+
+    EXPECT_EQ(cutSections(kHeader).count(), 0u);
+    EXPECT_EQ(cutSections("").count(), 0u);
+    EXPECT_EQ(cutSections("]]POLYLINE]").count(), 1u);
+}
+
+TEST(PlotPieces, HeaderRunsToTheDOfTheFirstData) {
+    SectionParts p = splitSection("\r\nLabel=x\r\nData0=(1,2)\r\nData1=(3,4)");
+    EXPECT_EQ(p.header, "\r\nLabel=x\r\nD");
+    EXPECT_EQ(p.body, "Data0=(1,2)\r\nData1=(3,4)");
+    p = splitSection("\r\nLabel=x\r\ndata=(1,2)"); // "Data" is matched in its exact case
+    EXPECT_EQ(p.header, "");
+    EXPECT_EQ(p.body, "\r\nLabel=x\r\ndata=(1,2)");
+}
+
+// ---- the whole preview ----
+
+struct Preview {
+    FakeHost host;
+    TestCanvas canvas{kW, kH};
+    void plot(const std::string& text) { plotText(host, canvas, text, "map.mp"); }
+};
+
+TEST(PlotMp, NoSectionsGivesTheMessageAndAClearedPreview) {
+    for (std::string text : {std::string(), kHeader, kHeader + "[POI]\r\nData0=(1,2)\r\n[END]"}) {
+        Preview r;
+        r.canvas.setPixel(1, 1, rgb(0, 0, 0));
+        r.plot(text);
+        ASSERT_EQ(r.host.messages.size(), 1u);
+        EXPECT_EQ(r.host.messages[0], "This file does not contain roads, rivers or areas.");
+        EXPECT_EQ(r.canvas.countNot(kWhite), 0);
+        EXPECT_FALSE(r.host.busy);
+        EXPECT_FALSE(r.host.barVisible);
+    }
+}
+
+TEST(PlotMp, OneSectionDrawsNothingAndTwoDrawOnlyTheFirst) {
+    Preview one;
+    one.plot(kHeader + line("Road", "(51,-2),(52,-1)"));
+    EXPECT_TRUE(one.host.messages.empty());
+    EXPECT_TRUE(one.canvas.callsOf(Op::MoveTo).empty());
+    EXPECT_FALSE(one.host.busy);
+    EXPECT_FALSE(one.host.barVisible);
+
+    Preview two;
+    two.plot(kHeader + line("Road", "(51,-2),(52,-1)") + line("Road", "(60,5),(61,6)"));
+    auto moves = two.canvas.callsOf(Op::MoveTo);
+    auto lines = two.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    // Stretched to the measured box: (lat 51, lon -2) at the bottom left, (52, -1) top right.
+    EXPECT_EQ(at(moves[0]), (Pixel{4, 196}));
+    EXPECT_EQ(at(lines[0]), (Pixel{235, 4}));
+    EXPECT_EQ(two.canvas.at(235, 4), rgb(255, 0, 0));
+    EXPECT_TRUE(two.host.messages.empty());
+}
+
+TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
+    // Odd sections lie in a small box; even ones far away. With 6000 sections the step is 2,
+    // so only the odd ones 1 .. 5999 count: all drawn, none off the box.
+    std::string text = kHeader;
+    for (int i = 1; i <= 6000; ++i)
+        text += i % 2 ? line("Lane", "(51,-2),(52,-1)") : line("Lane", "(80,40),(81,41)");
+    Preview r;
+    r.canvas.calls.reserve(7000);
+    r.plot(text);
+    auto moves = r.canvas.callsOf(Op::MoveTo);
+    auto lines = r.canvas.callsOf(Op::LineTo);
+    EXPECT_EQ(moves.size(), 3000u);
+    ASSERT_EQ(lines.size(), 3000u);
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        ASSERT_EQ(at(moves[k]), (Pixel{4, 196}));
+        ASSERT_EQ(at(lines[k]), (Pixel{235, 4}));
+    }
+    EXPECT_EQ(r.host.yields, 1 + 3000 + 150); // progr(10), each section, each progress step
+    ASSERT_FALSE(r.host.progress.empty());
+    EXPECT_EQ(r.host.progress.front(), 10);
+    EXPECT_NEAR(r.host.progress.back(), 20 + 5999.0 / 6000 * 80, 1e-9);
+
+    std::string small = kHeader;
+    for (int i = 1; i <= 2000; ++i)
+        small += line("Lane", "(51,-2),(52,-1)");
+    Preview s;
+    s.plot(small);
+    EXPECT_EQ(s.canvas.callsOf(Op::MoveTo).size(), 1999u);
+}
+
+TEST(PlotMp, ProgressOnEveryTwentiethSection) {
+    std::string text = kHeader;
+    for (int i = 1; i <= 101; ++i)
+        text += line("Lane", "(51,-2),(52,-1)");
+    Preview r;
+    r.plot(text);
+    std::vector<double> want = {10};
+    for (int i = 20; i <= 100; i += 20)
+        want.push_back(20 + i / 101.0 * 80);
+    ASSERT_EQ(r.host.progress.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_DOUBLE_EQ(r.host.progress[k], want[k]);
+}
+
+TEST(PlotMp, ColoursFollowTheHeadersAndTheFirstSection) {
+    // Section 1 names "road" only after its data: the first colour is the dark road red, and
+    // its own header names nothing, so it is drawn in it.
+    std::string text =
+        kHeader + "[POLYLINE]\r\nType=0x5\r\nData0=(51,-2),(52,-1)\r\nLabel=road\r\n[END]\r\n" +
+        line("Wood road", "(51,-2),(52,-1)") + line("Footpath", "(51,-2),(52,-1)") +
+        line("Main Road", "(51,-2),(52,-1)") + line("Other", "(51,-2),(52,-1)") +
+        line("Last", "(51,-2),(52,-1)");
+    Preview r;
+    r.plot(text);
+    auto lines = r.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].colour, rgb(128, 0, 0));
+    EXPECT_EQ(lines[1].colour, rgb(0, 141, 73));
+    EXPECT_EQ(lines[2].colour, rgb(0, 141, 73)); // no word: the previous colour
+    EXPECT_EQ(lines[3].colour, rgb(255, 0, 0));
+    EXPECT_EQ(lines[4].colour, rgb(255, 0, 0));
+
+    Preview plain;
+    plain.plot(kHeader + line("Lane", "(51,-2),(52,-1)") + line("Lane", "(51,-2)"));
+    ASSERT_EQ(plain.canvas.callsOf(Op::LineTo).size(), 1u);
+    EXPECT_EQ(plain.canvas.callsOf(Op::LineTo)[0].colour, rgb(239, 215, 144));
+}
+
+TEST(PlotMp, MixedFileDrawsThePolylinePiecesOnly) {
+    // The polygon before the first polyline is neither measured nor drawn; the one after it is
+    // joined into that polyline's line.
+    std::string text = kHeader + section("POLYGON", "a", "(80,40),(81,41)") +
+                       line("b", "(51,-2),(51.5,-1.5)") + section("POLYGON", "c", "(52,-1)") +
+                       line("d", "(0,0)");
+    Preview r;
+    r.plot(text);
+    auto moves = r.canvas.callsOf(Op::MoveTo);
+    auto lines = r.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(at(moves[0]), (Pixel{4, 196}));
+    EXPECT_EQ(at(lines[1]), (Pixel{235, 4}));
+}
+
+TEST(PlotMp, PolygonOnlyFileDrawsOpenOutlines) {
+    std::string ring = "(51,-2),(51,-1),(52,-1),(52,-2)";
+    Preview r;
+    r.plot(kHeader + section("POLYGON", "Building", ring) + section("POLYGON", "Building", ring) +
+           section("POLYGON", "Building", ring));
+    EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 2u);
+    EXPECT_EQ(r.canvas.callsOf(Op::LineTo).size(), 6u);
+    EXPECT_TRUE(r.canvas.callsOf(Op::Fill).empty());
+    EXPECT_EQ(r.canvas.at(4, 100), kWhite); // the closing edge is not drawn
+    EXPECT_EQ(r.canvas.at(120, 196), rgb(139, 115, 44));
+}
+
+TEST(PlotMp, ZeroSpanCentresThePoints) {
+    Preview flat;
+    flat.plot(kHeader + line("x", "(51.5,-2),(51.5,-1)") + line("x", "(51.5,-1.5)") +
+              line("x", "(0,0)"));
+    auto lines = flat.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(flat.canvas.callsOf(Op::MoveTo)[0].y, 100); // 2940 - 1440 twips
+    EXPECT_EQ(lines[0].y, 100);
+    EXPECT_EQ(lines[0].x, 235);
+    EXPECT_TRUE(flat.host.messages.empty());
+
+    Preview point;
+    point.plot(kHeader + line("x", "(51.5,-2)") + line("x", "(0,0)"));
+    auto moves = point.canvas.callsOf(Op::MoveTo);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(at(moves[0]), (Pixel{120, 100}));
+    EXPECT_TRUE(point.host.messages.empty());
+}
+
+TEST(PlotMp, MalformedPointsGiveOneMessageAndOneCount) {
+    Preview r;
+    r.plot(kHeader + line("x", "(51,-2),(abc,1),(52,-1)") + line("x", "(51.5,x),(51.5)") +
+           line("x", "(51.5,-1.5)") + line("x", "(0,0)"));
+    ASSERT_EQ(r.host.messages.size(), 1u);
+    EXPECT_NE(r.host.messages[0].find("map.mp"), std::string::npos);
+    EXPECT_NE(r.host.messages[0].find("section 1"), std::string::npos);
+    EXPECT_NE(r.host.messages[0].find("\"abc,1\""), std::string::npos);
+    ASSERT_EQ(r.host.statuses.size(), 1u);
+    EXPECT_NE(r.host.statuses[0].find("2 more points"), std::string::npos);
+    // The readable points are still drawn; a bad one is skipped.
+    auto lines = r.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(at(lines[0]), (Pixel{235, 4}));
+    EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 2u);
+}
+
+TEST(PlotMp, StopLeavesThePartDrawnSoFar) {
+    TempDir dir;
+    std::string text = kHeader;
+    for (int i = 1; i <= 50; ++i)
+        text += line("Road", "(51,-2),(52,-1)");
+    test::writeBytes(dir / "roads.mp", text);
+
+    FakeHost host;
+    host.stop = true; // a STOP pressed before the preview has no effect on it
+    // Yields: 1 reading the file, 1 in progr(10), then one after each drawn section.
+    host.stopAfterYields = 2 + 5;
+    TestCanvas canvas(kW, kH);
+    plotmp(host, canvas, dir / "roads.mp");
+    EXPECT_EQ(canvas.callsOf(Op::LineTo).size(), 5u);
+    EXPECT_GT(canvas.countNot(kWhite), 0);
+    EXPECT_FALSE(host.barVisible);
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(PlotMp, MissingFileIsAnEmptyText) {
+    FakeHost host;
+    host.stop = true;
+    TestCanvas canvas(kW, kH);
+    plotmp(host, canvas, "/nonexistent-dir/none.mp");
+    EXPECT_FALSE(host.stop);
+    EXPECT_EQ(host.yields, 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], kNoSectionsMessage);
+}
+
+TEST(LoadTextWithHost, ReadsWholeClearsStopAndYieldsOnce) {
+    TempDir dir;
+    test::writeBytes(dir / "a.mp", "x\r\ny");
+    FakeHost host;
+    host.stop = true;
+    EXPECT_EQ(loadtext(host, dir / "a.mp"), "x\r\ny");
+    EXPECT_FALSE(host.stop);
+    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(host.yields, 1);
+    EXPECT_EQ(loadtext(host, ""), "");
+    EXPECT_EQ(host.yields, 1);
+}
+
+} // namespace
+} // namespace gw

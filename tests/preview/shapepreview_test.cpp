@@ -1,0 +1,204 @@
+#include "shape/shapepreview.h"
+
+#include "preview/testcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace gw {
+namespace {
+
+using test::kWhite;
+using test::TestCanvas;
+using Op = TestCanvas::Op;
+
+struct FitCase {
+    const char* what;
+    BBox box;
+    double scale;
+    long xoffset;
+    int yoffset;
+    Pixel lowCorner;  // (Xmin, Ymin)
+    Pixel highCorner; // (Xmax, Ymax)
+};
+
+class Fit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(Fit, ScalesOffsetsAndCorners) {
+    const FitCase& c = GetParam();
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview(c.box, canvas);
+    EXPECT_DOUBLE_EQ(v.viewwidth, 240);
+    EXPECT_EQ(v.viewheight, 200);
+    EXPECT_NEAR(v.xscale, c.scale, 1e-9);
+    EXPECT_NEAR(v.yscale, c.scale, 1e-9);
+    EXPECT_EQ(v.xoffset, c.xoffset);
+    EXPECT_EQ(v.yoffset, c.yoffset);
+    EXPECT_EQ(v.toPixel(c.box.xmin, c.box.ymin), c.lowCorner);
+    EXPECT_EQ(v.toPixel(c.box.xmax, c.box.ymax), c.highCorner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Box240x200, Fit,
+    ::testing::Values(
+        // Wider than the box: the X span is 1.1 x dw.
+        FitCase{"2x1", {0, 0, 2, 1}, 240 / 2.2, 11, 45, {11, 155}, {229, 46}},
+        // Taller than the box: the Y span is 1.1 x dh, scales 200 / 2.2.
+        FitCase{"1x2", {0, 0, 1, 2}, 200 / 2.2, 75, 9, {75, 191}, {165, 10}},
+        // The same 2x1 box away from the origin, as real longitudes and latitudes.
+        FitCase{"2x1 at -3,51", {-3, 51, -1, 52}, 240 / 2.2, 11, 45, {11, 155}, {229, 46}}),
+    [](const auto& info) {
+        std::string s = info.param.what;
+        for (char& ch : s)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return s;
+    });
+
+TEST(Fit, ZeroHeightIsGivenTheWidthAndCentred) {
+    // One horizontal line: the height takes the width, centred on the line.
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview({-2, 51.5, 0, 51.5}, canvas);
+    ASSERT_TRUE(std::isfinite(v.xscale));
+    EXPECT_DOUBLE_EQ(v.xscale, v.yscale);
+    Pixel a = v.toPixel(-2, 51.5);
+    Pixel b = v.toPixel(0, 51.5);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_NEAR(a.y, 100, 1);
+    EXPECT_NEAR((a.x + b.x) / 2.0, 120, 1);
+    EXPECT_GT(b.x - a.x, 150); // the line spans most of the width
+}
+
+TEST(Fit, SinglePointLandsInTheMiddle) {
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview({-1.25, 51.5, -1.25, 51.5}, canvas);
+    ASSERT_TRUE(std::isfinite(v.xscale) && v.xscale > 0);
+    v.drawPoint(canvas, {-1.25, 51.5});
+    Pixel p = v.toPixel(-1.25, 51.5);
+    EXPECT_NEAR(p.x, 120, 1);
+    EXPECT_NEAR(p.y, 100, 1);
+    EXPECT_EQ(canvas.countNot(kWhite), 5);
+}
+
+TEST(Fit, ZeroWidthFitsAsItIs) {
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview({-1, 51, -1, 53}, canvas);
+    EXPECT_DOUBLE_EQ(v.box.xmin, -1);
+    EXPECT_DOUBLE_EQ(v.box.ymin, 51);
+    EXPECT_NEAR(v.yscale, 200 / 2.2, 1e-9);
+    EXPECT_EQ(v.xoffset, 120);
+    EXPECT_EQ(v.yoffset, 9);
+}
+
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override { v.fitview({0, 0, 2, 1}, canvas); }
+    TestCanvas canvas{240, 200};
+    ShapePreview v;
+};
+
+TEST_F(Drawing, PointIsABlackCrossOfFivePixels) {
+    v.drawPoint(canvas, {1, 0.5});
+    Pixel c = v.toPixel(1, 0.5);
+    const Colour black = rgb(0, 0, 0);
+    for (Pixel p :
+         {c, Pixel{c.x - 1, c.y}, Pixel{c.x + 1, c.y}, Pixel{c.x, c.y - 1}, Pixel{c.x, c.y + 1}})
+        EXPECT_EQ(canvas.at(p.x, p.y), black) << p.x << "," << p.y;
+    EXPECT_EQ(canvas.countNot(kWhite), 5);
+}
+
+TEST_F(Drawing, PolylinePartsAreNotJoined) {
+    const Colour red = rgb(255, 0, 0);
+    v.drawPolylinePart(canvas, {{0, 0}, {1, 0}, {1, 1}}, red);
+    v.drawPolylinePart(canvas, {{2, 0}, {2, 1}}, red);
+    auto moves = canvas.callsOf(Op::MoveTo);
+    auto lines = canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ((Pixel{moves[0].x, moves[0].y}), v.toPixel(0, 0));
+    EXPECT_EQ((Pixel{moves[1].x, moves[1].y}), v.toPixel(2, 0));
+    EXPECT_EQ((Pixel{lines[2].x, lines[2].y}), v.toPixel(2, 1));
+    for (const auto& l : lines)
+        EXPECT_EQ(l.colour, red);
+    // Nothing drawn between the end of the first part and the start of the second.
+    Pixel gap = v.toPixel(1.5, 0.75);
+    EXPECT_EQ(canvas.at(gap.x, gap.y), kWhite);
+}
+
+TEST_F(Drawing, RingOfFivePointsFillsTheQuadrilateralOfItsFirstFour) {
+    const Colour green = rgb(0, 141, 73);
+    // A diamond closed by repeating its first point.
+    std::vector<XY> ring = {{1, 0.1}, {1.8, 0.5}, {1, 0.9}, {0.2, 0.5}, {1, 0.1}};
+    v.drawPolygonRing(canvas, ring, green);
+    auto fills = canvas.callsOf(Op::Fill);
+    ASSERT_EQ(fills.size(), 1u);
+    ASSERT_EQ(fills[0].corners.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(fills[0].corners[i], v.toPixel(ring[i].x, ring[i].y));
+    Pixel centre = v.toPixel(1, 0.5);
+    EXPECT_EQ(canvas.at(centre.x, centre.y), green);
+    Pixel corner = v.toPixel(0.3, 0.2); // outside the diamond, inside its bounding box
+    EXPECT_EQ(canvas.at(corner.x, corner.y), kWhite);
+    // No outline: nothing but the fill colour was painted.
+    EXPECT_TRUE(canvas.callsOf(Op::LineTo).empty());
+}
+
+TEST_F(Drawing, HoleIsFilledLikeItsOuterRing) {
+    const Colour blue = rgb(0, 0, 255);
+    v.drawPolygonRing(canvas, {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}}, blue);
+    v.drawPolygonRing(canvas, {{0.8, 0.4}, {1.2, 0.4}, {1.2, 0.6}, {0.8, 0.6}, {0.8, 0.4}}, blue);
+    Pixel hole = v.toPixel(1, 0.5);
+    EXPECT_EQ(canvas.at(hole.x, hole.y), blue);
+}
+
+TEST_F(Drawing, DegenerateRingFillsNothing) {
+    v.drawPolygonRing(canvas, {{0, 0}, {1, 1}, {0, 0}}, rgb(0, 0, 255));
+    EXPECT_TRUE(canvas.callsOf(Op::Fill).empty());
+    v.drawPolylinePart(canvas, {}, rgb(0, 0, 255));
+    EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST_F(Drawing, PointsFarOutsideTheBoxGiveDefinedPixels) {
+    Pixel p = v.toPixel(1e300, -1e300);
+    EXPECT_GT(p.x, 1000000);
+    EXPECT_GT(p.y, 1000000);
+    Pixel q = v.toPixel(std::nan(""), 0);
+    EXPECT_LT(q.x, -1000000);
+}
+
+TEST(Readout, OffUntilTheViewIsSet) {
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    double lon = 7;
+    double lat = 8;
+    EXPECT_FALSE(v.readout(10, 10, lon, lat));
+    v.fitview({0, 0, 2, 1}, canvas);
+    EXPECT_FALSE(v.readout(10, 10, lon, lat)); // fitted, but no conversion finished
+    EXPECT_EQ(lon, 7);
+    EXPECT_EQ(lat, 8);
+}
+
+TEST(Readout, InvertsThePixelMappingWithoutFloorSteps) {
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview({-3, 51, -1, 52}, canvas);
+    v.viewset = 1;
+    double lon = 0;
+    double lat = 0;
+    ASSERT_TRUE(v.readout(11, 155, lon, lat));
+    EXPECT_NEAR(lon, -3, 1e-12);
+    EXPECT_NEAR(lat, 51, 1e-12);
+    ASSERT_TRUE(v.readout(11.5, 154.5, lon, lat));
+    EXPECT_NEAR(lon, -3 + 0.5 / v.xscale, 1e-12);
+    EXPECT_NEAR(lat, 51 + 0.5 / v.yscale, 1e-12);
+}
+
+} // namespace
+} // namespace gw

@@ -22,7 +22,7 @@ struct XY {
 };
 
 class ShapePreview {
-  public:
+public:
     // fitview: fit the view to the bounding box and the canvas size (pixels). A box of zero
     // height is given an extent centred on the data first (the width, or 0.001 degree when the
     // width is zero too), so a file of one point or one horizontal line fits like any other.

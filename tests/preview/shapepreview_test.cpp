@@ -98,7 +98,7 @@ TEST(Fit, ZeroWidthFitsAsItIs) {
 }
 
 class Drawing : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { v.fitview({0, 0, 2, 1}, canvas); }
     TestCanvas canvas{240, 200};
     ShapePreview v;

@@ -13,7 +13,7 @@ namespace gw::test {
 inline constexpr Colour kWhite = rgb(255, 255, 255);
 
 class TestCanvas : public Canvas {
-  public:
+public:
     enum class Op { Clear, SetPixel, MoveTo, LineTo, Fill };
     struct Call {
         Op op = Op::Clear;
@@ -115,7 +115,7 @@ class TestCanvas : public Canvas {
 
     std::vector<Call> calls;
 
-  private:
+private:
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
     void put(int x, int y, Colour c) {
         if (inside(x, y))

@@ -1,5 +1,6 @@
 #include "preview/plotmp.h"
 
+#include "common/error.h"
 #include "common/textfile.h"
 
 #include <algorithm>
@@ -165,13 +166,18 @@ PlotView viewOf(const Canvas& canvas) {
 
 } // namespace
 
-std::string loadtext(Host& host, const std::filesystem::path& path) {
+WholeText loadtext(Host& host, const std::filesystem::path& path) {
     host.clearStop();
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec))
         return {};
     host.busyon();
-    std::string text = loadtext(path, &host);
+    WholeText text;
+    try {
+        text = WholeText::read(path, &text);
+    } catch (const Error& e) {
+        host.message(e.what());
+    }
     host.yield();
     host.busyoff();
     return text;
@@ -179,8 +185,8 @@ std::string loadtext(Host& host, const std::filesystem::path& path) {
 
 void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path) {
     const PlotView view = viewOf(canvas);
-    const std::string text = loadtext(host, path);
-    drawSections(host, canvas, view, text, path.string());
+    const WholeText text = loadtext(host, path);
+    drawSections(host, canvas, view, text.view(), path.string());
 }
 
 void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name) {
@@ -213,9 +219,10 @@ PlotView plotView(long w, long h) {
 Sections cutSections(std::string_view text) {
     // Both keys end in "]", which a Polish file holds about twice per section: look for "]"
     // with memchr and compare what comes before it. Polygon keys are gathered only until the
-    // first polyline key turns up.
-    std::vector<std::size_t> lines;
-    std::vector<std::size_t> gons;
+    // first polyline key turns up. The lists are sized for the most keys the text can hold;
+    // only the part written takes memory.
+    OffsetList lines(text.size() / kPolylineKey.size() + 1);
+    OffsetList gons(text.size() / kPolygonKey.size() + 1);
     const char* const base = text.data();
     const std::size_t size = text.size();
     std::size_t pos = 0;
@@ -224,13 +231,13 @@ Sections cutSections(std::string_view text) {
         if (!hit)
             break;
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - base) + 1;
-        std::string_view before = text.substr(0, end);
+        const std::string_view before(base, end);
         if (before.ends_with(kPolylineKey)) {
-            lines.push_back(end - kPolylineKey.size());
+            lines.push(end - kPolylineKey.size());
             if (!gons.empty())
-                std::vector<std::size_t>().swap(gons);
+                gons = OffsetList();
         } else if (lines.empty() && before.ends_with(kPolygonKey)) {
-            gons.push_back(end - kPolygonKey.size());
+            gons.push(end - kPolygonKey.size());
         }
         pos = end;
     }
@@ -246,10 +253,10 @@ Sections cutSections(std::string_view text) {
 }
 
 std::string_view sectionText(std::string_view text, const Sections& s, std::size_t k) {
-    if (k < 1 || k > s.at.size())
+    if (k < 1 || k > s.count())
         return {};
     std::size_t from = s.at[k - 1] + s.key.size();
-    std::size_t to = k < s.at.size() ? s.at[k] : text.size();
+    std::size_t to = k < s.count() ? s.at[k] : text.size();
     return text.substr(from, to - from);
 }
 

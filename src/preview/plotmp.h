@@ -6,6 +6,7 @@
 #include "common/canvas.h"
 #include "common/colour.h"
 #include "common/host.h"
+#include "preview/bigbuffer.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -17,8 +18,9 @@ namespace gw {
 
 // loadtext with the program's services around it: clears STOP, and (for a file that exists)
 // shows the busy pointer while reading and yields once. The whole file as bytes, or an empty
-// text for an empty path or a missing file; a read failure is shown as a message.
-std::string loadtext(Host& host, const std::filesystem::path& path);
+// text for an empty path or a missing file; a failure is shown as a message and what was read
+// before it is returned.
+WholeText loadtext(Host& host, const std::filesystem::path& path);
 
 // plotmp: draws the Polish map file into the canvas. Reports only through the host.
 void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path);
@@ -51,7 +53,7 @@ PlotView plotView(long outerWidthTwips, long outerHeightTwips);
 // otherwise "POLYGON]"; key empty and no offsets when it holds neither.
 struct Sections {
     std::string_view key;
-    std::vector<std::size_t> at; // offset of each occurrence of the key, in order
+    OffsetList at; // offset of each occurrence of the key, in order
     std::size_t count() const { return at.size(); }
 };
 Sections cutSections(std::string_view text);

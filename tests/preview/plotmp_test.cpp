@@ -361,11 +361,11 @@ TEST(LoadTextWithHost, ReadsWholeClearsStopAndYieldsOnce) {
     test::writeBytes(dir / "a.mp", "x\r\ny");
     FakeHost host;
     host.stop = true;
-    EXPECT_EQ(loadtext(host, dir / "a.mp"), "x\r\ny");
+    EXPECT_EQ(loadtext(host, dir / "a.mp").view(), "x\r\ny");
     EXPECT_FALSE(host.stop);
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(host.yields, 1);
-    EXPECT_EQ(loadtext(host, ""), "");
+    EXPECT_TRUE(loadtext(host, "").empty());
     EXPECT_EQ(host.yields, 1);
 }
 

@@ -10,5 +10,6 @@ namespace gw::cli {
 using Args = std::vector<std::string>;
 
 int convert(const Args& args);
+int datum(const Args& args);
 
 } // namespace gw::cli

@@ -16,6 +16,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"convert", gw::cli::convert, "convert shapefiles into Polish map files (.mp)"},
+    {"datum", gw::cli::datum, "the datum shift at the centre of a National Grid tile"},
 };
 
 void usage(std::FILE* out) {

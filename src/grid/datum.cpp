@@ -1,0 +1,311 @@
+#include "grid/datum.h"
+
+#include "common/error.h"
+#include "common/numtext.h"
+
+#include <proj.h>
+
+#include <array>
+#include <cmath>
+#include <system_error>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+// ---- National Grid geometry ----
+
+namespace {
+
+// Index of a grid letter: A..Z without I, 0..24; -1 for anything else.
+int letterIndex(char c) {
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z' || c == 'I')
+        return -1;
+    return c - 'A' - (c > 'I' ? 1 : 0);
+}
+
+} // namespace
+
+std::optional<GridPoint> squareOrigin(std::string_view letters) {
+    if (letters.size() != 2)
+        return std::nullopt;
+    const int first = letterIndex(letters[0]);  // 500 km square, false origin at S
+    const int second = letterIndex(letters[1]); // 100 km square within it
+    if (first < 0 || second < 0)
+        return std::nullopt;
+    const int east = ((first - 2) % 5 + 5) % 5 * 5 + second % 5;
+    const int north = (19 - first / 5 * 5) - second / 5;
+    if (east < 0 || east > 6 || north < 0 || north > 12) // outside the grid's 700 x 1,300 km
+        return std::nullopt;
+    return GridPoint{east * 100000.0, north * 100000.0};
+}
+
+std::optional<GridPoint> tileCentre(std::string_view letters, int tile) {
+    const auto origin = squareOrigin(letters);
+    if (!origin || tile < 0 || tile > 99)
+        return std::nullopt;
+    return GridPoint{origin->easting + (tile / 10) * 10000.0 + 5000.0,
+                     origin->northing + (tile % 10) * 10000.0 + 5000.0};
+}
+
+std::optional<TileName> parseTileName(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.size() != 4 || !squareOrigin(text.substr(0, 2)))
+        return std::nullopt;
+    const char e = text[2];
+    const char n = text[3];
+    if (e < '0' || e > '9' || n < '0' || n > '9')
+        return std::nullopt;
+    TileName t;
+    t.square = {text[0], text[1]};
+    for (char& c : t.square)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    t.tile = (e - '0') * 10 + (n - '0');
+    return t;
+}
+
+bool boxLooksLikeNationalGrid(double xmin, double ymin, double xmax, double ymax) {
+    for (double v : {xmin, ymin, xmax, ymax})
+        if (!std::isfinite(v))
+            return false;
+    const bool inGrid = xmin >= 0 && xmax <= 700000 && ymin >= 0 && ymax <= 1300000;
+    const bool lonLat = xmin >= -180 && xmax <= 180 && ymin >= -90 && ymax <= 90;
+    return inGrid && !lonLat;
+}
+
+std::string DatumShift::status() const {
+    const std::string acc = accuracy >= 0 ? generalNumber(accuracy) + " m" : std::string();
+    switch (method) {
+    case DatumMethod::Grid:
+        return accuracy >= 0 ? "OSTN15, " + acc : "OSTN15";
+    case DatumMethod::Helmert:
+        return (accuracy >= 0 ? "Helmert, about " + acc : std::string("Helmert")) +
+               (gridAvailable ? ": outside the OSTN15 grid"
+                              : ": install the OSTN15 grid for better");
+    case DatumMethod::HelmertBeyondArea:
+        break;
+    }
+    return "Helmert beyond its area, accuracy unknown";
+}
+
+// ---- Search paths ----
+
+std::vector<fs::path> projDefaultSearchPaths() {
+    std::vector<fs::path> out;
+    const char* paths = proj_info().searchpath;
+    if (!paths)
+        return out;
+    for (std::string_view p : splitView(paths, ":"))
+        if (!p.empty())
+            out.emplace_back(p);
+    return out;
+}
+
+std::vector<fs::path> datumSearchPaths(const fs::path& apppath) {
+    auto out = projDefaultSearchPaths();
+    out.push_back(apppath / "system" / "proj");
+    return out;
+}
+
+// ---- PROJ ----
+
+namespace {
+
+struct PjDeleter {
+    void operator()(PJ* p) const { proj_destroy(p); }
+};
+using PjPtr = std::unique_ptr<PJ, PjDeleter>;
+
+struct ContextDeleter {
+    void operator()(PJ_CONTEXT* c) const { proj_context_destroy(c); }
+};
+
+bool holdsDatabase(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / "proj.db", ec);
+}
+
+bool finite(const PJ_COORD& c) {
+    return std::isfinite(c.xy.x) && std::isfinite(c.xy.y);
+}
+
+constexpr const char* kHelmert = "urn:ogc:def:coordinateOperation:EPSG::1314";
+
+} // namespace
+
+struct Datum::Impl {
+    std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx{proj_context_create()};
+    PjPtr gridToWgs;  // EPSG:27700 -> EPSG:4326, the best operation PROJ has at each point
+    PjPtr gridToOsgb; // EPSG:27700 -> EPSG:4277, inverse projection only
+    PjPtr osgbToWgs;  // EPSG:4277 -> EPSG:4326
+    PjPtr helmert;    // OSGB36 to WGS 84 (6), whatever the point's place
+    std::string helmertName;
+    bool gridAvailable = false;
+
+    [[noreturn]] void fail(const std::string& what) const {
+        const int err = proj_context_errno(ctx.get());
+        const char* text = err ? proj_context_errno_string(ctx.get(), err) : nullptr;
+        throw Error("PROJ: " + what + (text ? std::string(": ") + text : std::string()));
+    }
+
+    PjPtr crsToCrs(const char* from, const char* to) {
+        PjPtr raw(proj_create_crs_to_crs(ctx.get(), from, to, nullptr));
+        if (!raw)
+            fail(std::string("no transformation from ") + from + " to " + to);
+        PjPtr normal(proj_normalize_for_visualization(ctx.get(), raw.get()));
+        if (!normal)
+            fail(std::string("no transformation from ") + from + " to " + to);
+        return normal;
+    }
+
+    PJ_COORD trans(PJ* p, double x, double y) {
+        const PJ_COORD out = proj_trans(p, PJ_FWD, proj_coord(x, y, 0, 0));
+        if (!finite(out))
+            throw Error("PROJ cannot transform the point " + generalNumber(x) + ", " +
+                        generalNumber(y));
+        return out;
+    }
+
+    // The shift from an OSGB36 point to its WGS84 image, named after the operation that p used.
+    DatumShift judge(PJ* used, LonLat osgb, PJ_COORD wgs) {
+        DatumShift s;
+        s.gridAvailable = gridAvailable;
+        PjPtr op(proj_trans_get_last_used_operation(used));
+        if (!op || proj_coordoperation_has_ballpark_transformation(ctx.get(), op.get())) {
+            // No real operation covers the point: the Helmert shift beats no shift at all.
+            wgs = trans(helmert.get(), osgb.lon, osgb.lat);
+            s.method = DatumMethod::HelmertBeyondArea;
+            s.operation = helmertName;
+        } else {
+            s.operation = proj_get_name(op.get()) ? proj_get_name(op.get()) : "";
+            s.accuracy = proj_coordoperation_get_accuracy(ctx.get(), op.get());
+            s.method = DatumMethod::Helmert;
+            const int grids = proj_coordoperation_get_grid_used_count(ctx.get(), op.get());
+            for (int i = 0; i < grids; ++i) {
+                const char* shortName = nullptr;
+                if (proj_coordoperation_get_grid_used(ctx.get(), op.get(), i, &shortName, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr) &&
+                    shortName && contains(shortName, "OSTN15"))
+                    s.method = DatumMethod::Grid;
+            }
+        }
+        s.dlon = wgs.xy.x - osgb.lon;
+        s.dlat = wgs.xy.y - osgb.lat;
+        return s;
+    }
+};
+
+Datum::Datum(const std::vector<fs::path>& searchPaths) : impl_(std::make_unique<Impl>()) {
+    PJ_CONTEXT* ctx = impl_->ctx.get();
+    if (!ctx)
+        throw Error("PROJ: cannot create a context");
+    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(ctx, 0);
+
+    std::vector<std::string> texts;
+    for (const auto& p : searchPaths)
+        texts.push_back(p.string());
+    std::vector<const char*> ptrs;
+    for (const auto& t : texts)
+        ptrs.push_back(t.c_str());
+    proj_context_set_search_paths(ctx, static_cast<int>(ptrs.size()), ptrs.data());
+
+    bool haveDatabase = false;
+    for (const auto& p : searchPaths)
+        haveDatabase = haveDatabase || holdsDatabase(p);
+    if (!haveDatabase) {
+        for (const auto& p : projDefaultSearchPaths()) {
+            if (holdsDatabase(p)) {
+                const std::string db = (p / "proj.db").string();
+                if (!proj_context_set_database_path(ctx, db.c_str(), nullptr, nullptr))
+                    impl_->fail("cannot open " + db);
+                break;
+            }
+        }
+    }
+
+    impl_->gridToWgs = impl_->crsToCrs("EPSG:27700", "EPSG:4326");
+    impl_->gridToOsgb = impl_->crsToCrs("EPSG:27700", "EPSG:4277");
+    impl_->osgbToWgs = impl_->crsToCrs("EPSG:4277", "EPSG:4326");
+    PjPtr helmert(proj_create(ctx, kHelmert));
+    if (!helmert)
+        impl_->fail("no operation EPSG:1314");
+    impl_->helmertName = proj_get_name(helmert.get()) ? proj_get_name(helmert.get()) : "";
+    impl_->helmert.reset(proj_normalize_for_visualization(ctx, helmert.get()));
+    if (!impl_->helmert)
+        impl_->fail("no operation EPSG:1314");
+
+    // Whether PROJ has the grid: the operation it uses in the middle of the grid's area tells.
+    impl_->gridAvailable = shiftAtGrid(*tileCentre("SU", 55)).method == DatumMethod::Grid;
+}
+
+Datum::~Datum() = default;
+
+DatumShift Datum::shiftAtGrid(GridPoint p) {
+    const PJ_COORD osgb = impl_->trans(impl_->gridToOsgb.get(), p.easting, p.northing);
+    const PJ_COORD wgs = impl_->trans(impl_->gridToWgs.get(), p.easting, p.northing);
+    return impl_->judge(impl_->gridToWgs.get(), LonLat{osgb.xy.x, osgb.xy.y}, wgs);
+}
+
+DatumShift Datum::shiftAtLonLat(LonLat osgb36) {
+    const PJ_COORD wgs = impl_->trans(impl_->osgbToWgs.get(), osgb36.lon, osgb36.lat);
+    return impl_->judge(impl_->osgbToWgs.get(), osgb36, wgs);
+}
+
+bool Datum::gridAvailable() const {
+    return impl_->gridAvailable;
+}
+
+LonLat Datum::gridToLonLat(GridPoint p) {
+    const PJ_COORD c = impl_->trans(impl_->gridToOsgb.get(), p.easting, p.northing);
+    return LonLat{c.xy.x, c.xy.y};
+}
+
+CrsIdentity Datum::identifyCrs(std::string_view wkt) {
+    PJ_CONTEXT* ctx = impl_->ctx.get();
+    CrsIdentity id;
+    const std::string text(trimBlanks(wkt));
+    PROJ_STRING_LIST warnings = nullptr;
+    PROJ_STRING_LIST errors = nullptr;
+    PjPtr crs(proj_create_from_wkt(ctx, text.c_str(), nullptr, &warnings, &errors));
+    proj_string_list_destroy(warnings);
+    proj_string_list_destroy(errors);
+    if (!crs)
+        return id;
+    id.name = proj_get_name(crs.get()) ? proj_get_name(crs.get()) : "";
+    const PJ_TYPE type = proj_get_type(crs.get());
+    const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+    if (type == PJ_TYPE_PROJECTED_CRS)
+        id.kind = CrsKind::OtherProjected;
+    else if (geographic)
+        id.kind = CrsKind::OtherGeographic;
+    else
+        return id; // not a system a shapefile's coordinates can be in
+
+    int* confidence = nullptr;
+    PJ_OBJ_LIST* matches = proj_identify(ctx, crs.get(), "EPSG", nullptr, &confidence);
+    const int count = matches ? proj_list_get_count(matches) : 0;
+    if (count > 0 && confidence && confidence[0] >= 70) {
+        PjPtr best(proj_list_get(ctx, matches, 0));
+        const char* code = best ? proj_get_id_code(best.get(), 0) : nullptr;
+        if (code) {
+            const std::string_view c(code);
+            id.code = "EPSG:" + std::string(c);
+            if (c == "27700")
+                id.kind = CrsKind::NationalGrid;
+            else if (c == "4277")
+                id.kind = CrsKind::Osgb36Geographic;
+            else if (c == "4326" || c == "4258")
+                id.kind = CrsKind::Wgs84OrEtrs89;
+        }
+    }
+    proj_int_list_destroy(confidence);
+    proj_list_destroy(matches);
+    return id;
+}
+
+} // namespace gw

@@ -41,6 +41,7 @@ class LineWidget;
 class PreviewBox;
 class ShapeFrame;
 class TileLabel;
+class TilePicker;
 
 class MainWindow;
 
@@ -77,6 +78,7 @@ public:
     GridTables grid;
     ShapeState shape;
     bool stopflag = false; // set by STOP, read by long loops after yielding
+    TilePicker* tilePicker = nullptr; // area 2: regions, tiles, corrections
 
     // ---- Services ----
     Host& host();
@@ -165,12 +167,16 @@ public:
     QMenu* mlist = nullptr;       // pop-up of File1, not in the menu bar
     std::array<QAction*, 3> ml{}; // "Display (on GPSMapEdit)", separator, "Delete"
 
-    // Status bar: panel[0..3] are panels 1..4.
+    // Status bar: panel[0..3] are panels 1..4 (object names "panel_1" to "panel_4").
     QStatusBar* sb1 = nullptr;
     std::array<QLabel*, 4> panel{};
 
     // Pixel width of the full progress bar: the track less 10 twips.
     double progressTrackWidth() const;
+
+signals:
+    // The window has closed (the closing sequence ran to its end): the program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

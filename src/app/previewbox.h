@@ -20,8 +20,8 @@ public:
     ~PreviewBox() override;
 
     // Canvas
-    int width() const override { return image_.width(); }
-    int height() const override { return image_.height(); }
+    int width() const override;
+    int height() const override;
     void clear() override;
     void setPixel(int x, int y, Colour c) override;
     void moveTo(int x, int y) override;
@@ -42,10 +42,12 @@ protected:
 
 private:
     QPainter& painter();
-    void endPainting();
+    void endPainting() const;
+    // The image follows the box's size, also before the box is first shown.
+    void syncSize() const;
 
-    QImage image_;
-    std::unique_ptr<QPainter> painter_;
+    mutable QImage image_;
+    mutable std::unique_ptr<QPainter> painter_;
     int curX_ = 0;
     int curY_ = 0;
 };

@@ -1,0 +1,98 @@
+#include "app/qthost.h"
+
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <cmath>
+
+namespace gw {
+
+void QtHost::busyon() {
+    if (busy_)
+        return;
+    busy_ = true;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void QtHost::busyoff() {
+    // The busy pointer does not nest: the first busyoff ends it.
+    if (!busy_)
+        return;
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void QtHost::barvis(bool visible) {
+    if (window_.progimage)
+        window_.progimage->setVisible(visible);
+}
+
+void QtHost::setProgress(double percent) {
+    if (!window_.progimage || !std::isfinite(percent))
+        return;
+    const double width = percent / 100.0 * window_.progressTrackWidth();
+    // Above 100 % the bar runs past the track and the frame clips it.
+    const double capped = std::min(width, 32767.0);
+    window_.progimage->resize(static_cast<int>(std::lround(std::max(capped, 0.0))),
+                              window_.progimage->height());
+}
+
+void QtHost::yield() { QCoreApplication::processEvents(); }
+
+bool QtHost::stopflag() const { return window_.stopflag; }
+
+void QtHost::clearStop() { window_.stopflag = false; }
+
+void QtHost::activity(const std::string& caption, bool visible) {
+    if (!window_.Label9)
+        return;
+    window_.Label9->setText(QString::fromStdString(caption));
+    window_.Label9->setVisible(visible);
+}
+
+void QtHost::status(const std::string& text) {
+    if (window_.panel[0])
+        window_.panel[0]->setText(QString::fromStdString(text));
+}
+
+void QtHost::message(const std::string& text) { show(Box::Ok, text); }
+
+bool QtHost::askYesNo(const std::string& text) { return show(Box::YesNo, text); }
+
+bool QtHost::askOkCancel(const std::string& text) { return show(Box::OkCancel, text); }
+
+bool QtHost::show(Box kind, const std::string& text) {
+    if (messageHook)
+        return messageHook(kind, text);
+    // A message box needs the normal pointer while it waits for an answer.
+    const bool wasBusy = busy_;
+    if (wasBusy)
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    const QString body = QString::fromStdString(text);
+    bool result = true;
+    switch (kind) {
+    case Box::Ok:
+        QMessageBox::information(&window_, QStringLiteral("Gridwell"), body, QMessageBox::Ok);
+        break;
+    case Box::YesNo:
+        result = QMessageBox::question(&window_, QStringLiteral("Gridwell"), body,
+                                       QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::Yes) == QMessageBox::Yes;
+        break;
+    case Box::OkCancel:
+        result = QMessageBox::question(&window_, QStringLiteral("Gridwell"), body,
+                                       QMessageBox::Ok | QMessageBox::Cancel,
+                                       QMessageBox::Ok) == QMessageBox::Ok;
+        break;
+    }
+    if (wasBusy)
+        QApplication::restoreOverrideCursor();
+    return result;
+}
+
+} // namespace gw

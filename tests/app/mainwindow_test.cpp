@@ -1,0 +1,449 @@
+// The main window: its controls and menus, start-up, Open and the recent files, the closing
+// question, STOP, the progress bar, the busy pointer and the command guard.
+
+#include "app/folderlist.h"
+#include "app/mainwindow.h"
+#include "app/previewbox.h"
+#include "app/tilelabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+// Records every message box and answers questions with `answer`.
+struct Boxes {
+    std::vector<std::string> texts;
+    bool answer = true;
+    void attach(MainWindow& w) {
+        w.qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
+            texts.push_back(text);
+            return answer;
+        };
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kSmallMap = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n"
+                             "[POLYLINE]\r\nType=0x5\r\nLabel=road\r\n"
+                             "Data0=(51.00000,-1.00000),(51.10000,-1.10000)\r\n[END]\r\n";
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir app_;
+    std::unique_ptr<MainWindow> w_;
+    Boxes boxes_;
+
+    QString appFile(const QString& name) const { return app_.filePath(name); }
+
+private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        boxes_ = Boxes{};
+        w_ = std::make_unique<MainWindow>(app_.path());
+        boxes_.attach(*w_);
+    }
+    void cleanup() { w_.reset(); }
+
+    void controlsAtTheirPlaces() {
+        const struct {
+            const char* name;
+            QRect rect; // pixels inside the parent (twips / 15)
+        } cases[] = {
+            {"p1", {331, 8, 239, 202}},
+            {"lv1", {126, 58, 172, 151}},
+            {"Command1", {278, 21, 38, 21}},
+            {"Text11_0", {386, 388, 86, 21}},
+            {"File1", {609, 258, 125, 197}},
+            {"lab2_0", {100, 421, 20, 18}},
+            {"fraBottomFrame", {761, 10, 119, 16}},
+            {"backprog", {0, 1, 119, 12}},
+            {"Combo2", {667, 102, 219, 19}},
+            {"Shape1_0", {6, 222, 577, 264}},
+            {"Dir1", {774, 325, 116, 105}},
+        };
+        for (const auto& c : cases) {
+            auto* widget = w_->findChild<QWidget*>(QString::fromLatin1(c.name));
+            QVERIFY2(widget, c.name);
+            QCOMPARE(widget->geometry(), c.rect);
+        }
+        // Every control array element and single control is there under its name.
+        for (const char* name :
+             {"Label7_0", "Label7_1", "Label7_2", "Label7_3", "Label2_0", "Label2_1", "Label2_2",
+              "Label4", "Command5", "List1", "Label5_0", "lv2", "Label6_1", "Label6_2", "Shape2",
+              "Image1", "Line1_0", "Line1_3", "Label3_0", "Label3_3", "Text11_1", "Command3",
+              "Command7", "Command4", "Command8", "Pic1", "progimage", "Label9", "Text1",
+              "Command2", "Label1_0", "Label1_1", "Combo1", "Text3", "Drive1", "Command6",
+              "Shape1_2", "Shape1_3", "Shape1_4", "sb1"})
+            QVERIFY2(w_->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(w_->objectName(), QStringLiteral("f1"));
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell"));
+        QCOMPARE(w_->Text11[0]->accessibleName(), QStringLiteral("Lat"));
+        QCOMPARE(w_->Text11[1]->accessibleName(), QStringLiteral("Lon"));
+        QCOMPARE(w_->Text1->accessibleName(), QStringLiteral("Target"));
+        QCOMPARE(w_->Text3->accessibleName(), QStringLiteral("img:"));
+        QCOMPARE(w_->Text3->accessibleDescription(), QStringLiteral("Text3"));
+        QCOMPARE(w_->Command1->text(), QStringLiteral("STOP"));
+        QCOMPARE(w_->Command5->text(), QStringLiteral(">>"));
+        QCOMPARE(w_->Label9->text(), QStringLiteral("Loading..."));
+        QVERIFY(w_->lab2[0]);
+        QCOMPARE(w_->Label7[2]->text(), QStringLiteral("4"));
+        QCOMPARE(w_->Label7[3]->text(), QStringLiteral("3"));
+    }
+
+    void menus() {
+        const QStringList top = {QStringLiteral("File"), QStringLiteral("Preferences"),
+                                 QStringLiteral("Help")};
+        QStringList bar;
+        for (QAction* a : w_->menuBar()->actions())
+            bar << a->text();
+        QCOMPARE(bar, top);
+
+        const QList<QAction*> file = w_->mfil->actions();
+        QCOMPARE(file.size(), 14); // mf(2) to mf(15)
+        const QStringList captions = {"Open", "", "Save", "", "About", "",
+                                      "Check for Updates", "", "Exit", ""};
+        for (int i = 0; i < captions.size(); ++i) {
+            QCOMPARE(file[i], w_->mf[static_cast<std::size_t>(i + 2)]);
+            QCOMPARE(file[i]->isSeparator(), i % 2 == 1);
+            if (i % 2 == 0)
+                QCOMPARE(file[i]->text(), captions[i]);
+        }
+        for (int i = 12; i <= 15; ++i) { // four recent entries, present while empty
+            QCOMPARE(file[i - 2], w_->mf[static_cast<std::size_t>(i)]);
+            QVERIFY(!w_->mf[static_cast<std::size_t>(i)]->isSeparator());
+            QVERIFY(w_->mf[static_cast<std::size_t>(i)]->text().isEmpty());
+        }
+        QCOMPARE(w_->mpr->text(), QStringLiteral("Settings"));
+        QCOMPARE(w_->mh[0]->text(), QStringLiteral("Manual"));
+        QVERIFY(w_->mh[1]->isSeparator());
+        QCOMPARE(w_->mh[2]->text(), QStringLiteral("Online"));
+        QCOMPARE(w_->ml[0]->text(), QStringLiteral("Display (on GPSMapEdit)"));
+        QVERIFY(w_->ml[1]->isSeparator());
+        QCOMPARE(w_->ml[2]->text(), QStringLiteral("Delete"));
+        QVERIFY(!w_->menuBar()->actions().contains(w_->mlist->menuAction()));
+    }
+
+    void startupState() {
+        QCOMPARE(w_->Text1->text(), QDir(app_.path()).absolutePath() + "/untitled.mp");
+        QVERIFY(QDir(app_.path()).exists(QStringLiteral("system")));
+        QCOMPARE(w_->Combo2->count(), 4);
+        QCOMPARE(w_->Combo2->itemText(0), QStringLiteral("Forest (City Park:0x17)"));
+        QCOMPARE(w_->Combo2->itemText(3), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->Combo2->currentText(), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->state.progversion, 0.3f);
+        QCOMPARE(w_->state.regsel, -1);
+        QCOMPARE(w_->state.tilesel, -1);
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), QDir(app_.path()).absolutePath());
+        QCOMPARE(w_->File1->folder(), QDir(app_.path()).absolutePath());
+        QVERIFY(!w_->stopflag);
+        QVERIFY(w_->progimage->isHidden());
+        QVERIFY(w_->Label9->isHidden());
+        QCOMPARE(w_->lv2->font().family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(w_->lv2->font().pointSizeF(), 10.0);
+        QVERIFY(boxes_.texts.empty());
+    }
+
+    void cancelledOpenDoesNothing() {
+        int asked = 0;
+        w_->openDialogHook = [&] {
+            ++asked;
+            return QString();
+        };
+        w_->mf[2]->trigger();
+        QCOMPARE(asked, 1);
+        QVERIFY(w_->state.curfile.empty());
+        QVERIFY(w_->state.recent[0].empty());
+        QVERIFY(w_->Label4->text().isEmpty());
+        QVERIFY(boxes_.texts.empty());
+        // ">>" is Open too.
+        w_->Command5->click();
+        QCOMPARE(asked, 2);
+    }
+
+    void rejectedNamesAreIgnoredSilently() {
+        w_->state.corrdone = true;
+        for (const QString& name : {appFile("*.mp"), appFile("missing.mp"), QString(" ")}) {
+            w_->openDialogHook = [name] { return name; };
+            w_->mf[2]->trigger();
+            w_->openFile(name);
+        }
+        QVERIFY(w_->state.curfile.empty());
+        QVERIFY(w_->state.corrdone);
+        QVERIFY(w_->state.recent[0].empty());
+        QVERIFY(boxes_.texts.empty());
+    }
+
+    void openPolishFile() {
+        const QString map = appFile("area.x.mp");
+        writeFile(map, kSmallMap);
+        w_->state.corrdone = true;
+        w_->List1->addItem(QStringLiteral("old class"));
+        w_->openDialogHook = [map] { return map; };
+        w_->mf[2]->trigger();
+        QCOMPARE(QString::fromStdString(w_->state.curfile), map);
+        QVERIFY(!w_->state.corrdone);
+        QCOMPARE(w_->Label4->text(), QStringLiteral("area"));
+        QCOMPARE(w_->List1->count(), 0);
+        QCOMPARE(QString::fromStdString(w_->state.recent[0]), map);
+        QCOMPARE(w_->mf[12]->text(), map);
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell")); // a preview keeps the caption
+    }
+
+    void recentEntries() {
+        const QString a = appFile("a.mp");
+        const QString b = appFile("b.mp");
+        writeFile(a, kSmallMap);
+        writeFile(b, kSmallMap);
+        w_->openFile(a);
+        w_->openFile(b);
+        QCOMPARE(w_->mf[12]->text(), b);
+        QCOMPARE(w_->mf[13]->text(), a);
+
+        // A recent entry keeps the order and corrdone.
+        w_->state.corrdone = true;
+        w_->mf[13]->trigger();
+        QCOMPARE(QString::fromStdString(w_->state.curfile), a);
+        QCOMPARE(w_->Label4->text(), QStringLiteral("a"));
+        QCOMPARE(w_->mf[12]->text(), b);
+        QCOMPARE(w_->mf[13]->text(), a);
+        QVERIFY(w_->state.corrdone);
+
+        // A deleted file and an empty entry do nothing and stay.
+        QVERIFY(QFile::remove(b));
+        w_->mf[12]->trigger();
+        w_->mf[15]->trigger();
+        QCOMPARE(QString::fromStdString(w_->state.curfile), a);
+        QCOMPARE(w_->mf[12]->text(), b);
+        QVERIFY(w_->mf[15]->text().isEmpty());
+        QVERIFY(boxes_.texts.empty());
+    }
+
+    void recentCaptionsShowAmpersands() {
+        w_->state.recent = {"/maps/a&b.mp", "", " ", ""};
+        w_->refreshRecentMenu();
+        QCOMPARE(w_->mf[12]->text(), QStringLiteral("/maps/a&&b.mp"));
+        QCOMPARE(w_->mf[14]->text(), QStringLiteral(" "));
+    }
+
+    void closingWithUnsavedValues() {
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QSignalSpy closed(w_.get(), &MainWindow::closed);
+        w_->state.dirty = true;
+        boxes_.answer = true; // Yes: save first, so the window stays
+        QVERIFY(!w_->close());
+        QVERIFY(w_->isVisible());
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(boxes_.texts.size(), std::size_t(1));
+        QCOMPARE(boxes_.texts[0],
+                 std::string("New values have not been saved.Do you wish to save them first?"));
+        QCOMPARE(closed.count(), 0);
+
+        boxes_.answer = false; // No: the values are dropped and the window closes
+        w_->mf[10]->trigger(); // Exit
+        QVERIFY(!w_->isVisible());
+        QVERIFY(!w_->state.dirty);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void closingWithoutUnsavedValuesAsksNothing() {
+        w_->show();
+        QVERIFY(w_->close());
+        QVERIFY(boxes_.texts.empty());
+    }
+
+    void stopSetsTheFlag() {
+        QVERIFY(!w_->host().stopflag());
+        w_->Command1->click();
+        QVERIFY(w_->stopflag);
+        QVERIFY(w_->host().stopflag());
+        w_->host().clearStop();
+        QVERIFY(!w_->stopflag);
+    }
+
+    void progressBar() {
+        gw::Host& host = w_->host();
+        host.barvis(true);
+        QVERIFY(!w_->progimage->isHidden());
+        const int track = w_->backprog->width();
+        host.progr(100); // 10 twips narrower than the track
+        QCOMPARE(w_->progimage->width(), qRound(track - 10 / 15.0));
+        host.progr(50);
+        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        host.progr(0); // only yields
+        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        host.progr(-5);
+        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        host.progr(150); // runs past the track
+        QVERIFY(w_->progimage->width() > track);
+        host.barvis(false);
+        QVERIFY(w_->progimage->isHidden());
+    }
+
+    void activityAndStatus() {
+        gw::Host& host = w_->host();
+        host.activity("Creating mp", true);
+        QVERIFY(!w_->Label9->isHidden());
+        QCOMPARE(w_->Label9->text(), QStringLiteral("Creating mp"));
+        host.activity("", false);
+        QVERIFY(w_->Label9->isHidden());
+        host.status("ready");
+        QCOMPARE(w_->panel[0]->text(), QStringLiteral("ready"));
+    }
+
+    void busyPointerDoesNotNest() {
+        w_->busyon();
+        w_->busyon();
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        w_->busyoff();
+        QVERIFY(!QApplication::overrideCursor());
+        w_->busyoff();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void messagesGoThroughTheHook() {
+        gw::Host& host = w_->host();
+        boxes_.answer = false;
+        host.message("hello");
+        QVERIFY(!host.askYesNo("sure?"));
+        QVERIFY(!host.askOkCancel("go?"));
+        QCOMPARE(boxes_.texts, (std::vector<std::string>{"hello", "sure?", "go?"}));
+    }
+
+    void commandGuardRefusesASecondCommand() {
+        const QString map = appFile("c.mp");
+        writeFile(map, kSmallMap);
+        {
+            auto first = w_->beginCommand();
+            QVERIFY(first);
+            QVERIFY(w_->commandRunning());
+            auto second = w_->beginCommand();
+            QVERIFY(!second);
+            w_->openFile(map); // refused
+            QVERIFY(w_->state.curfile.empty());
+            int asked = 0;
+            w_->openDialogHook = [&] {
+                ++asked;
+                return map;
+            };
+            w_->Command5->click();
+            QCOMPARE(asked, 0);
+            // The window cannot close under a running command; STOP stays live.
+            w_->show();
+            QVERIFY(!w_->close());
+            w_->Command1->click();
+            QVERIFY(w_->stopflag);
+        }
+        QVERIFY(!w_->commandRunning());
+        w_->openFile(map);
+        QCOMPARE(QString::fromStdString(w_->state.curfile), map);
+    }
+
+    void statusBarPanels() {
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w_->panel[static_cast<std::size_t>(i)]->width(), 96);
+        QCOMPARE(w_->panel[3]->text(),
+                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        QVERIFY(w_->panel[3]->width() > 0);
+        QVERIFY(w_->panel[3]->width() <= w_->sb1->width() - 3 * 96);
+    }
+
+    void previewReadout() {
+        w_->shape.view.viewset = 0;
+        emit w_->p1->mouseMoved(10, 10);
+        QVERIFY(w_->panel[1]->text().isEmpty());
+
+        auto& v = w_->shape.view;
+        v.box = gw::BBox{-2.0, 50.0, -1.0, 51.0};
+        v.xscale = 100;
+        v.yscale = 100;
+        v.xoffset = 0;
+        v.yoffset = 0;
+        v.viewheight = 100;
+        v.viewset = 1;
+        emit w_->p1->mouseMoved(50, 25);
+        QCOMPARE(w_->panel[1]->text(), QStringLiteral("-1.5"));
+        QCOMPARE(w_->panel[2]->text(), QStringLiteral("50.75"));
+    }
+
+    void imgFolderLists() {
+        QDir dir(app_.path());
+        QVERIFY(dir.mkpath(QStringLiteral("imgs/sub")));
+        writeFile(appFile("imgs/b.img"), "x");
+        writeFile(appFile("imgs/A.IMG"), "x");
+        writeFile(appFile("imgs/notes.txt"), "x");
+        const QString imgs = dir.absoluteFilePath(QStringLiteral("imgs"));
+        w_->showImgDir(imgs);
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs);
+        QCOMPARE(w_->Dir1->path(), imgs);
+        QCOMPARE(w_->File1->count(), 2);
+        QCOMPARE(w_->File1->item(0)->text(), QStringLiteral("A.IMG"));
+        QCOMPARE(w_->File1->item(1)->text(), QStringLiteral("b.img"));
+        QCOMPARE(w_->File1->filePath(1), imgs + "/b.img");
+
+        // Double-clicking a subfolder enters it; imgdir and File1 follow.
+        QListWidgetItem* sub = nullptr;
+        for (int i = 0; i < w_->Dir1->count(); ++i)
+            if (w_->Dir1->item(i)->text().trimmed() == QStringLiteral("sub"))
+                sub = w_->Dir1->item(i);
+        QVERIFY(sub);
+        emit w_->Dir1->itemDoubleClicked(sub);
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs + "/sub");
+        QCOMPARE(w_->File1->count(), 0);
+
+        // The drive list holds "/" and chooses the longest drive holding a folder.
+        QCOMPARE(w_->Drive1->itemText(0), QStringLiteral("/"));
+        const QStringList drives = {"/", "/home/u", "/media/u/stick"};
+        QCOMPARE(gw::DriveList::driveOf("/media/u/stick/maps", drives),
+                 QStringLiteral("/media/u/stick"));
+        QCOMPARE(gw::DriveList::driveOf("/home/u2", drives), QStringLiteral("/"));
+        QCOMPARE(gw::DriveList::driveOf("/home/u", drives), QStringLiteral("/home/u"));
+
+        // Choosing a drive points the folder list at it.
+        emit w_->Drive1->driveChanged(QStringLiteral("/"));
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), QStringLiteral("/"));
+    }
+
+    void tileLabelReportsPresses() {
+        QSignalSpy pressed(w_->lab2[0], &gw::TileLabel::pressed);
+        QTest::mouseClick(w_->lab2[0], Qt::RightButton);
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed[0][0].toInt(), 0);
+        QCOMPARE(pressed[0][1].value<Qt::MouseButton>(), Qt::RightButton);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

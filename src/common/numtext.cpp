@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace gw {
@@ -260,6 +261,192 @@ std::string_view trimBlanks(std::string_view text) {
         return {};
     std::size_t e = text.find_last_not_of(' ');
     return text.substr(b, e - b + 1);
+}
+
+// ---- Fast forms for long runs ----
+//
+// A finite non-zero |v| between 1e-8 and 1e15 is rounded to 15 significant digits in integer
+// arithmetic: x = |v| * 10^k is formed in double precision and its exact residual taken with a
+// fused multiply-add, so the rounding decision is made on the exact product. Only a product
+// within a hair of a half-way point (where the tie rule of the slow form decides) and values
+// outside that range take the slow form.
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPow10Int[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL,
+                                       10000000000000000ULL,
+                                       100000000000000000ULL,
+                                       1000000000000000000ULL};
+
+// |v| = n / 10^k with 10^14 <= n < 10^15 (15 significant digits, rounded as the general number
+// form rounds). False when the fast way cannot decide.
+bool digits15(double a, std::uint64_t& n, int& k) {
+    if (!(a >= 1e-8 && a < 1e15))
+        return false;
+    // First guess of the decimal exponent from the binary one; corrected below.
+    int e10 = static_cast<int>(std::floor((std::ilogb(a)) * 0.30102999566398120));
+    k = 14 - e10;
+    for (int tries = 0; tries < 4; ++tries) {
+        if (k < 0 || k > 22)
+            return false;
+        const double p = kPow10[k];
+        const double x = a * p;
+        const double err = std::fma(a, p, -x); // a * p == x + err exactly
+        if (x < 1e14 || (x == 1e14 && err < 0)) {
+            ++k;
+            continue;
+        }
+        if (x > 1e15 || (x == 1e15 && err >= 0)) {
+            --k;
+            continue;
+        }
+        const double fl = std::floor(x);
+        const double r = (x - fl) + err; // exact part above fl, in (-0.07, 1.07)
+        if (std::fabs(r - 0.5) < 1e-6)
+            return false; // close to a tie: leave it to the exact slow form
+        n = static_cast<std::uint64_t>(fl) + (r > 0.5 ? 1 : 0);
+        if (n >= kPow10Int[15]) {
+            n /= 10;
+            --k;
+            if (k < 0)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Decimal digits of n (n > 0), most significant first, into buf; returns their count.
+int toDigits(std::uint64_t n, char* buf) {
+    char tmp[24];
+    int len = 0;
+    while (n > 0) {
+        tmp[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    for (int i = 0; i < len; ++i)
+        buf[i] = tmp[len - 1 - i];
+    return len;
+}
+
+// General number form of (negative, n / 10^k), n with 15 digits.
+void appendGeneral15(std::string& out, bool negative, std::uint64_t n, int k) {
+    char d[24];
+    int len = toDigits(n, d); // 15
+    int pointPos = len - k;
+    while (len > 0 && d[len - 1] == '0')
+        --len;
+    if (negative)
+        out.push_back('-');
+    if (pointPos <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-pointPos), '0');
+        out.append(d, static_cast<std::size_t>(len));
+    } else if (pointPos >= len) {
+        out.append(d, static_cast<std::size_t>(len));
+        out.append(static_cast<std::size_t>(pointPos - len), '0');
+    } else {
+        out.append(d, static_cast<std::size_t>(pointPos));
+        out.push_back('.');
+        out.append(d + pointPos, static_cast<std::size_t>(len - pointPos));
+    }
+}
+
+// "0.00000" form of (negative, n / 10^k); false when it does not fit the fast way.
+bool appendFixed5Of15(std::string& out, bool negative, std::uint64_t n, int k) {
+    std::uint64_t q; // the value in units of 0.00001, rounded half up
+    if (k <= 5) {
+        if (k < 1)
+            return false;
+        q = n * kPow10Int[5 - k];
+    } else if (k - 5 <= 18) {
+        const std::uint64_t d = kPow10Int[k - 5];
+        q = n / d;
+        if (n % d >= d / 2)
+            ++q;
+    } else {
+        q = 0;
+    }
+    if (negative && q != 0)
+        out.push_back('-');
+    char d[24];
+    const int len = toDigits(q / 100000, d);
+    if (len == 0)
+        out.push_back('0');
+    else
+        out.append(d, static_cast<std::size_t>(len));
+    std::uint64_t frac = q % 100000;
+    char f[6] = {'.', '0', '0', '0', '0', '0'};
+    for (int i = 5; i >= 1; --i) {
+        f[i] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append(f, 6);
+    return true;
+}
+
+} // namespace
+
+void appendGeneralNumber(std::string& out, double v) {
+    std::uint64_t n = 0;
+    int k = 0;
+    if (v != 0 && std::isfinite(v) && digits15(std::fabs(v), n, k)) {
+        appendGeneral15(out, v < 0, n, k);
+        return;
+    }
+    out += generalNumber(v);
+}
+
+void appendFixed5Corrected(std::string& out, double v, double correction) {
+    std::uint64_t n = 0;
+    int k = 0;
+    double value = 0; // the number the general number form of v reads back as
+    if (v != 0 && std::isfinite(v)) {
+        if (!digits15(std::fabs(v), n, k)) {
+            out += fixed5Text(addCorrection(generalNumber(v), correction));
+            return;
+        }
+        // n and 10^k are exact doubles: one correctly rounded division reads the decimal back
+        // exactly as from_chars does.
+        value = static_cast<double>(n) / kPow10[k];
+        if (v < 0)
+            value = -value;
+    }
+    if (correction != 0 || value == 0) {
+        const double sum = value + correction;
+        if (sum == 0 || !std::isfinite(sum)) {
+            out += "0.00000";
+            return;
+        }
+        if (!digits15(std::fabs(sum), n, k)) {
+            out += fixed5Text(generalNumber(sum));
+            return;
+        }
+        if (!appendFixed5Of15(out, sum < 0, n, k))
+            out += fixed5Text(generalNumber(sum));
+        return;
+    }
+    // No correction: the 15 digits of v are those of the sum.
+    if (!appendFixed5Of15(out, v < 0, n, k))
+        out += fixed5Text(generalNumber(value));
 }
 
 } // namespace gw

@@ -18,6 +18,14 @@ std::string fixed5(double v);
 // The same, for a text already in the general number form (it is rounded as written).
 std::string fixed5Text(std::string_view decimal);
 
+// Fast forms for long runs (millions of coordinates), byte for byte the same as the
+// compositions they stand for; they append to `out` and allocate nothing of their own.
+// appendGeneralNumber: out += generalNumber(v).
+void appendGeneralNumber(std::string& out, double v);
+// appendFixed5Corrected: out += fixed5Text(addCorrection(generalNumber(v), correction)), a
+// coordinate of a Polish file written from a binary value plus a correction box value.
+void appendFixed5Corrected(std::string& out, double v, double correction);
+
 // The number a text begins with: leading blanks skipped, an optional sign, digits, an optional
 // decimal point with digits and an optional exponent ("E" or "e", a sign and digits). Reading
 // stops at the first character that cannot continue the number; no number gives 0.

@@ -1,0 +1,257 @@
+#include "grid/correction.h"
+
+#include "common/error.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+#include "output/kml.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kTag = "[PO";
+
+// The head with its second line replaced by typeLine and rebuilt from its first four lines; a
+// head of fewer than four lines stays as it is.
+void appendRetyped(std::string& out, std::string_view head, std::string_view typeLine) {
+    auto lines = splitView(head, kCrLf);
+    if (lines.size() < 4) {
+        out += head;
+        return;
+    }
+    out += lines[0];
+    out += kCrLf;
+    out += typeLine;
+    out += kCrLf;
+    out += lines[2];
+    out += kCrLf;
+    out += lines[3];
+}
+
+// A temporary file beside the target, created empty; empty path and a message when it cannot be.
+fs::path createPartFile(const fs::path& target, Host& host) {
+    fs::path part = target.parent_path() /
+                    ("." + target.filename().string() + ".part-" + std::to_string(::getpid()));
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) {
+        host.message(fileMessage(target, "cannot be written: " + systemError()));
+        return {};
+    }
+    std::fclose(f);
+    return part;
+}
+
+// Busy pointer on while the pass writes.
+class Busy {
+public:
+    explicit Busy(Host& host) : host_(host) { host_.busyon(); }
+    ~Busy() { host_.busyoff(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Host& host_;
+};
+
+} // namespace
+
+std::string woodtype(std::string_view combo2Text) {
+    const std::size_t x = combo2Text.find('x');
+    if (x == std::string_view::npos || x == 0)
+        return "0x14";
+    return std::string(combo2Text.substr(x - 1, 4));
+}
+
+void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
+          double lonCorr) {
+    out += kTag;
+    const std::size_t open = section.find('(');
+    const std::string_view head = section.substr(0, open);
+    if (contains(head, "Woodland")) {
+        std::string typeLine = "Type=";
+        typeLine += woodtype;
+        appendRetyped(out, head, typeLine);
+    } else if (contains(head, "Water")) {
+        appendRetyped(out, head, "Type=0x3c");
+    } else {
+        out += head;
+    }
+    if (open == std::string_view::npos)
+        return;
+    std::size_t pos = open + 1;
+    while (true) {
+        const std::size_t next = section.find('(', pos);
+        const std::string_view piece =
+            section.substr(pos, next == std::string_view::npos ? std::string_view::npos
+                                                               : next - pos);
+        const std::size_t close = piece.find(')');
+        if (close != std::string_view::npos) {
+            const std::string_view pair = piece.substr(0, close);
+            const std::size_t c1 = pair.find(',');
+            // A group without "," cannot be split into latitude and longitude: left out.
+            if (c1 != std::string_view::npos) {
+                const std::size_t c2 = pair.find(',', c1 + 1);
+                const std::string_view lat = pair.substr(0, c1);
+                const std::string_view lon =
+                    pair.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos
+                                                                     : c2 - c1 - 1);
+                out += '(';
+                out += fixed5Text(addCorrection(lat, latCorr));
+                out += ',';
+                out += fixed5Text(addCorrection(lon, lonCorr));
+                out += ')';
+                out += piece.substr(close + 1);
+            }
+        }
+        if (next == std::string_view::npos)
+            break;
+        pos = next + 1;
+    }
+}
+
+std::string add_(std::string_view section, std::string_view woodtype, double latCorr,
+                 double lonCorr) {
+    std::string out;
+    add_(out, section, woodtype, latCorr, lonCorr);
+    return out;
+}
+
+std::string targetProblem(const fs::path& target) {
+    if (target.empty())
+        return "Please enter the name of the target file.";
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        return fileMessage(target, "this is a folder, not a file.");
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (!fs::is_directory(folder, ec))
+        return fileMessage(target, "its folder does not exist.");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return fileMessage(target, "cannot be written: " + std::string(std::strerror(errno)));
+    return {};
+}
+
+PassEnd convert2(std::string_view text, const fs::path& target, std::string_view woodtype,
+                 const CorrectionText& boxes, Host& host) {
+    const double latCorr = leadingNumber(boxes.lat);
+    const double lonCorr = leadingNumber(boxes.lon);
+    host.progr(20);
+    host.clearStop();
+
+    if (std::string problem = targetProblem(target); !problem.empty()) {
+        host.message(problem);
+        return PassEnd::Failed;
+    }
+    const fs::path part = createPartFile(target, host);
+    if (part.empty())
+        return PassEnd::Failed;
+
+    host.activity("Converting", true);
+    Busy busy(host);
+    std::size_t n = 0;
+    for (std::size_t p = text.find(kTag); p != std::string_view::npos;
+         p = text.find(kTag, p + kTag.size()))
+        ++n;
+
+    std::error_code ec;
+    try {
+        AppendFile out(part);
+        std::size_t pos = text.find(kTag);
+        out.line(text.substr(0, pos));
+        std::string section;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const std::size_t start = pos + kTag.size();
+            pos = text.find(kTag, start);
+            section.clear();
+            add_(section,
+                 text.substr(start, pos == std::string_view::npos ? std::string_view::npos
+                                                                  : pos - start),
+                 woodtype, latCorr, lonCorr);
+            out.line(section);
+            if (k % 20 != 0)
+                host.progr(static_cast<double>(k) / static_cast<double>(n) * 100.0);
+            else if (host.stopflag())
+                break;
+        }
+        out.close();
+    } catch (const Error& e) {
+        fs::remove(part, ec);
+        host.message(std::string(e.what()) + "\nThe target file was not changed.");
+        return PassEnd::Failed;
+    }
+    fs::rename(part, target, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove(part, ec);
+        host.message(fileMessage(target, "cannot be replaced: " + why));
+        return PassEnd::Failed;
+    }
+    return host.stopflag() ? PassEnd::Stopped : PassEnd::Done;
+}
+
+PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
+               const std::function<void(const std::string&)>& updatmf) {
+    const std::string& source = in.curfile;
+    host.clearStop();
+    if (in.regionCaption == "-") {
+        host.message("Please select Region .");
+        return PassEnd::Refused;
+    }
+    if (in.tileCaption == "-") {
+        host.message("Please select Tile.");
+        return PassEnd::Refused;
+    }
+    std::error_code ec;
+    if (source.empty() || contains(source, "*") || !fs::is_regular_file(source, ec)) {
+        host.message("Please load file.");
+        return PassEnd::Refused;
+    }
+    const fs::path target = in.apply ? fs::path(in.target) : in.apppath / "tmp0.tmp";
+    if (in.apply) {
+        if (std::string problem = targetProblem(target); !problem.empty()) {
+            host.message(problem);
+            return PassEnd::Refused;
+        }
+        if (fs::exists(target, ec) && !host.askOkCancel("Replace target file with new one?"))
+            return PassEnd::Refused;
+    }
+
+    host.activity("Loading...", true);
+    host.barvis(true);
+    PassEnd end = PassEnd::Failed;
+    {
+        // The source is read whole before anything is written: the target may be the source.
+        std::string text = loadtext(source, &host);
+        const auto size = fs::file_size(source, ec);
+        host.clearStop();
+        if (updatmf)
+            updatmf(source);
+        if (ec || size != text.size())
+            host.message(fileMessage(source, "could not be read whole; nothing was written."));
+        else
+            end = convert2(text, target, woodtype(in.combo2), in.boxes, host);
+    }
+    if (end == PassEnd::Done && !in.apply) {
+        const std::string shifted = loadtext(target, &host);
+        host.clearStop();
+        const KmlResult kml = convgoog(shifted, in.apppath / "fr0.kml", host);
+        if (kml.written)
+            runGE(in.apppath, host, shell);
+        host.busyoff();
+    }
+    host.activity("", true);
+    host.barvis(false);
+    return end;
+}
+
+} // namespace gw

@@ -1,0 +1,64 @@
+#pragma once
+// The correction pass: every coordinate of a Polish map shifted by the values of the Lat and Lon
+// boxes and written to the target file ("Apply Correction") or to tmp0.tmp and shown as KML
+// ("Check Correction"), woodland and water sections retyped on the way.
+
+#include "common/host.h"
+#include "output/shell.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// The texts of the Lat box Text11(0) and the Lon box Text11(1); each counts as the number it
+// begins with (0 when none).
+struct CorrectionText {
+    std::string lat;
+    std::string lon;
+};
+
+// The woodland type code from the woodland box's text: the four characters that begin one place
+// before the first "x" ("Scrub (0x4f)" gives "0x4f"); "0x14" when there is no "x" or the text
+// begins with it.
+std::string woodtype(std::string_view combo2Text);
+
+// add_: one section (the text after its "[PO") rewritten, appended to out: "[PO", the head
+// (retyped for "Woodland" and "Water"), and every coordinate group with the corrections added
+// and written in the "0.00000" form.
+void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
+          double lonCorr);
+std::string add_(std::string_view section, std::string_view woodtype, double latCorr,
+                 double lonCorr);
+
+enum class PassEnd { Refused, Done, Stopped, Failed };
+
+// What is wrong with a target path before anything is written (empty when nothing is).
+std::string targetProblem(const std::filesystem::path& target);
+
+// convert2: writes piece 0 and every rewritten section, each followed by CR LF, into a
+// temporary file beside the target, renamed over the target when the pass ends (also when STOP
+// ended it). STOP is honoured on every 20th section; the bar moves on the others.
+PassEnd convert2(std::string_view text, const std::filesystem::path& target,
+                 std::string_view woodtype, const CorrectionText& boxes, Host& host);
+
+struct GotileInput {
+    bool apply = false;
+    std::string regionCaption; // Label6(1): "-" when no region is chosen
+    std::string tileCaption;   // Label6(2): "-" when no tile is picked
+    std::string curfile;       // the source
+    std::string target;        // Text1 (Apply only)
+    CorrectionText boxes;
+    std::string combo2; // the woodland box's text
+    std::filesystem::path apppath;
+};
+
+// gotile: the selection and source checks, then the pass; for a check the shifted map is
+// written as fr0.kml and opened. updatmf (may be empty) puts the source on the recent list.
+// Apply sets corrdone when the result is Done or Stopped.
+PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
+               const std::function<void(const std::string&)>& updatmf);
+
+} // namespace gw

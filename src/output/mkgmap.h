@@ -1,0 +1,72 @@
+#pragma once
+// The Garmin map build: the mkgmap command line, run2.bat, running it and copying the map into
+// the IMG folder; and the commands of the IMG list.
+
+#include "common/host.h"
+#include "output/shell.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// Debian's mkgmap package puts the compiler here; used when no jar path is set.
+inline constexpr const char* kDebianMkgmapJar = "/usr/share/mkgmap/mkgmap.jar";
+
+// Characters a word of the command line may hold unquoted.
+bool isPlainShellWord(std::string_view text);
+// The text itself when plain, otherwise single-quoted for /bin/sh.
+std::string shellWord(std::string_view text);
+
+// The map number box holds exactly eight digits, blanks around them allowed.
+bool mapNumberOk(std::string_view text3);
+// The layer text: "10" when its leading number is 0 or missing, otherwise the text itself.
+std::string layerText(std::string_view combo1);
+
+// shortpath: a form of the target's path that names the same file and holds no blank and no
+// shell character. A plain absolute path is given as it is; otherwise a symbolic link named
+// plainly in apppath/system/links is made and given relative to apppath (the working folder of
+// run2.bat). Empty when the file does not exist or the link cannot be made.
+std::string shortpath(const std::filesystem::path& target, const std::filesystem::path& apppath);
+
+// The command line of run2.bat. jar and layer are written as shell words (unchanged when
+// plain), the map number text unchanged (it is checked to be eight digits first).
+std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberText,
+                              std::string_view layer, std::string_view shortTarget);
+
+// The jar to use: jarpath, or Debian's when jarpath is empty; empty when none exists.
+std::string resolveJar(const std::string& jarpath);
+
+struct ImgBuild {
+    std::filesystem::path apppath; // working folder: run2.bat and mkgmap's output
+    std::string imgdir;            // where the map is copied
+    std::string jarpath;
+    std::string mapNumberText; // Text3
+    std::string layer;         // Combo1
+    std::string target;        // Text1
+    double mkgmapLimitSeconds = 3600; // mkgmap is stopped when it runs longer than this
+};
+
+enum class ImgResult { Refused, Stopped, Failed, Built };
+
+// "Create IMG": the map number and the applied correction are checked, then mkgmap runs.
+ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell);
+
+// mkgmap: writes run2.bat, runs it with apppath as working folder while the event loop stays
+// live (STOP ends it), and after a successful end copies the map into imgdir and deletes
+// mkgmap's own file. Every outcome is reported through the host.
+ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell);
+
+// The IMG list's commands. name is the selected entry's file name (empty when none).
+void showimg(const std::string& imgdir, const std::string& name, Host& host, Shell& shell);
+// "Delete": asks, then deletes; true when the file was deleted.
+bool deleteImg(const std::string& imgdir, const std::string& name, Host& host);
+
+// A pop-up command of the IMG list: index 0 "Display (on GPSMapEdit)", 2 "Delete", on the
+// selected entry ("Please click on a file." when none). True when the list needs a refresh.
+bool imgListCommand(int index, const std::string& imgdir, const std::string& selected, Host& host,
+                    Shell& shell);
+
+} // namespace gw

@@ -1,0 +1,396 @@
+#include "shape/convshp.h"
+
+#include "app/filemenu.h" // ftrim
+#include "common/error.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+#include "shape/codepage.h"
+
+#include <cmath>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <system_error>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+std::string getstart_mp() {
+    static const char* const kLines[] = {
+        "[IMG ID]",      "id=31396614",   "Name=Moxel",    "Preprocess=F",
+        "TreMargin=0#",  "POIIndex=N",    "POIZipFirst=N",
+        "CodePage=1252", // labels are written in Windows-1252
+        "Levels=2",      "Level0=24",     "Level1=22",     "Zoom0=0",
+        "Zoom1=1",       "Transparent=Y", "[END-IMG ID]",
+    };
+    std::string out;
+    for (const char* line : kLines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void set_typ(ShapeState& shape, int theme) {
+    const auto n = static_cast<std::size_t>(shape.reccount) + 1; // entries 0 to reccount
+    if (shape.rectype.size() < n)
+        shape.rectype.resize(n);
+    if (shape.reccolor.size() < n)
+        shape.reccolor.resize(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string& type = shape.rectype[i];
+        Colour& colour = shape.reccolor[i];
+        switch (theme) {
+        case kBuilding:
+            type = "13";
+            colour = palette(4);
+            break;
+        case kWater:
+            type = "18";
+            colour = palette(9);
+            break;
+        case kWoodland: {
+            const std::string_view cls =
+                i < shape.recclass.size() ? std::string_view(shape.recclass[i]) : "";
+            if (cls == "Woodland") {
+                type = "15";
+                colour = palette(2);
+            } else if (cls == "Water") {
+                type = "3c";
+                colour = palette(9);
+            } else {
+                type = "19";
+                colour = palette(6);
+            }
+            break;
+        }
+        case kRoad:
+            type = "5";
+            colour = palette(12);
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+int chooseTheme(const ShapeState& shape) {
+    if (shape.classes.size() == 1) {
+        const std::string only = toLower(shape.classes.front());
+        if (only == "building")
+            return kBuilding;
+        if (only == "water")
+            return kWater;
+        return -1;
+    }
+    if (contains(shape.classlist, "oodl")) // "Woodland" and "woodland" alike
+        return kWoodland;
+    if (contains(toLower(shape.classlist), "road"))
+        return kRoad;
+    return -1;
+}
+
+std::string fnlat(std::string_view text, const Correction& corr) {
+    return addCorrection(text, leadingNumber(corr.lat));
+}
+
+std::string fnlon(std::string_view text, const Correction& corr) {
+    return addCorrection(text, leadingNumber(corr.lon));
+}
+
+namespace {
+
+// Full width of the progress track (backprog) in twips; the bar starts at 20 twips.
+constexpr double kTrackTwips = 1788;
+
+// Appends whole records to the output file, as append_ once per record would, through the
+// buffered AppendFile. When a write fails, the file is cut back to the end of the last record
+// that reached it whole, so it never ends in half a record.
+class RecordSink {
+  public:
+    explicit RecordSink(const fs::path& path) : file_(path), path_(path) {
+        std::error_code ec;
+        start_ = fs::exists(path, ec) ? fs::file_size(path, ec) : 0;
+        if (ec)
+            start_ = 0;
+        ends_.push_back(start_);
+    }
+
+    void write(std::string_view record) {
+        try {
+            file_.line(record);
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        written_ += record.size() + 2;
+        ends_.push_back(start_ + written_);
+        // Keep the record ends that a failed flush of the 1 MB buffer could fall back to.
+        while (ends_.size() > 2 && ends_[1] + kKeep <= start_ + written_)
+            ends_.pop_front();
+    }
+
+    void finish() {
+        try {
+            file_.close();
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+    }
+
+  private:
+    static constexpr std::uintmax_t kKeep = 8u << 20;
+
+    void rollBack() {
+        try {
+            file_.close();
+        } catch (...) {
+        }
+        std::error_code ec;
+        const auto size = fs::file_size(path_, ec);
+        if (ec)
+            return;
+        std::uintmax_t keep = ends_.front();
+        for (auto end : ends_)
+            if (end <= size)
+                keep = end;
+        if (keep < size)
+            fs::resize_file(path_, keep, ec);
+    }
+
+    AppendFile file_;
+    fs::path path_;
+    std::uintmax_t start_ = 0;
+    std::uintmax_t written_ = 0;
+    std::deque<std::uintmax_t> ends_;
+};
+
+class Converter {
+  public:
+    Converter(ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr)
+        : shape_(shape), host_(host), canvas_(canvas), corrLat_(leadingNumber(corr.lat)),
+          corrLon_(leadingNumber(corr.lon)) {}
+
+    // Steps 5 to 11; throws gw::Error on a fault. False for a file of shape type 0.
+    bool run(const fs::path& shp, const fs::path& out);
+    // Step 12, the closing of the shapefile and the output.
+    void finish();
+
+    bool convpoint(long long k);
+    bool convpoly(Colour colour, std::string_view tag, long long k);
+
+  private:
+    void removeOld(const fs::path& out);
+    void progress(bool force);
+
+    ShapeState& shape_;
+    Host& host_;
+    Canvas& canvas_;
+    const double corrLat_;
+    const double corrLon_;
+    std::unique_ptr<ShpReader> reader_;
+    std::unique_ptr<RecordSink> sink_;
+    std::string mptext_;
+    std::vector<std::int32_t> parts_;
+    std::vector<XY> points_;
+    std::vector<XY> part_;
+    double lastPercent_ = -1;
+};
+
+void Converter::removeOld(const fs::path& out) {
+    std::error_code ec;
+    if (!fs::exists(out, ec))
+        return;
+    fs::remove(out, ec);
+    if (ec && fs::exists(out))
+        throw Error(fileMessage(out, "the old map file cannot be deleted: " + ec.message()));
+    if (!waitUntilGone(out, host_, 10.0))
+        throw Error(fileMessage(out, "the old map file is still there after 10 seconds"));
+}
+
+void Converter::progress(bool force) {
+    const double len2 = 2.0 * shape_.shphead.fileLength;
+    if (len2 <= 0)
+        return;
+    const double percent = 100.0 * static_cast<double>(reader_->shppos() - 100) / len2;
+    if (force || std::fabs(percent - lastPercent_) >= 0.5) {
+        host_.setProgress(percent);
+        lastPercent_ = percent;
+    }
+}
+
+bool Converter::run(const fs::path& shp, const fs::path& out) {
+    // 5. The shapefile and its header.
+    reader_ = std::make_unique<ShpReader>(shp);
+    shape_.shphead = reader_->readHeader();
+    const int type = shape_.shphead.shapeType;
+
+    // 6. The preview, fitted to the header's box.
+    canvas_.clear();
+    shape_.view.fitview(shape_.shphead.box, canvas_);
+
+    // 7, 8. A fresh output file with the header and its empty line.
+    removeOld(out);
+    sink_ = std::make_unique<RecordSink>(out);
+    sink_->write(getstart_mp());
+    mptext_.clear();
+    host_.setProgress(100.0 * 20.0 / kTrackTwips);
+
+    // 9. Shape type 0: the header only.
+    if (type == 0) {
+        shape_.view.viewset = 0;
+        reader_->close();
+        sink_->finish();
+        return false;
+    }
+
+    // 10. The theme of polyline and polygon files.
+    if (type == 3 || type == 5) {
+        const int theme = chooseTheme(shape_);
+        if (theme >= 0)
+            set_typ(shape_, theme);
+    }
+
+    // 11. One section per record, each appended whole.
+    for (long long k = 0; reader_->more(); ++k) {
+        const auto entry = static_cast<std::size_t>(k) + 1;
+        const Colour colour = entry < shape_.reccolor.size() ? shape_.reccolor[entry] : 0;
+        bool any;
+        if (type == 1) {
+            any = convpoint(k);
+        } else if (type == 3 || type == 5) {
+            any = convpoly(colour, shpnames[static_cast<std::size_t>(type)], k);
+        } else {
+            throw Error(fileMessage(shp, "record " + std::to_string(k + 1) + ": shape type " +
+                                             std::to_string(type) +
+                                             " cannot be converted (only points, polylines "
+                                             "and polygons: types 1, 3 and 5)"));
+        }
+        progress(false);
+        if (any)
+            sink_->write(mptext_);
+        mptext_.clear();
+    }
+    progress(true);
+    return true;
+}
+
+void Converter::finish() {
+    if (reader_)
+        reader_->close();
+    if (sink_)
+        sink_->finish();
+}
+
+bool Converter::convpoint(long long k) {
+    XY p;
+    if (!reader_->readPoint(k, p))
+        return false; // a null shape has nothing to write
+    for (const char* level : {"Data2=(", "Data1=(", "Data0=("}) {
+        mptext_ += "[POI]\r\nType=0x2f00\r\n";
+        mptext_ += level;
+        appendGeneralNumber(mptext_, p.y);
+        mptext_ += ',';
+        appendGeneralNumber(mptext_, p.x);
+        mptext_ += ")\r\n[END]\r\n";
+    }
+    mptext_.resize(mptext_.size() - 2); // the third section ends without CR LF
+    shape_.view.drawPoint(canvas_, p);
+    return true;
+}
+
+bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
+    if (!reader_->readPoly(k, parts_, points_))
+        return false; // a null shape has nothing to write
+    const auto entry = static_cast<std::size_t>(k) + 1;
+    if (shape_.rectype.size() <= entry)
+        shape_.rectype.resize(entry + 1);
+    std::string& type = shape_.rectype[entry];
+    if (type.empty())
+        type = "19";
+
+    mptext_ += '[';
+    mptext_ += tag;
+    mptext_ += "]\r\nType=0x";
+    mptext_ += type;
+    mptext_ += "\r\nLabel=";
+    if (entry < shape_.recclass.size())
+        appendAs1252(mptext_, shape_.recclass[entry]);
+    mptext_ += "\r\nData0=";
+
+    const bool polyline = tag == "POLYLINE";
+    const std::size_t numParts = parts_.size() - 1;
+    for (std::size_t p = 0; p < numParts; ++p) {
+        const auto first = static_cast<std::size_t>(parts_[p]);
+        const auto last = static_cast<std::size_t>(parts_[p + 1]);
+        for (std::size_t j = polyline ? first : first + 1; j < last; ++j) {
+            mptext_ += '(';
+            appendFixed5Corrected(mptext_, points_[j].y, corrLat_);
+            mptext_ += ',';
+            appendFixed5Corrected(mptext_, points_[j].x, corrLon_);
+            mptext_ += "),";
+        }
+        part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
+                     points_.begin() + static_cast<std::ptrdiff_t>(last));
+        if (polyline)
+            shape_.view.drawPolylinePart(canvas_, part_, colour);
+        else
+            shape_.view.drawPolygonRing(canvas_, part_, colour);
+    }
+    if (mptext_.back() == ',') // no pairs at all leave "Data0=" empty
+        mptext_.pop_back();
+    mptext_ += "\r\n[END]";
+    return true;
+}
+
+} // namespace
+
+bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+             const fs::path& outDir) {
+    // Every conversion starts with empty type and colour tables, so a file without a theme
+    // never takes the types of the file converted before it.
+    shape.rectype.clear();
+    shape.reccolor.clear();
+
+    // 1, 2. The attribute table, and the name test.
+    get_dbase(state, shape, host);
+    if (!contains(state.curfile, ".shp")) {
+        host.message("Not a valid shp");
+        return false;
+    }
+
+    // 3, 4.
+    const fs::path out = outDir / (ftrim(state.curfile) + ".mp");
+    host.barvis(true);
+    host.setProgress(0);
+    host.activity("Creating mp", true);
+    canvas.clear();
+
+    Converter conv(shape, host, canvas, corr);
+    bool ended = true;
+    try {
+        if (!conv.run(fs::path(state.curfile), out))
+            return true; // shape type 0: header only, no finishing steps
+    } catch (const std::exception& e) {
+        host.message(e.what());
+        ended = false;
+    }
+
+    // 12. Finishing steps.
+    try {
+        conv.finish();
+    } catch (const std::exception& e) {
+        if (ended)
+            host.message(e.what());
+        ended = false;
+    }
+    shape.view.viewset = 1;
+    host.barvis(false);
+    host.activity("Creating mp", false);
+    state.curfile = out.string();
+    return ended;
+}
+
+} // namespace gw

@@ -1,0 +1,82 @@
+#pragma once
+// Conversion of a shapefile into a Polish map (.mp): the attribute table read into the
+// attribute list and the class list, the theme chosen from the classes, the map header and one
+// section per shape record, the preview drawn on the way.
+
+#include "common/appstate.h"
+#include "common/canvas.h"
+#include "common/colour.h"
+#include "common/host.h"
+#include "shape/dbf.h"
+#include "shape/shapefile.h"
+#include "shape/shapepreview.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw {
+
+// The texts of the Lat box (Text11[0]) and the Lon box (Text11[1]).
+struct Correction {
+    std::string lat;
+    std::string lon;
+};
+
+// Everything of the conversion that lives in the main window.
+struct ShapeState {
+    ShpHeader shphead;                 // header of the last shapefile converted
+    AttributeTable table;              // lv1: the attribute table, rows in record order
+    std::vector<std::string> recclass; // entry i (from 1): class of attribute record i
+    std::string classlist;             // distinct classes, each followed by ","
+    std::vector<std::string> classes;  // List1 entries
+    std::vector<std::string> rectype;  // Polish type codes (hex digits), entry k + 1 for record k
+    std::vector<Colour> reccolor;      // preview colours, entry k + 1 for record k
+    ShapePreview view;                 // fitted view, viewset
+    long long reccount = 0;            // one more than the number of attribute records read
+    bool dbfbusy = false;              // an attribute reading is under way
+};
+
+// Themes of set_typ.
+enum Theme { kBuilding = 0, kWater = 1, kWoodland = 2, kRoad = 3 };
+
+// ---- Attribute table ----
+
+// The attribute table beside a shapefile: the folder, then the file name up to its first "."
+// followed by ".dbf" (maps/SU_Wood.shp -> maps/SU_Wood.dbf).
+std::filesystem::path tablePath(const std::string& curfile);
+
+// get_dbase: read the attribute table of state.curfile (procopendbf), then switch the busy
+// pointer off; "Can't find dbf" when curfile has 2 characters or fewer.
+void get_dbase(AppState& state, ShapeState& shape, Host& host);
+
+// procopendbf: read the table into shape.table, recclass, reccount, classlist and classes.
+// Failures are shown through the host; what was read before them is kept.
+void procopendbf(const std::filesystem::path& table, ShapeState& shape, Host& host);
+
+// ---- Conversion ----
+
+// The map header: every line followed by CR LF.
+std::string getstart_mp();
+
+// set_typ: the type codes and colours of a theme for entries 0 to reccount.
+void set_typ(ShapeState& shape, int theme);
+
+// The theme the classes call for, or -1 for none.
+int chooseTheme(const ShapeState& shape);
+
+// fnlat / fnlon: the number a text begins with plus the Lat / Lon box value, in the general
+// number form.
+std::string fnlat(std::string_view text, const Correction& corr);
+std::string fnlon(std::string_view text, const Correction& corr);
+
+// convshp: convert state.curfile into outDir/<base name>.mp (the window passes apppath).
+// After the records (or an error after the table was read) the finishing steps run: the
+// preview is marked fitted, the progress bar and the activity caption are hidden and
+// state.curfile becomes the output file. A file of shape type 0 gets the header only, leaves
+// the view unfitted and curfile as it was. Returns true when the conversion ran to its end.
+bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+             const std::filesystem::path& outDir);
+
+} // namespace gw

@@ -1,0 +1,136 @@
+#include "shape/dbf.h"
+
+#include "common/error.h"
+#include "common/textfile.h"
+
+#include <shapefil.h>
+
+#include <limits>
+#include <system_error>
+
+namespace gw {
+
+namespace {
+
+// shapelib reports its own failures through this hook; ours come from the return values.
+void quietError(const char*) {}
+
+} // namespace
+
+void AttributeTable::clear() {
+    fields_.clear();
+    text_.clear();
+    offsets_.assign(1, 0);
+    rows_ = 0;
+}
+
+void AttributeTable::setFields(std::vector<DbfField> fields) {
+    clear();
+    fields_ = std::move(fields);
+}
+
+void AttributeTable::reserveRows(std::size_t rows) {
+    offsets_.reserve(rows * fields_.size() + 1);
+}
+
+void AttributeTable::addCell(std::string_view bytes, CodePage cp) {
+    appendUtf8(text_, bytes, cp);
+    if (text_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Error("the attribute table holds more than 4 GB of text");
+    offsets_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+DbfReader::DbfReader(const std::filesystem::path& path) : path_(path) {
+    // shapelib also takes the upper-case extension; find the file it will open.
+    std::error_code ec;
+    std::filesystem::path actual = path;
+    if (!std::filesystem::is_regular_file(actual, ec)) {
+        actual.replace_extension(".DBF");
+        if (!std::filesystem::is_regular_file(actual, ec))
+            throw Error(fileMessage(path, "no attribute table there"));
+    }
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = quietError;
+    const DBFHandle dbf = DBFOpenLL(actual.c_str(), "rb", &hooks);
+    if (!dbf)
+        throw Error(fileMessage(path, "not a readable dBASE table"));
+    handle_.reset(dbf);
+
+    // Check the table's own description against the bytes present before trusting it.
+    const auto fileSize = std::filesystem::file_size(actual, ec);
+    const int fieldCount = DBFGetFieldCount(dbf);
+    for (int f = 0; f < fieldCount; ++f) {
+        const long long end = static_cast<long long>(dbf->panFieldOffset[f]) + dbf->panFieldSize[f];
+        if (dbf->panFieldOffset[f] < 1 || dbf->panFieldSize[f] < 0 || end > dbf->nRecordLength) {
+            throw Error(
+                fileMessage(path, "field " + std::to_string(f + 1) + " lies outside the record"));
+        }
+    }
+    records_ = DBFGetRecordCount(dbf);
+    if (records_ < 0)
+        records_ = 0;
+
+    const char* cpg = DBFGetCodePage(dbf); // the .cpg text, "LDID/n", or none
+    codePage_ = cpg ? codePageFromName(cpg) : CodePage::Cp1252;
+
+    for (int f = 0; f < fieldCount; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(dbf, f, name, &width, &decimals);
+        fields_.push_back({toUtf8(name, codePage_), width});
+        types_.push_back(DBFGetNativeFieldType(dbf, f));
+    }
+    // Records the file really holds: the most worth making room for in advance.
+    present_ = 0;
+    if (!ec && dbf->nRecordLength > 0) {
+        present_ = records_;
+        const auto head = static_cast<std::uintmax_t>(dbf->nHeaderLength);
+        const auto fit = fileSize > head
+                             ? (fileSize - head) / static_cast<std::uintmax_t>(dbf->nRecordLength)
+                             : 0;
+        if (fit < static_cast<std::uintmax_t>(present_))
+            present_ = static_cast<int>(fit);
+    }
+}
+
+void DbfReader::Closer::operator()(void* handle) const {
+    DBFClose(static_cast<DBFHandle>(handle));
+}
+
+void DbfReader::close() {
+    handle_.reset();
+}
+
+void DbfReader::readRecord(int i, AttributeTable& table) {
+    const auto dbf = static_cast<DBFHandle>(handle_.get());
+    const char* tuple = dbf ? DBFReadTuple(dbf, i) : nullptr;
+    if (!tuple)
+        throw Error(fileMessage(path_, "record " + std::to_string(i + 1) +
+                                           ": cannot be read (the table is cut short)"));
+    const int n = static_cast<int>(fields_.size());
+    for (int f = 0; f < n; ++f) {
+        std::string_view value;
+        bool null;
+        if (types_[static_cast<std::size_t>(f)] == 'C') {
+            // Text as stored, without the pad blanks (or NULs) after it; all blank is null.
+            value = std::string_view(tuple + dbf->panFieldOffset[f],
+                                     static_cast<std::size_t>(dbf->panFieldSize[f]));
+            const auto last = value.find_last_not_of(std::string_view(" \0", 2));
+            value = last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+            null = value.empty();
+        } else {
+            null = DBFIsAttributeNULL(dbf, i, f);
+            if (!null) {
+                const char* s = DBFReadStringAttribute(dbf, i, f);
+                value = s ? std::string_view(s) : std::string_view();
+            }
+        }
+        if (null)
+            value = f == 0 ? "0" : "";
+        table.addCell(value, codePage_);
+    }
+    table.endRow();
+}
+
+} // namespace gw

@@ -1,0 +1,96 @@
+// Reading the attribute table of a shapefile into the attribute list, the per-record classes
+// and the class list.
+
+#include "common/error.h"
+#include "common/numtext.h"
+#include "shape/convshp.h"
+
+#include <exception>
+
+namespace gw {
+
+std::filesystem::path tablePath(const std::string& curfile) {
+    // The first "." of the file name, not of the whole path: folders such as "./" or
+    // "~/.local/maps" hold dots of their own.
+    const auto slash = curfile.find_last_of("\\/");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = curfile.find('.', nameStart);
+    std::string base = dot == std::string::npos ? curfile : curfile.substr(0, dot);
+    return std::filesystem::path(base + ".dbf");
+}
+
+void get_dbase(AppState& state, ShapeState& shape, Host& host) {
+    if (state.curfile.size() > 2) {
+        procopendbf(tablePath(state.curfile), shape, host);
+        host.busyoff();
+    } else {
+        host.message("Can't find dbf");
+    }
+}
+
+namespace {
+
+// Clears dbfbusy however the reading ends.
+struct BusyFlag {
+    explicit BusyFlag(bool& f) : flag(f) { flag = true; }
+    ~BusyFlag() { flag = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+    bool& flag;
+};
+
+} // namespace
+
+void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& host) {
+    if (shape.dbfbusy)
+        return;
+    host.clearStop();
+    host.barvis(true);
+    shape.classes.clear();
+    shape.recclass.assign(1, std::string()); // entry 0 is never filled
+    BusyFlag busy(shape.dbfbusy);
+
+    // The table is read where it stands; no scratch copy is made.
+    host.busyon();
+    shape.classlist.clear();
+    shape.table.clear();
+    long long i = 1;
+    try {
+        DbfReader reader(path);
+        shape.table.setFields(reader.fields()); // lvclear, lvheads
+        host.progr(5);
+        const int records = reader.recordCount();
+        shape.table.reserveRows(static_cast<std::size_t>(reader.recordsPresent()));
+        shape.recclass.reserve(static_cast<std::size_t>(reader.recordsPresent()) + 1);
+        const bool hasClass = shape.table.fieldCount() > 1;
+        for (int r = 0; r < records; ++r) {
+            reader.readRecord(r, shape.table);
+            // The class is the second field's text (none in a table of one field).
+            std::string cls = hasClass ? std::string(shape.table.cell(r, 1)) : std::string();
+            if (!contains(shape.classlist, cls)) {
+                shape.classlist += cls;
+                shape.classlist += ',';
+            }
+            shape.recclass.push_back(std::move(cls));
+            ++i;
+            if (host.stopflag())
+                break;
+        }
+    } catch (const std::exception& e) {
+        host.message(e.what());
+    }
+
+    shape.reccount = i;
+    host.progr(10);
+    host.busyoff();
+    shape.dbfbusy = false;
+
+    if (!shape.classlist.empty()) {
+        for (std::string_view piece : splitView(shape.classlist, ","))
+            if (!trimBlanks(piece).empty())
+                shape.classes.emplace_back(piece);
+    }
+    host.yield();
+}
+
+} // namespace gw

@@ -1,0 +1,321 @@
+#include "grid/correction.h"
+
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+#include "output/fakeshell.h"
+#include "output/mpfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace gw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+using test::FakeShell;
+using test::mpHeader;
+using test::mpPoint;
+using test::mpSection;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+TEST(Woodtype, FromTheWoodlandBox) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Forest (City Park:0x17)", "0x17"},
+        {"Wood (National Park:0x15)", "0x15"},
+        {"Scrub (0x4f)", "0x4f"},
+        {"Forest (0x50)", "0x50"},
+        {"Forest", "0x14"},        // no "x"
+        {"", "0x14"},
+        {"Forest (0X50)", "0x14"}, // only a lower-case "x" counts
+        {"x17", "0x14"},           // nothing stands before the "x"
+        {"(0x1", "0x1"},           // fewer than four characters left
+    };
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(woodtype(text), code) << text;
+}
+
+TEST(Add, ShiftsEveryPairToFiveDecimals) {
+    EXPECT_EQ(add_("LYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.123456,-1.2)\r\n[END]\r\n",
+                   "0x14", 0.0002, -0.0014),
+              "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.12366,-1.20140)\r\n[END]\r\n");
+}
+
+TEST(Add, SectionRules) {
+    struct Case {
+        const char* section;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Woodland and water heads are retyped; the woodland code comes from the box.
+        {"LYGON]\r\nType=0x50\r\nLabel=Woodland\r\nData0=(1,2),(3,4)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x17\r\nLabel=Woodland\r\nData0=(1.00000,2.00000),(3.00000,4.00000)"
+         "\r\n[END]\r\n"},
+        {"LYGON]\r\nType=0x50\r\nLabel=Water\r\nData0=(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x3c\r\nLabel=Water\r\nData0=(1.00000,2.00000)\r\n[END]\r\n"},
+        // Both words: woodland wins.
+        {"LYGON]\r\nType=0x1\r\nLabel=Water Woodland\r\nData0=(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x17\r\nLabel=Water Woodland\r\nData0=(1.00000,2.00000)\r\n[END]\r\n"},
+        // Case-sensitive.
+        {"LYGON]\r\nType=0x50\r\nLabel=woodland\r\nData0=(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x50\r\nLabel=woodland\r\nData0=(1.00000,2.00000)\r\n[END]\r\n"},
+        // A head of fewer than four lines keeps its old type.
+        {"LYGON]\r\nType=0x50\r\nLabel=Woodland(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x50\r\nLabel=Woodland(1.00000,2.00000)\r\n[END]\r\n"},
+        // A head of more lines is rebuilt from its first four.
+        {"LYGON]\r\nType=0x50\r\nLabel=Woodland\r\nEndLevel=1\r\nData0=(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x17\r\nLabel=Woodland\r\nEndLevel=1(1.00000,2.00000)\r\n[END]\r\n"},
+        // Points are shifted whatever their data key, never retyped.
+        {"I]\r\nType=0x2f00\r\nData2=(51.5,-0.12)\r\n[END]\r\n",
+         "[POI]\r\nType=0x2f00\r\nData2=(51.50020,-0.12140)\r\n[END]\r\n"},
+        // A group without ")" is dropped with the rest of its text.
+        {"LYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1,2),(3,4\r\n[END]\r\n",
+         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),"},
+        // A group without "," cannot be read and is dropped too.
+        {"LYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1,2),(3)\r\n[END]\r\n",
+         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),"},
+        // No "(" at all: the section is copied.
+        {"LYLINE]\r\nType=0x5\r\n[END]\r\n", "[POLYLINE]\r\nType=0x5\r\n[END]\r\n"},
+    };
+    for (const auto& c : cases) {
+        const bool point = std::string_view(c.section).starts_with("I]");
+        EXPECT_EQ(add_(c.section, "0x17", point ? 0.0002 : 0, point ? -0.0014 : 0), c.expected)
+            << c.section;
+    }
+}
+
+// A program folder, a source file and the inputs of a pass.
+struct Pass {
+    TempDir dir{"gw corr"}; // a blank in the path
+    FakeHost host;
+    FakeShell shell;
+    GotileInput in;
+    std::vector<std::string> recent;
+
+    Pass() {
+        in.apply = true;
+        in.regionCaption = "SU";
+        in.tileCaption = "55";
+        in.curfile = (dir / "source.mp").string();
+        in.target = (dir / "target file.mp").string();
+        in.combo2 = "Forest (0x50)";
+        in.apppath = dir.path();
+    }
+    PassEnd run() {
+        return gotile(in, host, shell, [this](const std::string& p) { recent.push_back(p); });
+    }
+    int partFiles() const {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir.path()))
+            n += e.path().filename().string().find(".part-") != std::string::npos;
+        return n;
+    }
+};
+
+TEST(Gotile, SelectionAndSourceChecks) {
+    struct Case {
+        const char* region;
+        const char* tile;
+        const char* source; // relative to the folder; "" for none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-", "-", "source.mp", "Please select Region ."},
+        {"-", "55", "source.mp", "Please select Region ."},
+        {"SU", "-", "source.mp", "Please select Tile."},
+        {"SU", "55", "", "Please load file."},
+        {"SU", "55", "missing.mp", "Please load file."},
+        {"SU", "55", "*.mp", "Please load file."},
+    };
+    for (bool apply : {false, true}) {
+        for (const auto& c : cases) {
+            Pass p;
+            writeBytes(p.dir / "source.mp", mpHeader());
+            writeBytes(p.dir / "*.mp", mpHeader());
+            p.in.apply = apply;
+            p.in.regionCaption = c.region;
+            p.in.tileCaption = c.tile;
+            p.in.curfile = *c.source ? (p.dir / c.source).string() : "";
+            EXPECT_EQ(p.run(), PassEnd::Refused);
+            EXPECT_EQ(p.host.messages, std::vector<std::string>{c.message});
+            EXPECT_FALSE(fs::exists(p.in.target));
+            EXPECT_FALSE(fs::exists(p.dir / "tmp0.tmp"));
+        }
+    }
+}
+
+TEST(Gotile, SourceWithoutSectionsIsCopiedWithOneLineEnd) {
+    Pass p;
+    writeBytes(p.in.curfile, "no sections here\r\n");
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_EQ(readBytes(p.in.target), "no sections here\r\n\r\n");
+    EXPECT_EQ(p.recent, std::vector<std::string>{p.in.curfile});
+    EXPECT_TRUE(p.host.messages.empty());
+    EXPECT_EQ(p.partFiles(), 0);
+}
+
+TEST(Gotile, EmptyBoxesOnlyRoundAndRetype) {
+    Pass p;
+    const std::string src =
+        mpHeader() + mpSection("POLYGON", "50", "Woodland", {{"51.1", "-1.234567"}}) +
+        mpSection("POLYGON", "13", "Water", {{"51.2", "-1.3"}}) + mpPoint("51.5", "-0.12");
+    writeBytes(p.in.curfile, src);
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_EQ(readBytes(p.in.target),
+              mpHeader() + "\r\n" +
+                  "[POLYGON]\r\nType=0x50\r\nLabel=Woodland\r\nData0=(51.10000,-1.23457)\r\n"
+                  "[END]\r\n\r\n\r\n" +
+                  "[POLYGON]\r\nType=0x3c\r\nLabel=Water\r\nData0=(51.20000,-1.30000)\r\n"
+                  "[END]\r\n\r\n\r\n" +
+                  "[POI]\r\nType=0x2f00\r\nData2=(51.50000,-0.12000)\r\n[END]\r\n\r\n" +
+                  "[POI]\r\nType=0x2f00\r\nData1=(51.50000,-0.12000)\r\n[END]\r\n\r\n" +
+                  "[POI]\r\nType=0x2f00\r\nData0=(51.50000,-0.12000)\r\n[END]\r\n\r\n\r\n");
+}
+
+TEST(Gotile, BoxValuesAreTheNumbersTheTextsBeginWith) {
+    Pass p;
+    writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"51.123456", "-1.2"}}));
+    p.in.boxes = {"0.0002 deg", "-0.0014x"};
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_EQ(readBytes(p.in.target),
+              "\r\n[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.12366,-1.20140)\r\n"
+              "[END]\r\n\r\n\r\n");
+}
+
+TEST(Gotile, TargetMayBeTheSource) {
+    Pass p;
+    writeBytes(p.in.curfile, mpHeader() + mpSection("POLYLINE", "5", "Road",
+                                                    {{"51.1", "-1.2"}, {"51.2", "-1.3"}}));
+    p.in.target = p.in.curfile;
+    p.in.boxes = {"0.001", "0"};
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_EQ(p.host.questions, std::vector<std::string>{"Replace target file with new one?"});
+    EXPECT_EQ(readBytes(p.in.curfile),
+              mpHeader() + "\r\n[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                           "Data0=(51.10100,-1.20000),(51.20100,-1.30000)\r\n[END]\r\n\r\n\r\n");
+}
+
+TEST(Gotile, CancelLeavesTheTargetUntouched) {
+    Pass p;
+    writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
+    writeBytes(p.in.target, "old");
+    p.host.answers = {false};
+    EXPECT_EQ(p.run(), PassEnd::Refused);
+    EXPECT_EQ(readBytes(p.in.target), "old");
+}
+
+TEST(Gotile, TargetProblemsAreToldBeforeAnythingChanges) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Please enter the name of the target file."},
+        {"no such folder/t.mp", "its folder does not exist."},
+        {".", "this is a folder, not a file."},
+    };
+    for (const auto& [name, what] : cases) {
+        Pass p;
+        writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
+        p.in.target = name.empty() ? "" : (p.dir / name).string();
+        EXPECT_EQ(p.run(), PassEnd::Refused);
+        ASSERT_EQ(p.host.messages.size(), 1u);
+        EXPECT_NE(p.host.messages[0].find(what), std::string::npos) << p.host.messages[0];
+        EXPECT_TRUE(p.recent.empty());
+    }
+}
+
+TEST(Gotile, UnwritableTargetIsReportedAndTheOldOneKept) {
+    // /proc takes no new files, whoever runs the test.
+    FakeHost host;
+    EXPECT_EQ(convert2("[POLYLINE]", "/proc/gw-target.mp", "0x14", {}, host), PassEnd::Failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("/proc/gw-target.mp"), std::string::npos);
+}
+
+// 45 sections; STOP raised at a given yield.
+struct StopCase {
+    long stopAfterYields;
+    int written;
+    PassEnd end;
+};
+
+TEST(Gotile, StopIsHonouredOnEveryTwentiethSection) {
+    // Yield 1 is the 20 % step (STOP is cleared after it); sections 1-19 yield 2-20,
+    // 21-39 yield 21-39, 41-45 yield 40-44; sections 20 and 40 read STOP.
+    const StopCase cases[] = {
+        {2, 20, PassEnd::Stopped},  {20, 20, PassEnd::Stopped}, {21, 40, PassEnd::Stopped},
+        {39, 40, PassEnd::Stopped}, {40, 45, PassEnd::Stopped}, {44, 45, PassEnd::Stopped},
+        {45, 45, PassEnd::Done},
+    };
+    std::string src = mpHeader();
+    for (int i = 0; i < 45; ++i)
+        src += mpSection("POLYLINE", "5", "Road", {{std::to_string(i), "1"}});
+    for (const auto& c : cases) {
+        Pass p;
+        writeBytes(p.in.curfile, src);
+        writeBytes(p.in.target, "old");
+        p.host.stopAfterYields = c.stopAfterYields;
+        EXPECT_EQ(p.run(), c.end) << c.stopAfterYields;
+        const std::string out = readBytes(p.in.target);
+        int sections = 0;
+        for (auto pos = out.find("[PO"); pos != std::string::npos; pos = out.find("[PO", pos + 1))
+            ++sections;
+        EXPECT_EQ(sections, c.written) << c.stopAfterYields;
+        EXPECT_EQ(p.partFiles(), 0);
+        // The bar starts at 20 and never shows sections 20 and 40.
+        ASSERT_FALSE(p.host.progress.empty());
+        EXPECT_EQ(p.host.progress.front(), 20);
+        for (double v : {20.0 / 45 * 100, 40.0 / 45 * 100})
+            EXPECT_EQ(std::count(p.host.progress.begin(), p.host.progress.end(), v), 0);
+        EXPECT_FALSE(p.host.busy);
+        EXPECT_FALSE(p.host.barVisible);
+    }
+}
+
+TEST(Gotile, StoppedCheckShowsNothing) {
+    Pass p;
+    std::string src;
+    for (int i = 0; i < 45; ++i)
+        src += mpSection("POLYGON", "13", "Building", {{"1", "2"}, {"3", "4"}});
+    writeBytes(p.in.curfile, src);
+    p.in.apply = false;
+    p.host.stopAfterYields = 10;
+    EXPECT_EQ(p.run(), PassEnd::Stopped);
+    EXPECT_TRUE(fs::exists(p.dir / "tmp0.tmp"));
+    EXPECT_FALSE(fs::exists(p.dir / "fr0.kml"));
+    EXPECT_TRUE(p.shell.opened.empty());
+}
+
+TEST(Gotile, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
+    Pass p;
+    p.host.secondsPerYield = 1; // the waits end quickly
+    writeBytes(p.in.curfile, mpHeader() + mpSection("POLYLINE", "5", "Road",
+                                                    {{"51.123456", "-1.2"}, {"51.2", "-1.3"}}));
+    p.in.apply = false;
+    p.in.target = "ignored by a check";
+    p.in.boxes = {"0.0002", "-0.0014"};
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_NE(readBytes(p.dir / "tmp0.tmp").find("(51.12366,-1.20140)"), std::string::npos);
+    const std::string kml = readBytes(p.dir / "fr0.kml");
+    EXPECT_NE(kml.find("<coordinates>-1.20140,51.12366,0,-1.30140,51.20020,0 </coordinates>"), std::string::npos);
+    EXPECT_EQ(readBytes(p.dir / "run.bat"), (p.dir / "fr0.kml").string() + "\r\n");
+    EXPECT_EQ(p.shell.opened, std::vector<std::string>{(p.dir / "fr0.kml").string()});
+    EXPECT_TRUE(p.host.questions.empty());
+    EXPECT_FALSE(p.host.busy);
+}
+
+TEST(Gotile, CheckOfAMapWithoutLinesOrAreasOpensNothing) {
+    Pass p;
+    writeBytes(p.in.curfile, mpPoint("51.5", "-0.12"));
+    writeBytes(p.dir / "fr0.kml", "earlier");
+    p.in.apply = false;
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_EQ(p.host.messages,
+              std::vector<std::string>{"This file does not contain roads, rivers or areas."});
+    EXPECT_EQ(readBytes(p.dir / "fr0.kml"), "earlier");
+    EXPECT_TRUE(p.shell.opened.empty());
+    EXPECT_FALSE(p.host.busy);
+}
+
+} // namespace
+} // namespace gw

@@ -90,9 +90,8 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
     std::size_t pos = open + 1;
     while (true) {
         const std::size_t next = section.find('(', pos);
-        const std::string_view piece =
-            section.substr(pos, next == std::string_view::npos ? std::string_view::npos
-                                                               : next - pos);
+        const std::string_view piece = section.substr(
+            pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         const std::size_t close = piece.find(')');
         if (close != std::string_view::npos) {
             const std::string_view pair = piece.substr(0, close);
@@ -101,9 +100,8 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
             if (c1 != std::string_view::npos) {
                 const std::size_t c2 = pair.find(',', c1 + 1);
                 const std::string_view lat = pair.substr(0, c1);
-                const std::string_view lon =
-                    pair.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos
-                                                                     : c2 - c1 - 1);
+                const std::string_view lon = pair.substr(
+                    c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
                 out += '(';
                 out += fixed5Text(addCorrection(lat, latCorr));
                 out += ',';
@@ -174,8 +172,8 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
             pos = text.find(kTag, start);
             section.clear();
             add_(section,
-                 text.substr(start, pos == std::string_view::npos ? std::string_view::npos
-                                                                  : pos - start),
+                 text.substr(start,
+                             pos == std::string_view::npos ? std::string_view::npos : pos - start),
                  woodtype, latCorr, lonCorr);
             out.line(section);
             if (k % 20 != 0)

@@ -216,9 +216,8 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         for (long k = 1; k <= count; ++k) {
             host.yield();
             std::size_t next = text.find(marker, pos);
-            std::string_view piece = text.substr(pos, next == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : next - pos);
+            std::string_view piece = text.substr(
+                pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
             pos = next == std::string_view::npos ? text.size() : next + marker.size();
             std::string error;
             std::string line = r.lineMode ? lineFeature(lineVertices(piece, error))
@@ -230,9 +229,8 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
             host.yield();
             host.yield();
             if (k % 20 == 1)
-                host.progr(std::floor(static_cast<double>(k) / static_cast<double>(r.pieces) *
-                                          65.0 +
-                                      35.0));
+                host.progr(std::floor(
+                    static_cast<double>(k) / static_cast<double>(r.pieces) * 65.0 + 35.0));
             if (host.stopflag()) {
                 r.stopped = true;
                 break;

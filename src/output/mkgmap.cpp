@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 bool plainChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '/' || c == '.' || c == '_' || c == '+' || c == '-' || c == ',' || c == ':' ||
-           c == '@' || c == '%';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '.' || c == '_' || c == '+' || c == '-' || c == ',' || c == ':' || c == '@' ||
+           c == '%';
 }
 
 // Busy pointer and progress bar on for the length of a build.
@@ -189,9 +189,9 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         }
         if (t > build.mkgmapLimitSeconds) {
             proc->kill();
-            host.message(unsuccessful(
-                dest, "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
-                          " seconds and was ended."));
+            host.message(unsuccessful(dest, "mkgmap did not end within " +
+                                                generalNumber(build.mkgmapLimitSeconds) +
+                                                " seconds and was ended."));
             return ImgResult::Failed;
         }
         host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));

@@ -43,9 +43,9 @@ struct ImgBuild {
     std::filesystem::path apppath; // working folder: run2.bat and mkgmap's output
     std::string imgdir;            // where the map is copied
     std::string jarpath;
-    std::string mapNumberText; // Text3
-    std::string layer;         // Combo1
-    std::string target;        // Text1
+    std::string mapNumberText;        // Text3
+    std::string layer;                // Combo1
+    std::string target;               // Text1
     double mkgmapLimitSeconds = 3600; // mkgmap is stopped when it runs longer than this
 };
 

@@ -124,8 +124,12 @@ bool PosixShell::open(const std::string& document, std::string& error) {
         "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" >/dev/null 2>&1 &";
     SpawnSetup s;
     std::string doc = document;
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
-                    const_cast<char*>(script), const_cast<char*>("sh"), doc.data(), nullptr};
+    char* argv[] = {const_cast<char*>("/bin/sh"),
+                    const_cast<char*>("-c"),
+                    const_cast<char*>(script),
+                    const_cast<char*>("sh"),
+                    doc.data(),
+                    nullptr};
     pid_t pid = 0;
     int rc = posix_spawn(&pid, "/bin/sh", &s.actions, &s.attr, argv, environ);
     if (rc != 0) {

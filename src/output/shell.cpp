@@ -6,8 +6,7 @@
 
 namespace gw {
 
-bool batchCommands(const std::filesystem::path& script, std::string& commands,
-                   std::string& error) {
+bool batchCommands(const std::filesystem::path& script, std::string& commands, std::string& error) {
     std::FILE* f = std::fopen(script.c_str(), "rb");
     if (!f) {
         error = fileMessage(script, systemError());

@@ -47,8 +47,7 @@ public:
 // The commands of a batch file for /bin/sh -c: its text with every CR LF read as a line end
 // (the CR would otherwise end up in the last word of a line). False, with the reason in error,
 // when the file cannot be read.
-bool batchCommands(const std::filesystem::path& script, std::string& commands,
-                   std::string& error);
+bool batchCommands(const std::filesystem::path& script, std::string& commands, std::string& error);
 
 // The last `count` lines of a text (for messages about a failed outside program).
 std::string lastLines(const std::string& text, int count);

@@ -77,8 +77,7 @@ bool QtShell::open(const std::string& document, std::string& error) {
 }
 
 std::unique_ptr<Process> QtShell::start(const std::filesystem::path& script,
-                                        const std::filesystem::path& workdir,
-                                        std::string& error) {
+                                        const std::filesystem::path& workdir, std::string& error) {
     std::string commands;
     if (!batchCommands(script, commands, error))
         return nullptr;

@@ -28,7 +28,7 @@ TEST(Woodtype, FromTheWoodlandBox) {
         {"Wood (National Park:0x15)", "0x15"},
         {"Scrub (0x4f)", "0x4f"},
         {"Forest (0x50)", "0x50"},
-        {"Forest", "0x14"},        // no "x"
+        {"Forest", "0x14"}, // no "x"
         {"", "0x14"},
         {"Forest (0X50)", "0x14"}, // only a lower-case "x" counts
         {"x17", "0x14"},           // nothing stands before the "x"
@@ -297,7 +297,8 @@ TEST(Gotile, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_NE(readBytes(p.dir / "tmp0.tmp").find("(51.12366,-1.20140)"), std::string::npos);
     const std::string kml = readBytes(p.dir / "fr0.kml");
-    EXPECT_NE(kml.find("<coordinates>-1.20140,51.12366,0,-1.30140,51.20020,0 </coordinates>"), std::string::npos);
+    EXPECT_NE(kml.find("<coordinates>-1.20140,51.12366,0,-1.30140,51.20020,0 </coordinates>"),
+              std::string::npos);
     EXPECT_EQ(readBytes(p.dir / "run.bat"), (p.dir / "fr0.kml").string() + "\r\n");
     EXPECT_EQ(p.shell.opened, std::vector<std::string>{(p.dir / "fr0.kml").string()});
     EXPECT_TRUE(p.host.questions.empty());

@@ -52,8 +52,7 @@ std::string sections(const std::string& tag, int n) {
     std::string s = mpHeader();
     for (int i = 0; i < n; ++i) {
         const std::string lat = "51." + std::to_string(10000 + i);
-        s += mpSection(tag, "13", "Building",
-                       {{lat, "-1.1"}, {lat, "-1.2"}, {"51.5", "-1.2"}});
+        s += mpSection(tag, "13", "Building", {{lat, "-1.1"}, {lat, "-1.2"}, {"51.5", "-1.2"}});
     }
     return s;
 }
@@ -66,11 +65,13 @@ int placemarks(const std::string& kml) {
     return n;
 }
 
-TEST(Kml, HeaderLine) { EXPECT_EQ(getstart_kml(), kHeader); }
+TEST(Kml, HeaderLine) {
+    EXPECT_EQ(getstart_kml(), kHeader);
+}
 
 TEST(Kml, FeatureCountIsSixTenths) {
-    const std::pair<long, long> cases[] = {{1, 1},  {2, 1},   {3, 2},  {4, 2},
-                                           {5, 3},  {10, 6},  {100, 60}, {0, 0}};
+    const std::pair<long, long> cases[] = {{1, 1}, {2, 1},  {3, 2},    {4, 2},
+                                           {5, 3}, {10, 6}, {100, 60}, {0, 0}};
     for (auto [n, count] : cases)
         EXPECT_EQ(kmlFeatureCount(n), count) << n;
     TempDir dir;
@@ -128,9 +129,9 @@ TEST(Kml, FeatureReadsOnlyItsOwnSection) {
 TEST(Kml, LinesOnlyFileIsWrittenByteForByte) {
     TempDir dir;
     FakeHost host;
-    const std::string text = mpHeader() +
-                             mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}, {"51.2", "-1.3"}}) +
-                             mpSection("POLYLINE", "5", "Road", {{"52", "-2"}});
+    const std::string text =
+        mpHeader() + mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}, {"51.2", "-1.3"}}) +
+        mpSection("POLYLINE", "5", "Road", {{"52", "-2"}});
     KmlResult r = convgoog(text, dir / "fr0.kml", host);
     EXPECT_TRUE(r.written);
     EXPECT_TRUE(r.lineMode);
@@ -145,8 +146,8 @@ TEST(Kml, AreaFileIsWrittenByteForByte) {
     TempDir dir;
     FakeHost host;
     writeBytes(dir / "fr0.kml", "an older document that is replaced");
-    const std::string text =
-        mpHeader() + mpSection("POLYGON", "13", "Building", {{"51.12345", "-1.23456"}, {"51.2", "-1.3"}});
+    const std::string text = mpHeader() + mpSection("POLYGON", "13", "Building",
+                                                    {{"51.12345", "-1.23456"}, {"51.2", "-1.3"}});
     convgoog(text, dir / "fr0.kml", host);
     EXPECT_EQ(readBytes(dir / "fr0.kml"),
               std::string(kHeader) + "\r\n" +
@@ -270,12 +271,12 @@ TEST(Kml, RealReadersAcceptTheDocument) {
         FakeHost host;
         convgoog(sections(tag, 10), dir / "fr0.kml", host);
         int status = -1;
-        auto lint = commandOutput("xmllint --noout '" + (dir / "fr0.kml").string() + "' 2>&1",
-                                  status);
+        auto lint =
+            commandOutput("xmllint --noout '" + (dir / "fr0.kml").string() + "' 2>&1", status);
         ASSERT_TRUE(lint);
         EXPECT_EQ(status, 0) << *lint;
-        auto info = commandOutput(
-            "ogrinfo -ro -al -so '" + (dir / "fr0.kml").string() + "' 2>&1", status);
+        auto info =
+            commandOutput("ogrinfo -ro -al -so '" + (dir / "fr0.kml").string() + "' 2>&1", status);
         ASSERT_TRUE(info);
         EXPECT_EQ(status, 0) << *info;
         EXPECT_NE(info->find("Feature Count: 6"), std::string::npos) << *info;

@@ -246,8 +246,8 @@ TEST(ImgList, CommandsActOnTheSelectedEntry) {
     writeBytes(img / "11110000.img", "IMG");
     for (int index : {0, 2})
         EXPECT_FALSE(imgListCommand(index, img.path().string(), "", host, shell));
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"Please click on a file.",
-                                                       "Please click on a file."}));
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Please click on a file.", "Please click on a file."}));
     EXPECT_TRUE(host.questions.empty());
 
     imgListCommand(0, img.path().string(), "11110000.img", host, shell);
@@ -312,14 +312,17 @@ TEST(EndToEnd, CorrectionAndMapBuild) {
     host.secondsPerYield = 0.02;
     PosixShell shell;
 
-    writeBytes(work / "source.mp",
-               test::mpHeader() +
-                   test::mpSection("POLYGON", "13", "Building",
-                                   {{"51.10000", "-1.20000"}, {"51.10100", "-1.20000"},
-                                    {"51.10100", "-1.19800"}, {"51.10000", "-1.19800"}}) +
-                   test::mpSection("POLYGON", "50", "Woodland",
-                                   {{"51.102", "-1.2"}, {"51.103", "-1.2"}, {"51.103", "-1.198"}}) +
-                   test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.201"}, {"51.105", "-1.201"}}));
+    writeBytes(
+        work / "source.mp",
+        test::mpHeader() +
+            test::mpSection("POLYGON", "13", "Building",
+                            {{"51.10000", "-1.20000"},
+                             {"51.10100", "-1.20000"},
+                             {"51.10100", "-1.19800"},
+                             {"51.10000", "-1.19800"}}) +
+            test::mpSection("POLYGON", "50", "Woodland",
+                            {{"51.102", "-1.2"}, {"51.103", "-1.2"}, {"51.103", "-1.198"}}) +
+            test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.201"}, {"51.105", "-1.201"}}));
     GotileInput in;
     in.apply = true;
     in.regionCaption = "SU";
@@ -338,7 +341,8 @@ TEST(EndToEnd, CorrectionAndMapBuild) {
     b.mapNumberText = "11110000";
     b.layer = "10";
     b.target = in.target;
-    ASSERT_EQ(createImg(b, true, host, shell), ImgResult::Built) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(createImg(b, true, host, shell), ImgResult::Built)
+        << ::testing::PrintToString(host.messages);
     EXPECT_GT(fs::file_size(img / "11110000.img"), 0u);
     EXPECT_FALSE(fs::exists(app / "11110000.img"));
     EXPECT_NE(readBytes(app / "run2.bat").find(" system/links/target_map.mp\r\n"),

@@ -28,15 +28,16 @@ inline std::string mpData(const Pairs& pairs) {
 // A polyline or polygon block: its five lines and the CR LF that follows every block.
 inline std::string mpSection(const std::string& tag, const std::string& type,
                              const std::string& label, const Pairs& pairs) {
-    return "[" + tag + "]\r\nType=0x" + type + "\r\nLabel=" + label + "\r\nData0=" +
-           mpData(pairs) + "\r\n[END]\r\n\r\n";
+    return "[" + tag + "]\r\nType=0x" + type + "\r\nLabel=" + label + "\r\nData0=" + mpData(pairs) +
+           "\r\n[END]\r\n\r\n";
 }
 
 // The three point sections of one point record.
 inline std::string mpPoint(const std::string& lat, const std::string& lon) {
     std::string s;
     for (const char* key : {"Data2=", "Data1=", "Data0="})
-        s += "[POI]\r\nType=0x2f00\r\n" + std::string(key) + "(" + lat + "," + lon + ")\r\n[END]\r\n";
+        s += "[POI]\r\nType=0x2f00\r\n" + std::string(key) + "(" + lat + "," + lon +
+             ")\r\n[END]\r\n";
     return s + "\r\n";
 }
 

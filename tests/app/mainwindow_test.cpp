@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/tilelabel.h"
+#include "shape/fixtures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QTableView>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -216,6 +218,51 @@ private slots:
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), map);
         QCOMPARE(w_->mf[12]->text(), map);
         QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell")); // a preview keeps the caption
+    }
+
+    void openShapefileConverts() {
+        const QString dir = appFile("src");
+        QVERIFY(QDir().mkpath(dir));
+        gw::test::ShpFile shp;
+        shp.addPoly({gw::test::ring(-1.5, 51.0)});
+        shp.addPoly({gw::test::ring(-1.2, 51.2)});
+        const QString shpPath = dir + "/SU_Wood.shp";
+        writeFile(shpPath, QByteArray::fromStdString(shp.bytes()));
+        gw::test::writeClassTable((dir + "/SU_Wood.dbf").toStdString(), {"Woodland", "Water"});
+
+        w_->openDialogHook = [shpPath] { return shpPath; };
+        w_->mf[2]->trigger();
+        QVERIFY2(boxes_.texts.empty(), boxes_.texts.empty() ? "" : boxes_.texts[0].c_str());
+
+        const QString out = QDir(app_.path()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
+        QCOMPARE(QString::fromStdString(w_->state.curfile), out);
+        QVERIFY(QFile::exists(out));
+        QCOMPARE(w_->windowTitle(), out);
+        QCOMPARE(w_->Label4->text(), QStringLiteral("SU_Wood"));
+        QCOMPARE(QString::fromStdString(w_->state.recent[0]), shpPath);
+        QCOMPARE(w_->List1->count(), 2);
+        QCOMPARE(w_->List1->item(0)->text(), QStringLiteral("Woodland"));
+        // The attribute list shows the last record first.
+        QAbstractItemModel* model = w_->lv1->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Water"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CLASS"));
+        QCOMPARE(w_->lv1->columnWidth(1), 400);
+        QVERIFY(w_->progimage->isHidden());
+        QVERIFY(w_->Label9->isHidden());
+        // The view is fitted: the mouse readout works.
+        QCOMPARE(w_->shape.view.viewset, 1);
+        emit w_->p1->mouseMoved(1, 1);
+        QVERIFY(!w_->panel[1]->text().isEmpty());
+        QVERIFY(!w_->panel[2]->text().isEmpty());
+
+        // An upper-case ".SHP" goes to the conversion too, which declines it with a message.
+        const QString upper = dir + "/SU_ROAD.SHP";
+        QVERIFY(QFile::copy(shpPath, upper));
+        w_->openFile(upper);
+        QVERIFY(!boxes_.texts.empty());
+        QCOMPARE(boxes_.texts.back(), std::string("Not a valid shp"));
+        QCOMPARE(QString::fromStdString(w_->state.curfile), upper);
     }
 
     void recentEntries() {

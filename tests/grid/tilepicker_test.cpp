@@ -1,0 +1,447 @@
+// The tile picker of the main window: region list, tile labels, the correction boxes with
+// Copy, Paste and Save, the map number key filter, the striped region list and the settings
+// file at start-up and on Save.
+
+#include "app/mainwindow.h"
+#include "app/settingsfile.h"
+#include "app/tilelabel.h"
+#include "grid/gridtables.h"
+#include "grid/tilepicker.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The resources live in a static library: their registration is linked in by naming it.
+static void initResources() {
+    Q_INIT_RESOURCE(gridwell);
+}
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+QColor tileColour(const MainWindow& w, int i) {
+    return w.lab2[static_cast<std::size_t>(i)]->palette().color(QPalette::Window);
+}
+
+QColor qc(gw::Colour c) {
+    return QColor(gw::red(c), gw::green(c), gw::blue(c));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Answers the modal message boxes shown while a window is being built (before a hook can be
+// attached), recording their texts.
+class ModalAnswerer : public QObject {
+  public:
+    std::vector<QString> texts;
+    ModalAnswerer() {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->text());
+                box->accept();
+            }
+        });
+        timer_.start();
+    }
+
+  private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class TilePickerTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir app_;
+    std::unique_ptr<MainWindow> w_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> questions_;
+    bool answer_ = true;
+
+    QString settingsFile() const { return app_.filePath(QStringLiteral("system/dadodo.dat")); }
+
+    void makeWindow() {
+        w_.reset();
+        w_ = std::make_unique<MainWindow>(app_.path());
+        w_->qtHost().messageHook = [this](QtHost::Box kind, const std::string& text) {
+            (kind == QtHost::Box::YesNo ? questions_ : messages_).push_back(text);
+            return answer_;
+        };
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    void clickRegion(const char* code) {
+        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
+        QVERIFY(item);
+        QCOMPARE(item->text(0), QString::fromLatin1(code));
+        lv2->scrollToItem(item);
+        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
+    }
+
+    void clickTile(int i, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(w_->lab2[static_cast<std::size_t>(i)], button);
+        QTest::mouseRelease(w_->lab2[static_cast<std::size_t>(i)], button);
+    }
+
+    QLineEdit* lat() { return w_->Text11[0]; }
+    QLineEdit* lon() { return w_->Text11[1]; }
+
+  private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        QFile::remove(settingsFile());
+        messages_.clear();
+        questions_.clear();
+        answer_ = true;
+        makeWindow();
+    }
+    void cleanup() { w_.reset(); }
+
+    void outlineMapOfGreatBritain() {
+        initResources();
+        const QImage map(QStringLiteral(":/gb_outline.png"));
+        QCOMPARE(map.size(), QSize(177, 239));
+        QCOMPARE(QColor(map.pixel(0, 0)), QColor(Qt::white));
+        QCOMPARE(QColor(map.pixel(176, 238)), QColor(Qt::white));
+        int teal = 0;
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x)
+                teal += QColor(map.pixel(x, y)) == QColor(0, 102, 102);
+        QVERIFY(teal > map.width() * map.height() / 8); // a silhouette, not a speck
+    }
+
+    void startupBuildsTheListAndThePicker() {
+        QTreeWidget* lv2 = w_->lv2;
+        QCOMPARE(lv2->topLevelItemCount(), 55);
+        QCOMPARE(lv2->topLevelItem(0)->text(0), QStringLiteral("HP"));
+        QCOMPARE(lv2->topLevelItem(54)->text(0), QStringLiteral("TV"));
+        QCOMPARE(lv2->headerItem()->text(0), QStringLiteral("Region"));
+        QCOMPARE(w_->Combo1->count(), 31);
+        QCOMPARE(w_->Combo1->itemText(0), QStringLiteral("1"));
+        QCOMPARE(w_->Combo1->itemText(30), QStringLiteral("31"));
+        QCOMPARE(w_->Combo1->currentText(), QStringLiteral("10"));
+        const QRect g0 = w_->lab2[0]->geometry();
+        for (int j = 0; j < 100; ++j) {
+            gw::TileLabel* l = w_->lab2[static_cast<std::size_t>(j)];
+            QVERIFY(l);
+            QVERIFY(l->isVisible());
+            QCOMPARE(l->text(), QString::number(j));
+            QCOMPARE(l->objectName(), QStringLiteral("lab2_%1").arg(j));
+            QCOMPARE(l->geometry().left(), g0.left() + (j / 10) * g0.width());
+            QCOMPARE(l->geometry().top(), g0.top() - (j % 10) * g0.height());
+            QCOMPARE(tileColour(*w_, j), QColor(192, 255, 255));
+        }
+        QCOMPARE(w_->state.regsel, -1);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("-"));
+        QVERIFY(messages_.empty());
+        // Without a settings file the tables hold their defaults.
+        QCOMPARE(w_->grid.corrlon[36][55], -0.00116f);
+    }
+
+    void regionClickSelectsTheRegionAtItsPosition() {
+        clickRegion("SN");
+        QCOMPARE(w_->state.regsel, 36);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SN"));
+        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
+        // SN has an empty list: every tile is sea, its default tile is corrected.
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kSeaColour));
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
+        clickRegion("NS");
+        QCOMPARE(w_->state.regsel, 22);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NS"));
+        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("NS"));
+        QCOMPARE(tileColour(*w_, 5), qc(gw::kSeaColour));
+        QCOMPARE(tileColour(*w_, 4), qc(gw::kLandColour));
+    }
+
+    void tileClickBeforeARegionDoesNothing() {
+        clickTile(37);
+        QCOMPARE(w_->state.tilesel, -1);
+        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
+        QVERIFY(lat()->text().isEmpty());
+        QVERIFY(lon()->text().isEmpty());
+        QCOMPARE(tileColour(*w_, 37), QColor(192, 255, 255));
+        // Save, Paste and typing do nothing without a tile either.
+        QTest::mouseClick(w_->Command7, Qt::LeftButton);
+        QTest::keyClick(lat(), Qt::Key_A);
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QVERIFY(!w_->state.dirty);
+        QVERIFY(!QFile::exists(settingsFile()));
+    }
+
+    void tileClickShowsItsCorrection() {
+        clickRegion("SH");
+        clickTile(55, Qt::RightButton); // any button
+        QCOMPARE(w_->state.tilesel, 55);
+        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("55"));
+        QCOMPARE(lat()->text(), QStringLiteral("0.0003"));
+        QCOMPARE(lon()->text(), QStringLiteral("-0.004"));
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kSeaColour));
+        QCOMPARE(tileColour(*w_, 22), qc(gw::kLandColour));
+        clickTile(22);
+        QCOMPARE(lat()->text(), QStringLiteral("0"));
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour)); // repainted
+    }
+
+    void choosingARegionEmptiesTheBoxes() {
+        clickRegion("SU");
+        clickTile(55);
+        QVERIFY(!lat()->text().isEmpty());
+        clickRegion("SU");
+        QVERIFY(lat()->text().isEmpty());
+        QVERIFY(lon()->text().isEmpty());
+        QCOMPARE(w_->state.tilesel, -1);
+        QTest::mouseClick(w_->Command4, Qt::LeftButton); // no tile: nothing is saved
+        QVERIFY(!QFile::exists(settingsFile()));
+    }
+
+    void typingMarksTheTileUnsaved() {
+        clickRegion("SU");
+        clickTile(55);
+        QVERIFY(!w_->state.dirty);
+        lon()->setFocus();
+        QTest::keyClick(lon(), Qt::Key_Backspace);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(lon()->text(), QStringLiteral("-0.0014")); // "-0.00146": the key reached the box
+        // A key that produces no character marks nothing.
+        answer_ = false;
+        clickTile(54); // No: the edit is dropped
+        QVERIFY(!w_->state.dirty);
+        QTest::keyClick(lat(), Qt::Key_Left);
+        QTest::keyClick(lat(), Qt::Key_Tab);
+        QVERIFY(!w_->state.dirty);
+        QTest::keyClick(lat(), Qt::Key_1);
+        QVERIFY(w_->state.dirty);
+    }
+
+    void saveWithEmptyBoxesStoresZeros() {
+        clickRegion("SH");
+        clickTile(55);
+        lat()->clear();
+        lon()->clear();
+        QTest::keyClick(lat(), Qt::Key_Backspace); // marks the tile unsaved
+        QVERIFY(w_->state.dirty);
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QCOMPARE(lat()->text(), QStringLiteral("0"));
+        QCOMPARE(lon()->text(), QStringLiteral("0"));
+        QCOMPARE(w_->grid.corrlat[32][55], 0.0f);
+        QCOMPARE(w_->grid.corrlon[32][55], 0.0f);
+        QVERIFY(!w_->state.dirty);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kSavedColour));
+        QVERIFY(messages_.empty());
+        // The whole file was written, with the tile's zeros and the region.
+        const QList<QByteArray> lines = readAll(settingsFile()).split('\n');
+        QCOMPARE(lines.size(), gw::kSettingsLines + 1);
+        QCOMPARE(lines[gw::correctionLine(32, 55) - 1], QByteArray(" 0 \r"));
+        QCOMPARE(lines[gw::correctionLine(32, 55)], QByteArray(" 0 \r"));
+        QCOMPARE(lines[11320], QByteArray("SH\r"));
+        QCOMPARE(lines[11321], QByteArray(" 32 \r"));
+        // After the next repaint the tile shows land again.
+        clickTile(54);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kLandColour));
+    }
+
+    void saveStoresTheValuesInSinglePrecision() {
+        clickRegion("TV");
+        clickTile(49);
+        lat()->setText(QStringLiteral("0.00012345678 and text"));
+        lon()->setText(QStringLiteral("abc"));
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QCOMPARE(w_->grid.corrlat[55][49], 0.00012345678f);
+        QCOMPARE(w_->grid.corrlon[55][49], 0.0f);
+        QCOMPARE(lat()->text(), QStringLiteral("0.00012345678 and text"));
+        QCOMPARE(lon()->text(), QStringLiteral("0"));
+        // A latitude alone does not mark the tile corrected.
+        clickTile(59);
+        QCOMPARE(tileColour(*w_, 49), qc(gw::kLandColour));
+        clickTile(49);
+        QCOMPARE(lat()->text(), QStringLiteral("0.00012345678"));
+    }
+
+    void copyAndPaste() {
+        clickRegion("SU");
+        clickTile(55);
+        QTest::mouseClick(w_->Command3, Qt::LeftButton); // Copy
+        QVERIFY(!w_->state.dirty);
+        clickTile(44);
+        QCOMPARE(lat()->text(), QStringLiteral("0"));
+        QTest::mouseClick(w_->Command7, Qt::LeftButton); // Paste
+        QCOMPARE(lat()->text(), QStringLiteral("0.00052"));
+        QCOMPARE(lon()->text(), QStringLiteral("-0.00146"));
+        QCOMPARE(tileColour(*w_, 44), qc(gw::kUnsavedColour));
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(w_->grid.corrlat[42][44], 0.0f); // the tables change on Save
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QCOMPARE(w_->grid.corrlat[42][44], 0.00052f);
+    }
+
+    void pasteBeforeCopyEmptiesTheBoxes() {
+        clickRegion("SU");
+        clickTile(55);
+        QTest::mouseClick(w_->Command7, Qt::LeftButton);
+        QVERIFY(lat()->text().isEmpty());
+        QVERIFY(lon()->text().isEmpty());
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
+        QVERIFY(w_->state.dirty);
+    }
+
+    void unsavedEditsThenARegionClick() {
+        clickRegion("SU");
+        clickTile(55);
+        lat()->setText(QStringLiteral("0.5"));
+        QTest::keyClick(lat(), Qt::Key_0);
+        QVERIFY(w_->state.dirty);
+
+        answer_ = true; // Yes: keep the old region and the edits
+        clickRegion("NS");
+        QCOMPARE(questions_.size(), std::size_t(1));
+        QCOMPARE(questions_[0],
+                 std::string("New values have not been saved.Do you wish to save them first?"));
+        QCOMPARE(w_->state.regsel, 42);
+        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->state.tilesel, 55);
+        QCOMPARE(lat()->text(), QStringLiteral("0.50"));
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
+
+        answer_ = false; // No: drop the edits and show the new region
+        clickRegion("NS");
+        QCOMPARE(questions_.size(), std::size_t(2));
+        QCOMPARE(w_->state.regsel, 22);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NS"));
+        QVERIFY(!w_->state.dirty);
+        QVERIFY(lat()->text().isEmpty());
+        QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
+        QVERIFY(!QFile::exists(settingsFile()));
+    }
+
+    void unsavedEditsThenATileClick() {
+        clickRegion("SU");
+        clickTile(55);
+        QTest::keyClick(lon(), Qt::Key_5);
+        answer_ = true;
+        clickTile(56);
+        QCOMPARE(w_->state.tilesel, 55);
+        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("55"));
+        QCOMPARE(lon()->text(), QStringLiteral("-0.001465"));
+    }
+
+    void mapNumberTakesDigitsAndBackspaceOnly() {
+        QLineEdit* t3 = w_->Text3;
+        t3->setText(QStringLiteral("1111"));
+        t3->setFocus();
+        t3->end(false);
+        QTest::keyClicks(t3, QStringLiteral("2a b-3Z+.9"));
+        QCOMPARE(t3->text(), QStringLiteral("1111239"));
+        QTest::keyClick(t3, Qt::Key_Backspace);
+        QCOMPARE(t3->text(), QStringLiteral("111123"));
+        QTest::keyClick(t3, Qt::Key_Minus);
+        QTest::keyClick(t3, Qt::Key_Space);
+        QCOMPARE(t3->text(), QStringLiteral("111123"));
+        QTest::keyClick(t3, Qt::Key_Home); // keys that produce no character still work
+        QTest::keyClick(t3, Qt::Key_7);
+        QCOMPARE(t3->text(), QStringLiteral("7111123"));
+    }
+
+    void regionListIsStriped() {
+        const QImage& img = w_->tilePicker->listBackground();
+        QVERIFY(!img.isNull());
+        const int n = 55;
+        QCOMPARE(img.height() % n, 0);
+        const int h = img.height() / n;
+        QVERIFY(h > 2);
+        // Row 0 grey with a separator on top, row 1 white, ..., the last row untouched white.
+        QCOMPARE(QColor(img.pixel(1, 0)), QColor(100, 100, 100));
+        QCOMPARE(QColor(img.pixel(1, h / 2)), QColor(233, 233, 233));
+        QCOMPARE(QColor(img.pixel(1, h)), QColor(100, 100, 100));
+        QCOMPARE(QColor(img.pixel(1, h + h / 2)), QColor(255, 255, 255));
+        QCOMPARE(QColor(img.pixel(1, 2 * h + h / 2)), QColor(233, 233, 233));
+        QCOMPARE(QColor(img.pixel(1, 53 * h)), QColor(100, 100, 100));
+        QCOMPARE(QColor(img.pixel(1, 53 * h + h / 2)), QColor(255, 255, 255));
+        QCOMPARE(QColor(img.pixel(1, 54 * h)), QColor(255, 255, 255));
+        QCOMPARE(QColor(img.pixel(1, 54 * h + h / 2)), QColor(255, 255, 255));
+        // The list shows the bands behind its rows.
+        QTreeWidget* lv2 = w_->lv2;
+        lv2->scrollToTop();
+        const QImage shot = lv2->viewport()->grab().toImage();
+        const QRect second = lv2->visualItemRect(lv2->topLevelItem(2));
+        QCOMPARE(QColor(shot.pixel(lv2->viewport()->width() - 3, second.center().y())),
+                 QColor(233, 233, 233));
+        QCOMPARE(QColor(shot.pixel(lv2->viewport()->width() - 3, second.top())),
+                 QColor(100, 100, 100));
+    }
+
+    void settingsFileRestoresTheRegionAndTheTables() {
+        clickRegion("SU");
+        clickTile(54);
+        lat()->setText(QStringLiteral("0.25"));
+        lon()->setText(QStringLiteral("-0.5"));
+        w_->Text3->setText(QStringLiteral("12345678"));
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QVERIFY(QFile::exists(settingsFile()));
+        w_->close(); // the closing sequence writes the file again
+        makeWindow();
+        QCOMPARE(w_->state.regsel, 42);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
+        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->grid.corrlat[42][54], 0.25f);
+        QCOMPARE(w_->grid.corrlon[42][54], -0.5f);
+        QCOMPARE(w_->Text3->text(), QStringLiteral("12345678"));
+        QCOMPARE(tileColour(*w_, 54), qc(gw::kCorrectedColour)); // the picker was repainted
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
+        QVERIFY(messages_.empty());
+    }
+
+    void shortSettingsFileLeavesThePickerUnpainted() {
+        clickRegion("SU");
+        clickTile(54);
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        w_.reset();
+        QByteArray bytes = readAll(settingsFile());
+        bytes.chop(6); // the last reserved line is gone
+        {
+            QFile f(settingsFile());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        ModalAnswerer answerer;
+        w_ = std::make_unique<MainWindow>(app_.path());
+        QCOMPARE(answerer.texts.size(), std::size_t(1));
+        QVERIFY(answerer.texts[0].contains(QStringLiteral("dadodo.dat")));
+        QVERIFY(answerer.texts[0].contains(QStringLiteral("ends before line 11333")));
+        QCOMPARE(w_->state.regsel, 42);                      // read before the missing line
+        QCOMPARE(tileColour(*w_, 0), QColor(192, 255, 255)); // but not repainted
+        QCOMPARE(tileColour(*w_, 55), QColor(192, 255, 255));
+    }
+};
+
+QTEST_MAIN(TilePickerTest)
+#include "tilepicker_test.moc"

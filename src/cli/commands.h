@@ -11,5 +11,8 @@ using Args = std::vector<std::string>;
 
 int convert(const Args& args);
 int datum(const Args& args);
+int correct(const Args& args);
+int kml(const Args& args);
+int img(const Args& args);
 
 } // namespace gw::cli

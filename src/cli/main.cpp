@@ -17,6 +17,9 @@ struct Command {
 const Command kCommands[] = {
     {"convert", gw::cli::convert, "convert shapefiles into Polish map files (.mp)"},
     {"datum", gw::cli::datum, "the datum shift at the centre of a National Grid tile"},
+    {"correct", gw::cli::correct, "shift every coordinate of a Polish map by a correction"},
+    {"kml", gw::cli::kml, "write the lines or areas of a Polish map as KML"},
+    {"img", gw::cli::img, "compile a Polish map into a Garmin .img with mkgmap"},
 };
 
 void usage(std::FILE* out) {

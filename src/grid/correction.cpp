@@ -140,7 +140,7 @@ std::string targetProblem(const fs::path& target) {
 }
 
 PassEnd convert2(std::string_view text, const fs::path& target, std::string_view woodtype,
-                 const CorrectionText& boxes, Host& host) {
+                 const Correction& boxes, Host& host) {
     const double latCorr = leadingNumber(boxes.lat);
     const double lonCorr = leadingNumber(boxes.lon);
     host.progr(20);

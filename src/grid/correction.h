@@ -5,6 +5,7 @@
 
 #include "common/host.h"
 #include "output/shell.h"
+#include "shape/convshp.h" // Correction: the Lat and Lon box texts
 
 #include <filesystem>
 #include <functional>
@@ -12,13 +13,6 @@
 #include <string_view>
 
 namespace gw {
-
-// The texts of the Lat box Text11(0) and the Lon box Text11(1); each counts as the number it
-// begins with (0 when none).
-struct CorrectionText {
-    std::string lat;
-    std::string lon;
-};
 
 // The woodland type code from the woodland box's text: the four characters that begin one place
 // before the first "x" ("Scrub (0x4f)" gives "0x4f"); "0x14" when there is no "x" or the text
@@ -42,7 +36,7 @@ std::string targetProblem(const std::filesystem::path& target);
 // temporary file beside the target, renamed over the target when the pass ends (also when STOP
 // ended it). STOP is honoured on every 20th section; the bar moves on the others.
 PassEnd convert2(std::string_view text, const std::filesystem::path& target,
-                 std::string_view woodtype, const CorrectionText& boxes, Host& host);
+                 std::string_view woodtype, const Correction& boxes, Host& host);
 
 struct GotileInput {
     bool apply = false;
@@ -50,7 +44,7 @@ struct GotileInput {
     std::string tileCaption;   // Label6(2): "-" when no tile is picked
     std::string curfile;       // the source
     std::string target;        // Text1 (Apply only)
-    CorrectionText boxes;
+    Correction boxes; // the Lat and Lon box texts
     std::string combo2; // the woodland box's text
     std::filesystem::path apppath;
 };

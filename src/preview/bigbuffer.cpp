@@ -104,13 +104,13 @@ BigBuffer& BigBuffer::operator=(BigBuffer&& other) noexcept {
 }
 
 WholeText WholeText::read(const std::filesystem::path& path, WholeText* partial) {
-    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw Error(fileMessage(path, systemError()));
     struct stat st {};
     if (fstat(fd.get(), &st) != 0)
         throw Error(fileMessage(path, systemError()));
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) // a folder, a pipe or a device: nothing to read whole
         throw Error(fileMessage(path, "not a file"));
 
     WholeText text;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace gw {
@@ -85,7 +86,8 @@ bool readDecimal(std::string_view t, double& out) {
 
 std::string quoted(std::string_view text) {
     std::string out = "\"";
-    out += text.substr(0, kQuoteLimit);
+    for (char c : text.substr(0, kQuoteLimit))
+        out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
     if (text.size() > kQuoteLimit)
         out += "...";
     out += "\"";
@@ -159,6 +161,18 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
                                           " more points could not be read and were left out"));
 }
 
+// The drawing, with a clear message in place of a crash when memory runs out.
+void drawGuarded(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
+                 const std::string& name) {
+    try {
+        drawSections(host, canvas, view, text, name);
+    } catch (const std::bad_alloc&) {
+        host.barvis(false);
+        host.busyoff();
+        host.message(fileMessage(name, "not enough memory to preview the file"));
+    }
+}
+
 PlotView viewOf(const Canvas& canvas) {
     return plotView(static_cast<long>(canvas.width()) * kTwipsPerPixel,
                     static_cast<long>(canvas.height()) * kTwipsPerPixel);
@@ -169,7 +183,7 @@ PlotView viewOf(const Canvas& canvas) {
 WholeText loadtext(Host& host, const std::filesystem::path& path) {
     host.clearStop();
     std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec))
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
         return {};
     host.busyon();
     WholeText text;
@@ -186,11 +200,11 @@ WholeText loadtext(Host& host, const std::filesystem::path& path) {
 void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path) {
     const PlotView view = viewOf(canvas);
     const WholeText text = loadtext(host, path);
-    drawSections(host, canvas, view, text.view(), path.string());
+    drawGuarded(host, canvas, view, text.view(), path.string());
 }
 
 void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name) {
-    drawSections(host, canvas, viewOf(canvas), text, name);
+    drawGuarded(host, canvas, viewOf(canvas), text, name);
 }
 
 long roundHalfEven(double v) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace gw {
 namespace {
 
@@ -33,7 +35,8 @@ TEST(WholeText, ReadsEveryByteOfSmallAndLargeFiles) {
 
 TEST(WholeText, FailuresNameTheFile) {
     TempDir dir;
-    for (auto p : {dir / "missing.mp", dir.path()}) {
+    ASSERT_EQ(mkfifo((dir / "pipe.mp").c_str(), 0600), 0); // must not wait for a writer
+    for (auto p : {dir / "missing.mp", dir.path(), dir / "pipe.mp"}) {
         try {
             WholeText::read(p);
             ADD_FAILURE() << p;

@@ -1,0 +1,154 @@
+// The previews in the main window: opening a Polish map and a shapefile through the window's
+// Open handler draws them into p1's retained image where their data lies.
+
+#include "app/mainwindow.h"
+#include "app/previewbox.h"
+#include "preview/plotmp.h"
+
+#include <shapefil.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A polyline shapefile of one record with the given points, and its table of one row of the
+// given class.
+void writePolylineShapefile(const QString& shp, const std::vector<double>& xs,
+                            const std::vector<double>& ys, const char* cls) {
+    SHPHandle h = SHPCreate(shp.toStdString().c_str(), SHPT_ARC);
+    QVERIFY(h);
+    SHPObject* o =
+        SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
+    QVERIFY(SHPWriteObject(h, -1, o) == 0);
+    SHPDestroyObject(o);
+    SHPClose(h);
+
+    QString dbf = shp;
+    dbf.replace(".shp", ".dbf");
+    DBFHandle d = DBFCreate(dbf.toStdString().c_str());
+    QVERIFY(d);
+    DBFAddField(d, "ID", FTString, 8, 0);
+    DBFAddField(d, "CLASS", FTString, 40, 0);
+    DBFWriteStringAttribute(d, 0, 0, "1");
+    DBFWriteStringAttribute(d, 0, 1, cls);
+    DBFClose(d);
+}
+
+bool isWhite(QRgb p) {
+    return (p & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// Some pixel within `r` of (x, y) is inked (in `colour`, when given).
+bool inkNear(const QImage& img, int x, int y, int r = 1, QColor colour = QColor()) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const int px = x + dx;
+            const int py = y + dy;
+            if (!img.valid(px, py))
+                continue;
+            const QRgb p = img.pixel(px, py);
+            if (colour.isValid() ? (p & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF) : !isWhite(p))
+                return true;
+        }
+    return false;
+}
+
+// Where the Polish preview puts a point, in pixels of a box of the image's size, for the
+// measured bounds lat 51..52, lon -2..-1.
+QPoint polishPixel(const QImage& img, double lat, double lon) {
+    gw::PlotView v = gw::plotView(img.width() * 15L, img.height() * 15L);
+    gw::PlotBounds b;
+    b.add(51, -2);
+    b.add(52, -1);
+    gw::TwipPoint t = gw::plotPoint(lat, lon, b, v);
+    return {gw::twipsToPixel(t.x), gw::twipsToPixel(t.y)};
+}
+
+} // namespace
+
+class PreviewWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir app_;
+    QTemporaryDir data_;
+    std::unique_ptr<MainWindow> w_;
+    std::vector<std::string> boxes_;
+
+  private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        QVERIFY(data_.isValid());
+        boxes_.clear();
+        w_ = std::make_unique<MainWindow>(app_.path());
+        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
+            boxes_.push_back(text);
+            return true;
+        };
+    }
+    void cleanup() { w_.reset(); }
+
+    void polishMapIsDrawnWhereItsDataLies() {
+        const QString mp = data_.filePath("roads.mp");
+        writeFile(mp, "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
+                      "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                      "Data0=(51.00000,-2.00000),(52.00000,-1.00000)\r\n[END]\r\n"
+                      "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                      "Data0=(51.00000,-1.00000),(51.50000,-1.00000)\r\n[END]\r\n"
+                      "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                      "Data0=(51.90000,-1.90000),(51.95000,-1.95000)\r\n[END]\r\n");
+        w_->openFile(mp);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+
+        const QImage img = w_->p1->image();
+        QVERIFY(img.width() > 50 && img.height() > 50);
+        const QColor red(255, 0, 0);
+        for (auto [lat, lon] :
+             {std::pair{51.0, -2.0}, {51.5, -1.5}, {52.0, -1.0}, {51.25, -1.0}, {51.5, -1.0}}) {
+            const QPoint p = polishPixel(img, lat, lon);
+            QVERIFY2(inkNear(img, p.x(), p.y(), 1, red),
+                     qPrintable(QString("no road at %1,%2").arg(p.x()).arg(p.y())));
+        }
+        // The last section is not drawn; the north-west corner of the box stays white.
+        const QPoint nw = polishPixel(img, 51.92, -1.92);
+        QVERIFY(!inkNear(img, nw.x(), nw.y(), 2));
+    }
+
+    void shapefileIsDrawnWhereItsDataLies() {
+        const QString shp = data_.filePath("lanes.shp");
+        writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2}, "Road");
+        w_->openFile(shp);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+        QCOMPARE(w_->shape.view.viewset, 1);
+
+        const QImage img = w_->p1->image();
+        for (auto [x, y] : {std::pair{-2.0, 51.0}, {-1.75, 51.25}, {-1.5, 51.5}, {-1.0, 51.2}}) {
+            const gw::Pixel p = w_->shape.view.toPixel(x, y);
+            QVERIFY2(inkNear(img, p.x, p.y),
+                     qPrintable(QString("nothing drawn at %1,%2").arg(p.x).arg(p.y)));
+        }
+        // Below the line, inside the box: white.
+        const gw::Pixel south = w_->shape.view.toPixel(-1.2, 51.0);
+        QVERIFY(!inkNear(img, south.x, south.y, 2));
+    }
+};
+
+QTEST_MAIN(PreviewWindowTest)
+#include "previewwindow_test.moc"

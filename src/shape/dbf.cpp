@@ -5,8 +5,15 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gw {
 
@@ -14,6 +21,108 @@ namespace {
 
 // shapelib reports its own failures through this hook; ours come from the return values.
 void quietError(const char*) {}
+
+// File access for shapelib: read only, through a 1 MB block buffer. shapelib seeks before every
+// record; with stdio each seek is a system call, here it only moves a position.
+struct BlockFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::uint64_t pos = 0;
+    std::uint64_t bufStart = 0;
+    std::size_t bufLen = 0;
+    std::vector<char> buf;
+};
+
+BlockFile* blockFile(SAFile f) {
+    return reinterpret_cast<BlockFile*>(f);
+}
+
+SAFile blockOpen(const char* name, const char* access) {
+    if (access[0] != 'r' || std::strchr(access, '+') || std::strchr(access, 'w'))
+        return nullptr; // tables are only read
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Owned by shapelib until it calls blockClose.
+    auto* f = new BlockFile;
+    f->fd = fd;
+    f->size = static_cast<std::uint64_t>(st.st_size);
+    f->buf.resize(1u << 20);
+    return reinterpret_cast<SAFile>(f);
+}
+
+SAOffset blockRead(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
+    BlockFile* f = blockFile(file);
+    if (size == 0 || nmemb == 0 || nmemb > std::numeric_limits<SAOffset>::max() / size)
+        return 0;
+    const std::uint64_t want = static_cast<std::uint64_t>(size) * nmemb;
+    char* out = static_cast<char*>(p);
+    std::uint64_t done = 0;
+    while (done < want) {
+        if (f->pos >= f->bufStart && f->pos < f->bufStart + f->bufLen) {
+            const auto at = static_cast<std::size_t>(f->pos - f->bufStart);
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(f->bufLen - at, want - done));
+            std::memcpy(out + done, f->buf.data() + at, n);
+            f->pos += n;
+            done += n;
+            continue;
+        }
+        if (f->pos >= f->size)
+            break;
+        const ssize_t got =
+            ::pread(f->fd, f->buf.data(), f->buf.size(), static_cast<off_t>(f->pos));
+        if (got <= 0)
+            break;
+        f->bufStart = f->pos;
+        f->bufLen = static_cast<std::size_t>(got);
+    }
+    return static_cast<SAOffset>(done / size);
+}
+
+SAOffset blockWrite(void*, SAOffset, SAOffset, SAFile) {
+    return 0;
+}
+
+SAOffset blockSeek(SAFile file, SAOffset offset, int whence) {
+    BlockFile* f = blockFile(file);
+    switch (whence) {
+    case SEEK_SET:
+        f->pos = offset;
+        return 0;
+    case SEEK_CUR:
+        f->pos += offset;
+        return 0;
+    case SEEK_END:
+        f->pos = f->size + offset;
+        return 0;
+    default:
+        return static_cast<SAOffset>(-1);
+    }
+}
+
+SAOffset blockTell(SAFile file) {
+    return static_cast<SAOffset>(blockFile(file)->pos);
+}
+int blockFlush(SAFile) {
+    return 0;
+}
+
+int blockClose(SAFile file) {
+    BlockFile* f = blockFile(file);
+    const int rc = ::close(f->fd);
+    delete f;
+    return rc;
+}
+
+int noRemove(const char*) {
+    return -1;
+}
 
 } // namespace
 
@@ -51,6 +160,14 @@ DbfReader::DbfReader(const std::filesystem::path& path) : path_(path) {
     }
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = blockOpen;
+    hooks.FRead = blockRead;
+    hooks.FWrite = blockWrite;
+    hooks.FSeek = blockSeek;
+    hooks.FTell = blockTell;
+    hooks.FFlush = blockFlush;
+    hooks.FClose = blockClose;
+    hooks.Remove = noRemove;
     hooks.Error = quietError;
     const DBFHandle dbf = DBFOpenLL(actual.c_str(), "rb", &hooks);
     if (!dbf)

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Times `gridwell-cli convert` on a large polygon shapefile (RINGS five-point rings with a
+# two-field table) as a whole process, against `ogr2ogr -f GeoJSON` on the same file in the
+# same run, both with the input in the page cache and no output file present beforehand.
+# Prints both times (best of RUNS), the ratio and the peak memory of each against the .shp size.
+# Targets: gridwell-cli at most a quarter of ogr2ogr's time, peak memory below 2 x the .shp.
+#
+#     bench/convert/run.sh BUILD_DIR [RINGS] [FOLDER]      (RUNS=3 by default)
+set -eu
+build=${1:?usage: run.sh BUILD_DIR [RINGS] [FOLDER]}
+rings=${2:-1000000}
+dir=${3:-${TMPDIR:-/tmp}/gridwell-bench-convert-$rings}
+runs=${RUNS:-3}
+
+command -v ogr2ogr >/dev/null || { echo "ogr2ogr is missing (Debian package gdal-bin)"; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)"; exit 1; }
+ninja -C "$build" -j2 bench_genshp gridwell-cli >/dev/null
+mkdir -p "$dir/out"
+shp="$dir/polys.shp"
+[ -s "$shp" ] || "$build/bench/convert/bench_genshp" "$shp" "$rings"
+size=$(stat -c %s "$shp")
+cat "$dir"/polys.* >/dev/null # into the page cache
+
+# Best wall time (seconds) and the largest peak resident size (KiB) of $runs runs; the file
+# named first is removed before every run.
+measure() {
+    output=$1
+    shift
+    best=""
+    peak=0
+    i=0
+    while [ $i -lt $runs ]; do
+        rm -f "$output"
+        sync
+        out=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
+        t=${out% *}
+        m=${out#* }
+        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+        [ "$m" -gt "$peak" ] && peak=$m
+        i=$((i + 1))
+    done
+    echo "$best $peak"
+}
+
+set -- $(measure "$dir/out/polys.mp" "$build/gridwell-cli" convert -o "$dir/out" "$shp")
+gw_t=$1 gw_m=$2
+set -- $(measure "$dir/out/polys.geojson" ogr2ogr -f GeoJSON "$dir/out/polys.geojson" "$shp")
+ogr_t=$1 ogr_m=$2
+
+echo "input: $shp, $rings rings, $size bytes ($(nproc) cores)"
+awk -v gt="$gw_t" -v gm="$gw_m" -v ot="$ogr_t" -v om="$ogr_m" -v s="$size" -v r="$runs" 'BEGIN {
+    printf "gridwell-cli convert:  %6.2f s (best of %d), peak %6.1f MiB = %.2f x .shp\n",
+        gt, r, gm / 1024, gm * 1024 / s
+    printf "ogr2ogr -f GeoJSON:    %6.2f s (best of %d), peak %6.1f MiB = %.2f x .shp\n",
+        ot, r, om / 1024, om * 1024 / s
+    printf "time ratio gridwell-cli / ogr2ogr: %.3f (target <= 0.25)\n", gt / ot
+    printf "peak memory gridwell-cli / .shp size: %.2f (target < 2)\n", gm * 1024 / s
+}'

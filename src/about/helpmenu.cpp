@@ -2,19 +2,20 @@
 
 #include "about/infobox.h"
 #include "app/mainwindow.h"
+#include "platform/shell.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace gw {
 
 void openInBrowser(const std::string& address) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    platform::QtShell shell;
+    std::string ignored; // a failure of the shell is not reported
+    shell.open(address, ignored);
 }
 
-HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& site)
-    : QObject(&f1), openAddress(openInBrowser), f1_(f1), site_(site) {
+HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses)
+    : QObject(&f1), openAddress(openInBrowser), site(siteAddresses), f1_(f1) {
     if (f1.mh[0])
         connect(f1.mh[0], &QAction::triggered, this, [this] { mhClick(0); });
     if (f1.mh[2])
@@ -29,9 +30,9 @@ void HelpMenu::mhClick(int index) {
     if (!openAddress)
         return;
     if (index == 0)
-        openAddress(site_.manual());
+        openAddress(site.manual());
     else if (index == 2)
-        openAddress(site_.online());
+        openAddress(site.online());
 }
 
 void HelpMenu::showAbout() {
@@ -46,7 +47,7 @@ void HelpMenu::showUpdates() {
     auto guard = f1_.beginCommand();
     if (!guard)
         return;
-    UpdateDialog dialog(f1_.state.progversion, f1_.host(), site_, openAddress, &f1_);
+    UpdateDialog dialog(f1_.state.progversion, f1_.host(), site, openAddress, &f1_);
     dialog.exec();
 }
 

@@ -15,7 +15,7 @@ class HelpMenu : public QObject {
   public:
     // Connects mh[0] ("Manual"), mh[2] ("Online"), mf[6] ("About") and mf[8] ("Check for
     // Updates") of the window.
-    explicit HelpMenu(MainWindow& f1, const SiteAddresses& site = SiteAddresses());
+    explicit HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses = SiteAddresses());
 
     void mhClick(int index); // 0 opens the manual, 2 the maker's pages
     void showAbout();        // Info, modally
@@ -23,10 +23,11 @@ class HelpMenu : public QObject {
 
     // Opens an address in the user's browser; tests replace it.
     UpdateDialog::OpenAddress openAddress;
+    // The maker's site; tests point it at a server of their own.
+    SiteAddresses site;
 
   private:
     MainWindow& f1_;
-    SiteAddresses site_;
 };
 
 // The default way to open an address: the desktop's browser or document viewer.

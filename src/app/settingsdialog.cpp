@@ -1,9 +1,12 @@
 #include "app/settingsdialog.h"
 
 #include "app/folderlist.h"
+#include "app/mainwindow.h"
 #include "common/appstate.h"
 #include "common/numtext.h"
+#include "grid/tilepicker.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -165,6 +168,21 @@ void showSettings(AppState& state, QWidget* parent, const std::function<void()>&
     }
     if (savedata)
         savedata();
+}
+
+SettingsMenu::SettingsMenu(MainWindow& f1) : QObject(&f1), f1_(f1) {
+    if (f1.mpr)
+        connect(f1.mpr, &QAction::triggered, this, &SettingsMenu::mprClick);
+}
+
+void SettingsMenu::mprClick() {
+    auto guard = f1_.beginCommand();
+    if (!guard)
+        return;
+    showSettings(f1_.state, &f1_, [this] {
+        if (f1_.tilePicker)
+            f1_.tilePicker->savedata();
+    });
 }
 
 } // namespace gw

@@ -19,6 +19,7 @@ namespace gw {
 struct AppState;
 class DriveList;
 class FolderList;
+class MainWindow;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -55,5 +56,16 @@ class SettingsDialog : public QDialog {
 
 // Preferences > Settings: shows the dialog modally, then runs savedata.
 void showSettings(AppState& state, QWidget* parent, const std::function<void()>& savedata);
+
+// Connects the window's Preferences > Settings (mpr): the dialog, then the settings file written.
+class SettingsMenu : public QObject {
+    Q_OBJECT
+  public:
+    explicit SettingsMenu(MainWindow& f1);
+    void mprClick();
+
+  private:
+    MainWindow& f1_;
+};
 
 } // namespace gw

@@ -1,0 +1,141 @@
+// The menu entries of the main window that reach the Help menu, the About box, the Updates
+// window and the Settings dialog.
+
+#include "about/helpmenu.h"
+#include "about/infobox.h"
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
+#include "app/settingsfile.h"
+#include "platform/testhttpserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs `check` on the modal window that the next action opens, as soon as it is there (the
+// Updates window first fetches, in an event loop of its own). Gives up after 3 seconds.
+void onNextModal(std::function<void(QWidget*)> check) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, check] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && ++*tries < 300)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!w)
+            return;
+        check(w);
+        // A check that failed half-way leaves the window open: end it, the test has failed.
+        if (QApplication::activeModalWidget() == w)
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->done(QDialog::Rejected);
+    });
+    poll->start(10);
+}
+
+// Line n (from 1) of a CR LF file.
+QByteArray lineOf(const QString& path, int n) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "(cannot read)";
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    return n <= lines.size() ? lines[n - 1].chopped(1) : QByteArray("(short)");
+}
+
+} // namespace
+
+class HelpMenuTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir app_;
+    std::unique_ptr<gw::MainWindow> w_;
+    gw::HelpMenu* help_ = nullptr;
+    std::vector<std::string> opened_;
+
+  private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        w_ = std::make_unique<gw::MainWindow>(app_.path());
+        w_->qtHost().messageHook = [](gw::QtHost::Box, const std::string&) { return true; };
+        help_ = w_->findChild<gw::HelpMenu*>();
+        QVERIFY(help_);
+        opened_.clear();
+        help_->openAddress = [this](const std::string& a) { opened_.push_back(a); };
+    }
+    void cleanup() { w_.reset(); }
+
+    void helpEntriesOpenTheManualAndThePages() {
+        w_->mh[0]->trigger();
+        w_->mh[2]->trigger();
+        const std::string root(gw::kSiteRoot);
+        QCOMPARE(opened_, (std::vector<std::string>{root + "osm/docs/Gridwell.pdf", root + "osm"}));
+    }
+
+    void aboutShowsTheInfoBox() {
+        bool seen = false;
+        onNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<gw::InfoBox*>(w);
+            QVERIFY(box);
+            QCOMPARE(box->Label10->text(), QStringLiteral("Beta "));
+            QVERIFY(box->Label1->text().startsWith(QStringLiteral("Version 0.3 ")));
+            seen = true;
+            QTest::mouseClick(box->Command1, Qt::LeftButton);
+        });
+        w_->mf[6]->trigger();
+        QVERIFY(seen);
+    }
+
+    void checkForUpdatesShowsTheOutcome() {
+        gw::test::TestHttpServer server;
+        server.answer(200, "0.31\r\n");
+        help_->site = gw::SiteAddresses(server.root());
+        QString outcome;
+        onNextModal([&](QWidget* w) {
+            QCOMPARE(w->objectName(), QStringLiteral("updat"));
+            outcome = w->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Command1")),
+                              Qt::LeftButton);
+        });
+        w_->mf[8]->trigger();
+        QCOMPARE(outcome, QStringLiteral("An update is available!"));
+        QCOMPARE(opened_, std::vector<std::string>{server.root() + "osm/index.html"});
+        QVERIFY(!w_->qtHost().busy());
+    }
+
+    void settingsThenTheSettingsFile() {
+        // Pressing "<<" with no jar location and cancelling: the file then names "*.jar".
+        QVERIFY(w_->state.jarpath.empty());
+        onNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<gw::SettingsDialog*>(w);
+            QVERIFY(d);
+            d->fileDialogHook = [](const QString&) { return QString(); };
+            QTest::mousePress(d->Command2[1], Qt::LeftButton);
+            QTest::mouseRelease(d->Command2[1], Qt::LeftButton);
+            QCOMPARE(d->Text1[3]->text(), QString());
+            d->close(); // through the frame
+        });
+        w_->mpr->trigger();
+        QCOMPARE(w_->state.jarpath, std::string("*.jar"));
+        const QString file = QString::fromStdString(gw::settingsPath(w_->state.apppath).string());
+        QCOMPARE(lineOf(file, 11319), QByteArray("*.jar"));
+    }
+};
+
+QTEST_MAIN(HelpMenuTest)
+#include "helpmenu_test.moc"

@@ -1,0 +1,99 @@
+// gridwell-cli convert as a whole process: the bytes the window writes, the output paths on
+// standard output, a failing file reported on standard error while the next one converts.
+
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+#include "shape/convshp.h"
+#include "shape/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace gw {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun cli(const test::TempDir& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.path().string() + "' && '" GW_CLI "' " + args + " >'" +
+                            (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
+                            "' </dev/null";
+    CliRun r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = test::readBytes(dir / "stdout");
+    r.err = test::readBytes(dir / "stderr");
+    return r;
+}
+
+class NoCanvas : public Canvas {
+  public:
+    int width() const override { return 100; }
+    int height() const override { return 100; }
+    void clear() override {}
+    void setPixel(int, int, Colour) override {}
+    void moveTo(int, int) override {}
+    void lineTo(int, int, Colour) override {}
+    void fillPolygon(const std::vector<Pixel>&, Colour) override {}
+};
+
+TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
+    test::TempDir dir("gw-cli");
+    std::filesystem::create_directories(dir / "maps");
+    std::filesystem::create_directories(dir / "out");
+    test::ShpFile good;
+    good.type = 3;
+    good.addPoly({{{-1.5, 51.123456}, {-1.4, 51.2}}});
+    good.addPoly({{{-1.3, 51.3}, {-1.2, 51.25}}});
+    test::writeBytes(dir / "maps" / "roads.shp", good.bytes());
+    test::writeClassTable(dir / "maps" / "roads.dbf", {"A Road", "Minor Road"});
+    test::ShpFile bad = good;
+    bad.records[1].replace(36, 4, std::string(4, '\xFF'));
+    test::writeBytes(dir / "maps" / "bad.shp", bad.bytes());
+    test::writeClassTable(dir / "maps" / "bad.dbf", {"A Road", "Minor Road"});
+
+    const CliRun r =
+        cli(dir, "convert --lat 0.0002 --lon=-0.0001 -o out maps/bad.shp ./maps/roads.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "out/roads.mp\n");
+    EXPECT_NE(r.err.find("maps/bad.shp: record 2: negative number of parts"), std::string::npos)
+        << r.err;
+
+    // The same bytes as a conversion with those values in the Lat and Lon boxes.
+    test::FakeHost host;
+    NoCanvas canvas;
+    ShapeState shape;
+    AppState state;
+    state.curfile = (dir / "maps" / "roads.shp").string();
+    ASSERT_TRUE(convshp(state, shape, host, canvas, {"0.0002", "-0.0001"}, dir.path()));
+    const std::string expected = test::readBytes(dir / "roads.mp");
+    EXPECT_EQ(test::readBytes(dir / "out" / "roads.mp"), expected);
+    EXPECT_NE(expected.find("Data0=(51.12366,-1.50010),(51.20020,-1.40010)"), std::string::npos);
+    // The failed file keeps the header and its first whole record.
+    const std::string partial = test::readBytes(dir / "out" / "bad.mp");
+    EXPECT_EQ(partial, expected.substr(0, expected.find("[POLYLINE]", expected.find("A Road"))));
+}
+
+TEST(CliConvert, UsageAndWrongUse) {
+    test::TempDir dir("gw-cli");
+    CliRun r = cli(dir, "convert --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: gridwell-cli convert [--lat DEG] [--lon DEG] [-o DIR] FILE.shp"),
+              std::string::npos);
+    EXPECT_EQ(cli(dir, "convert").status, 2);
+    EXPECT_EQ(cli(dir, "convert --speed 3 a.shp").status, 2);
+    EXPECT_EQ(cli(dir, "convert --lat north a.shp").status, 2);
+    EXPECT_EQ(cli(dir, "convert -o nowhere a.shp").status, 2);
+    r = cli(dir, "convert missing.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.shp"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+} // namespace
+} // namespace gw

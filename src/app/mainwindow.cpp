@@ -15,6 +15,7 @@
 #include "app/settingsdialog.h"
 #include "common/textfile.h"
 #include "preview/plotmp.h"
+#include "output/outputpanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -142,6 +143,7 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     tilePicker = new TilePicker(*this);
     new HelpMenu(*this);
     new SettingsMenu(*this);
+    new OutputPanel(*this);
 
     startup(appFolder);
 }

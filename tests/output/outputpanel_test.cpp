@@ -1,0 +1,181 @@
+// The output controls of the main window: Check and Apply Correction, Create IMG and the IMG
+// list with its pop-up menu, over a fake shell.
+
+#include "app/folderlist.h"
+#include "app/mainwindow.h"
+#include "output/fakeshell.h"
+#include "output/outputpanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray kSource = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
+                           "[POLYGON]\r\nType=0x50\r\nLabel=Woodland\r\n"
+                           "Data0=(51.123456,-1.2),(51.2,-1.3)\r\n[END]\r\n\r\n";
+
+} // namespace
+
+class OutputPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir app_;
+    QTemporaryDir img_;
+    std::unique_ptr<MainWindow> w_;
+    gw::test::FakeShell* shell_ = nullptr;
+    std::vector<std::string> boxes_;
+    bool answer_ = true;
+
+    QString appFile(const QString& name) const { return app_.filePath(name); }
+
+private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        QVERIFY(img_.isValid());
+        boxes_.clear();
+        answer_ = true;
+        w_ = std::make_unique<MainWindow>(app_.path());
+        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
+            boxes_.push_back(text);
+            return answer_;
+        };
+        auto* panel = w_->findChild<gw::OutputPanel*>(QStringLiteral("outputPanel"));
+        QVERIFY(panel);
+        auto shell = std::make_unique<gw::test::FakeShell>();
+        shell_ = shell.get();
+        panel->setShell(std::move(shell));
+        boxes_.clear(); // whatever start-up said
+    }
+    void cleanup() { w_.reset(); }
+
+    void checkAsksForTheSelectionAndClearsCorrdone() {
+        w_->state.corrdone = true;
+        w_->Label6[1]->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->Command8, Qt::LeftButton);
+        QCOMPARE(boxes_, std::vector<std::string>{"Please select Region ."});
+        QVERIFY(!w_->state.corrdone);
+
+        w_->state.corrdone = true;
+        w_->Label6[1]->setText(QStringLiteral("SU"));
+        w_->Label6[2]->setText(QStringLiteral("55"));
+        w_->state.curfile.clear();
+        QTest::mouseClick(w_->Command2, Qt::LeftButton);
+        QCOMPARE(boxes_.back(), std::string("Please load file."));
+        QVERIFY(w_->state.corrdone); // a refused Apply changes nothing
+    }
+
+    void applyThenBuildThenDelete() {
+        const QString source = appFile(QStringLiteral("source.mp"));
+        const QString target = appFile(QStringLiteral("target map.mp"));
+        writeFile(source, kSource);
+        writeFile(appFile(QStringLiteral("mkgmap.jar")), "jar");
+        w_->state.curfile = source.toStdString();
+        w_->state.jarpath = appFile(QStringLiteral("mkgmap.jar")).toStdString();
+        w_->Label6[1]->setText(QStringLiteral("SU"));
+        w_->Label6[2]->setText(QStringLiteral("55"));
+        w_->Text11[0]->setText(QStringLiteral("0.0002"));
+        w_->Text11[1]->setText(QStringLiteral("-0.0014"));
+        w_->Text1->setText(target);
+        w_->Combo2->setCurrentText(QStringLiteral("Scrub (0x4f)"));
+        w_->Text3->setText(QStringLiteral("11110000"));
+
+        // Create IMG before Apply is refused.
+        QTest::mouseClick(w_->Command6, Qt::LeftButton);
+        QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
+
+        QTest::mouseClick(w_->Command2, Qt::LeftButton);
+        QVERIFY(w_->state.corrdone);
+        QCOMPARE(readFile(target), QByteArray("[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n\r\n"
+                                              "[POLYGON]\r\nType=0x4f\r\nLabel=Woodland\r\n"
+                                              "Data0=(51.12366,-1.20140),(51.20020,-1.30140)"
+                                              "\r\n[END]\r\n\r\n\r\n"));
+        QCOMPARE(w_->state.recent[0], source.toStdString());
+
+        w_->showImgDir(img_.path());
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), img_.path());
+        shell_->run.onEnd = [](const std::filesystem::path& dir) {
+            QFile f(QString::fromStdString((dir / "11110000.img").string()));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("IMG");
+        };
+        QTest::mouseClick(w_->Command6, Qt::LeftButton);
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(shell_->workdirs.size(), std::size_t{1});
+        QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("11110000.img"))));
+        QCOMPARE(w_->File1->count(), 1);
+        QCOMPARE(w_->File1->item(0)->text(), QStringLiteral("11110000.img"));
+
+        // Double-click opens the map with the desktop.
+        emit w_->File1->itemDoubleClicked(w_->File1->item(0));
+        QCOMPARE(shell_->opened, std::vector<std::string>{
+                                     img_.filePath(QStringLiteral("11110000.img")).toStdString()});
+
+        // Delete, after a No and then a Yes.
+        w_->File1->setCurrentRow(0);
+        answer_ = false;
+        w_->ml[2]->trigger();
+        QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
+        answer_ = true;
+        w_->ml[2]->trigger();
+        QCOMPARE(boxes_.back(), std::string("Are you sure you want to delete 11110000.img"));
+        QVERIFY(!QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
+        QCOMPARE(w_->File1->count(), 0);
+
+        // A check afterwards (here one refused for want of a tile) asks for another Apply
+        // before the next build.
+        w_->Label6[2]->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->Command8, Qt::LeftButton);
+        QCOMPARE(boxes_.back(), std::string("Please select Tile."));
+        QVERIFY(!w_->state.corrdone);
+    }
+
+    void popupCommandsWantASelection() {
+        w_->File1->clearSelection();
+        w_->ml[0]->trigger();
+        w_->ml[2]->trigger();
+        QCOMPARE(boxes_,
+                 (std::vector<std::string>{"Please click on a file.", "Please click on a file."}));
+        QVERIFY(shell_->opened.empty());
+    }
+
+    void rightButtonOpensThePopup() {
+        QSignalSpy shown(w_->mlist, &QMenu::aboutToShow);
+        QTest::mousePress(w_->File1->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(shown.count(), 1);
+        w_->mlist->close();
+    }
+};
+
+QTEST_MAIN(OutputPanelTest)
+#include "outputpanel_test.moc"

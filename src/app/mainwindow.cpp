@@ -41,6 +41,9 @@
 #include <filesystem>
 #include <system_error>
 
+// The resources live in a static library: they are registered before the first use.
+static void initResources() { Q_INIT_RESOURCE(gridwell); }
+
 namespace gw {
 
 // ---- CommandGuard ----
@@ -90,6 +93,7 @@ QString menuCaption(const std::string& path) {
 
 MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     : QMainWindow(parent), qthost_(*this) {
+    initResources();
     setObjectName(QStringLiteral("f1"));
     setAccessibleName(QStringLiteral("Gridwell"));
     setAccessibleDescription(QStringLiteral("f1"));

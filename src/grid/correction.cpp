@@ -37,6 +37,38 @@ void appendRetyped(std::string& out, std::string_view head, std::string_view typ
     out += lines[3];
 }
 
+// True when the number a text begins with is written without exponent in at most 15 digits:
+// its double then reads back unchanged from the general number form, so the fast form gives
+// the bytes of fixed5Text(addCorrection(text, correction)).
+bool shortPlainNumber(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t'))
+        ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    int digits = 0;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E'))
+        return false;
+    return digits >= 1 && digits <= 15;
+}
+
+// fnlat / fnlon written in the "0.00000" form, appended to out.
+void appendShifted(std::string& out, std::string_view text, double correction) {
+    if (shortPlainNumber(text))
+        appendFixed5Corrected(out, leadingNumber(text), correction);
+    else
+        out += fixed5Text(addCorrection(text, correction));
+}
+
 // A temporary file beside the target, created empty; empty path and a message when it cannot be.
 fs::path createPartFile(const fs::path& target, Host& host) {
     fs::path part = target.parent_path() /
@@ -103,9 +135,9 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
                 const std::string_view lon = pair.substr(
                     c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
                 out += '(';
-                out += fixed5Text(addCorrection(lat, latCorr));
+                appendShifted(out, lat, latCorr);
                 out += ',';
-                out += fixed5Text(addCorrection(lon, lonCorr));
+                appendShifted(out, lon, lonCorr);
                 out += ')';
                 out += piece.substr(close + 1);
             }

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/numtext.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace gw {
 namespace {
@@ -84,6 +88,46 @@ TEST(Add, SectionRules) {
         const bool point = std::string_view(c.section).starts_with("I]");
         EXPECT_EQ(add_(c.section, "0x17", point ? 0.0002 : 0, point ? -0.0014 : 0), c.expected)
             << c.section;
+    }
+}
+
+TEST(Add, EveryNumberFormGivesTheBytesOfTheSharedForms) {
+    // add_ takes a fast way for short plain numbers; whatever the text, the bytes are those of
+    // fixed5Text(addCorrection(text, correction)).
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(-180, 180);
+    std::uniform_int_distribution<int> decimals(0, 17);
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "51.123456",
+                                      "-1.2",
+                                      "1e3",
+                                      "2.5E-3",
+                                      " 7",
+                                      "+4.2",
+                                      ".5",
+                                      "-.000005",
+                                      "abc",
+                                      "",
+                                      "1.2.3",
+                                      "5x",
+                                      "0.000005",
+                                      "-0.000005",
+                                      "99999.999995",
+                                      "123456789012345.6",
+                                      "1234567890123456789",
+                                      "1e400"};
+    for (int i = 0; i < 20000; ++i) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals(rng), value(rng));
+        texts.emplace_back(buf);
+    }
+    for (double corr : {0.0, 0.0002, -0.0014, 1e-7, -0.00005}) {
+        for (const auto& t : texts) {
+            const std::string expected = "[PO(" + fixed5Text(addCorrection(t, corr)) + "," +
+                                         fixed5Text(addCorrection(t, -corr)) + ")";
+            ASSERT_EQ(add_("(" + t + "," + t + ")", "0x14", corr, -corr), expected) << t;
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include "grid/tilepicker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +178,11 @@ class TilePickerTest : public QObject {
         QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("NS"));
         QCOMPARE(tileColour(*w_, 5), qc(gw::kSeaColour));
         QCOMPARE(tileColour(*w_, 4), qc(gw::kLandColour));
+        // A region chosen with the keyboard counts as a click.
+        w_->lv2->setFocus();
+        QTest::keyClick(w_->lv2, Qt::Key_Down);
+        QCOMPARE(w_->state.regsel, 23);
+        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NT"));
     }
 
     void tileClickBeforeARegionDoesNothing() {
@@ -282,6 +289,23 @@ class TilePickerTest : public QObject {
         QCOMPARE(tileColour(*w_, 49), qc(gw::kLandColour));
         clickTile(49);
         QCOMPARE(lat()->text(), QStringLiteral("0.00012345678"));
+    }
+
+    void failedSaveKeepsTheEditsUnsaved() {
+        // A folder stands where the temporary settings file would be written.
+        QVERIFY(QDir().mkpath(settingsFile() +
+                              QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid())));
+        clickRegion("SU");
+        clickTile(55);
+        QTest::keyClick(lat(), Qt::Key_1);
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QCOMPARE(messages_.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(messages_[0]).contains(QStringLiteral("dadodo.dat")));
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
+        QVERIFY(!QFile::exists(settingsFile()));
+        QDir(settingsFile() + QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid()))
+            .removeRecursively();
     }
 
     void copyAndPaste() {

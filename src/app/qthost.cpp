@@ -69,6 +69,8 @@ bool QtHost::askOkCancel(const std::string& text) { return show(Box::OkCancel, t
 bool QtHost::show(Box kind, const std::string& text) {
     if (messageHook)
         return messageHook(kind, text);
+    if (defaultMessageHook)
+        return defaultMessageHook(kind, text);
     // A message box needs the normal pointer while it waits for an answer.
     const bool wasBusy = busy_;
     if (wasBusy)

@@ -34,6 +34,9 @@ public:
     // box (true = OK / Yes); tests use it to record messages and script answers.
     enum class Box { Ok, YesNo, OkCancel };
     std::function<bool(Box kind, const std::string& text)> messageHook;
+    // Used by every host without a messageHook of its own (messages during start-up, before a
+    // test can set one). Empty: real message boxes.
+    static inline std::function<bool(Box kind, const std::string& text)> defaultMessageHook;
 
 private:
     bool show(Box kind, const std::string& text);

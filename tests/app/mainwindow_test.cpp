@@ -4,7 +4,9 @@
 #include "app/folderlist.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
+#include "app/settingsfile.h"
 #include "app/tilelabel.h"
+#include "grid/gridtables.h"
 #include "shape/fixtures.h"
 
 #include <QApplication>
@@ -60,20 +62,34 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir app_;
+    // Every test gets a fresh program folder.
+    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> w_;
     Boxes boxes_;
 
-    QString appFile(const QString& name) const { return app_.filePath(name); }
+    QString appFile(const QString& name) const { return dir_->filePath(name); }
+    QString appPath() const { return QDir(dir_->path()).absolutePath(); }
 
 private slots:
+    void initTestCase() {
+        // A message box during start-up would wait for a click that never comes.
+        QtHost::defaultMessageHook = [](QtHost::Box, const std::string& text) {
+            qWarning("unexpected message box: %s", text.c_str());
+            return false;
+        };
+    }
+
     void init() {
-        QVERIFY(app_.isValid());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
         boxes_ = Boxes{};
-        w_ = std::make_unique<MainWindow>(app_.path());
+        w_ = std::make_unique<MainWindow>(dir_->path());
         boxes_.attach(*w_);
     }
-    void cleanup() { w_.reset(); }
+    void cleanup() {
+        w_.reset();
+        dir_.reset();
+    }
 
     void controlsAtTheirPlaces() {
         const struct {
@@ -155,8 +171,8 @@ private slots:
     }
 
     void startupState() {
-        QCOMPARE(w_->Text1->text(), QDir(app_.path()).absolutePath() + "/untitled.mp");
-        QVERIFY(QDir(app_.path()).exists(QStringLiteral("system")));
+        QCOMPARE(w_->Text1->text(), appPath() + "/untitled.mp");
+        QVERIFY(QDir(appPath()).exists(QStringLiteral("system")));
         QCOMPARE(w_->Combo2->count(), 4);
         QCOMPARE(w_->Combo2->itemText(0), QStringLiteral("Forest (City Park:0x17)"));
         QCOMPARE(w_->Combo2->itemText(3), QStringLiteral("Forest (0x50)"));
@@ -164,14 +180,53 @@ private slots:
         QCOMPARE(w_->state.progversion, 0.3f);
         QCOMPARE(w_->state.regsel, -1);
         QCOMPARE(w_->state.tilesel, -1);
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), QDir(app_.path()).absolutePath());
-        QCOMPARE(w_->File1->folder(), QDir(app_.path()).absolutePath());
+        QCOMPARE(QString::fromStdString(w_->state.imgdir), appPath());
+        QCOMPARE(w_->File1->folder(), appPath());
         QVERIFY(!w_->stopflag);
         QVERIFY(w_->progimage->isHidden());
         QVERIFY(w_->Label9->isHidden());
         QCOMPARE(w_->lv2->font().family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(w_->lv2->font().pointSizeF(), 10.0);
         QVERIFY(boxes_.texts.empty());
+    }
+
+    void startupLaysTheSettingsFileOver() {
+        const struct {
+            const char* woodland;
+            const char* shown;
+        } cases[] = {
+            {"Oak wood", "Forest (City Park:0x17)"}, // no type code: replaced
+            {"Custom (0x1a)", "Custom (0x1a)"},
+        };
+        for (const auto& c : cases) {
+            QTemporaryDir dir;
+            const QString app = QDir(dir.path()).absolutePath();
+            QVERIFY(QDir(app).mkpath(QStringLiteral("system")));
+            QVERIFY(QDir(app).mkpath(QStringLiteral("imgs")));
+            const QString kept = app + "/kept.mp";
+            writeFile(kept, kSmallMap);
+
+            gw::SettingsData data;
+            data.progversion = 0.9f;
+            data.recent = {kept.toStdString(), (app + "/gone.mp").toStdString(), "", ""};
+            data.woodland = c.woodland;
+            data.imgdir = (app + "/imgs").toStdString();
+            data.maindir = app.toStdString();
+            gw::GridTables grid;
+            gw::setDefaultTables(grid);
+            writeFile(app + "/system/dadodo.dat",
+                      QByteArray::fromStdString(gw::settingsText(data, grid)));
+
+            MainWindow w(app);
+            QCOMPARE(w.Combo2->currentText(), QString::fromLatin1(c.shown));
+            QCOMPARE(w.state.progversion, 0.3f); // this program's version, whatever was saved
+            QCOMPARE(w.mf[12]->text(), kept);
+            QCOMPARE(w.mf[13]->text(), QStringLiteral(" ")); // a missing file's slot
+            QCOMPARE(QString::fromStdString(w.state.imgdir), app + "/imgs");
+            QCOMPARE(w.Dir1->path(), app + "/imgs");
+            QCOMPARE(w.File1->folder(), app + "/imgs");
+            QCOMPARE(w.state.tilesel, -1);
+        }
     }
 
     void cancelledOpenDoesNothing() {
@@ -234,7 +289,7 @@ private slots:
         w_->mf[2]->trigger();
         QVERIFY2(boxes_.texts.empty(), boxes_.texts.empty() ? "" : boxes_.texts[0].c_str());
 
-        const QString out = QDir(app_.path()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
+        const QString out = QDir(appPath()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
         QCOMPARE(QString::fromStdString(w_->state.curfile), out);
         QVERIFY(QFile::exists(out));
         QCOMPARE(w_->windowTitle(), out);
@@ -314,12 +369,14 @@ private slots:
         QCOMPARE(boxes_.texts[0],
                  std::string("New values have not been saved.Do you wish to save them first?"));
         QCOMPARE(closed.count(), 0);
+        QVERIFY(!QFile::exists(appFile("system/dadodo.dat"))); // nothing saved yet
 
         boxes_.answer = false; // No: the values are dropped and the window closes
         w_->mf[10]->trigger(); // Exit
         QVERIFY(!w_->isVisible());
         QVERIFY(!w_->state.dirty);
         QCOMPARE(closed.count(), 1);
+        QVERIFY(QFile::exists(appFile("system/dadodo.dat"))); // the settings file is written
     }
 
     void closingWithoutUnsavedValuesAsksNothing() {
@@ -446,7 +503,7 @@ private slots:
     }
 
     void imgFolderLists() {
-        QDir dir(app_.path());
+        QDir dir(appPath());
         QVERIFY(dir.mkpath(QStringLiteral("imgs/sub")));
         writeFile(appFile("imgs/b.img"), "x");
         writeFile(appFile("imgs/A.IMG"), "x");

@@ -157,6 +157,7 @@ class TilePickerTest : public QObject {
             QCOMPARE(l->geometry().top(), g0.top() - (j % 10) * g0.height());
             QCOMPARE(tileColour(*w_, j), QColor(192, 255, 255));
         }
+        QCOMPARE(w_->Image1->pixmap().size(), QSize(177, 239)); // the outline map
         QCOMPARE(w_->state.regsel, -1);
         QCOMPARE(w_->Label6[1]->text(), QStringLiteral("-"));
         QVERIFY(messages_.empty());

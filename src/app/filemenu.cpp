@@ -42,6 +42,8 @@ bool acceptableSourceName(const std::string& name) {
     return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
-bool isShapefileName(std::string_view name) { return contains(toLower(name), ".shp"); }
+bool isShapefileName(std::string_view name) {
+    return contains(toLower(name), ".shp");
+}
 
 } // namespace gw

@@ -50,8 +50,8 @@ QString DriveList::driveOf(const QString& folder, const QStringList& drives) {
     const QString path = cleanFolder(folder);
     QString best = QStringLiteral("/");
     for (const QString& d : drives) {
-        const bool holds = path == d || d == QLatin1String("/") ||
-                           path.startsWith(d + QLatin1Char('/'));
+        const bool holds =
+            path == d || d == QLatin1String("/") || path.startsWith(d + QLatin1Char('/'));
         if (holds && d.size() > best.size())
             best = d;
     }
@@ -99,7 +99,7 @@ void FolderList::fill() {
 
     // The root, every ancestor, then the folder itself, each one step further in.
     QStringList chain;
-    for (QDir d(path_);; ) {
+    for (QDir d(path_);;) {
         chain.prepend(d.absolutePath());
         if (d.isRoot() || !d.cdUp())
             break;

@@ -3,19 +3,20 @@
 
 #include "app/mainwindow.h"
 
+#include "about/helpmenu.h"
 #include "app/filemenu.h"
 #include "app/folderlist.h"
 #include "app/previewbox.h"
+#include "app/settingsdialog.h"
 #include "app/shapes.h"
 #include "app/tilelabel.h"
 #include "app/twips.h"
 #include "common/numtext.h"
-#include "grid/tilepicker.h"
-#include "about/helpmenu.h"
-#include "app/settingsdialog.h"
 #include "common/textfile.h"
-#include "preview/plotmp.h"
+#include "grid/datumbutton.h"
+#include "grid/tilepicker.h"
 #include "output/outputpanel.h"
+#include "preview/plotmp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,7 +43,9 @@
 #include <system_error>
 
 // The resources live in a static library: they are registered before the first use.
-static void initResources() { Q_INIT_RESOURCE(gridwell); }
+static void initResources() {
+    Q_INIT_RESOURCE(gridwell);
+}
 
 namespace gw {
 
@@ -82,7 +85,9 @@ namespace {
 constexpr int kClientWidthTwips = 13740;
 constexpr int kClientHeightTwips = 7350;
 
-QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
+QString fromUtf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Menu captions show "&" literally.
 QString menuCaption(const std::string& path) {
@@ -118,9 +123,9 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     struct AreaSpec {
         int index, x, y, w, h;
     };
-    for (const AreaSpec& s : {AreaSpec{3, 48, 36, 8664, 3252}, AreaSpec{0, 84, 3336, 8664, 3960},
-                              AreaSpec{4, 8736, 36, 4944, 3264},
-                              AreaSpec{2, 8772, 3336, 4932, 3948}}) {
+    for (const AreaSpec& s :
+         {AreaSpec{3, 48, 36, 8664, 3252}, AreaSpec{0, 84, 3336, 8664, 3960},
+          AreaSpec{4, 8736, 36, 4944, 3264}, AreaSpec{2, 8772, 3336, 4932, 3948}}) {
         auto* f = new ShapeFrame(QColor(224, 224, 224), QColor(64, 64, 64), false, area_);
         f->setObjectName(QStringLiteral("Shape1_%1").arg(s.index));
         f->setAccessibleName(QStringLiteral("Area"));
@@ -148,13 +153,18 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     new HelpMenu(*this);
     new SettingsMenu(*this);
     new OutputPanel(*this);
+    new DatumButton(*this);
 
     startup(appFolder);
 }
 
-MainWindow::~MainWindow() { qthost_.busyoff(); }
+MainWindow::~MainWindow() {
+    qthost_.busyoff();
+}
 
-Host& MainWindow::host() { return qthost_; }
+Host& MainWindow::host() {
+    return qthost_;
+}
 
 CommandGuard MainWindow::beginCommand() {
     CommandGuard guard(&commandRunning_);
@@ -425,7 +435,9 @@ void MainWindow::showImgDir(const QString& folder) {
     Dir1->setPath(folder); // its change sets imgdir and File1
 }
 
-void MainWindow::onDriveChanged(const QString& drive) { Dir1->setPath(drive); }
+void MainWindow::onDriveChanged(const QString& drive) {
+    Dir1->setPath(drive);
+}
 
 void MainWindow::onFolderChanged(const QString& folder) {
     state.imgdir = folder.toStdString();

@@ -50,7 +50,7 @@ class MainWindow;
 //     auto g = f1.beginCommand();
 //     if (!g) return;
 class CommandGuard {
-public:
+  public:
     CommandGuard() = default;
     explicit CommandGuard(bool* running);
     CommandGuard(CommandGuard&& other) noexcept;
@@ -61,13 +61,13 @@ public:
 
     explicit operator bool() const { return running_ != nullptr; }
 
-private:
+  private:
     bool* running_ = nullptr;
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // appFolder: the program's folder; empty means the folder of the executable (or the per-user
     // data folder when that one is not writable). Tests pass a temporary folder.
     explicit MainWindow(const QString& appFolder = QString(), QWidget* parent = nullptr);
@@ -77,7 +77,7 @@ public:
     AppState state;
     GridTables grid;
     ShapeState shape;
-    bool stopflag = false; // set by STOP, read by long loops after yielding
+    bool stopflag = false;            // set by STOP, read by long loops after yielding
     TilePicker* tilePicker = nullptr; // area 2: regions, tiles, corrections
 
     // ---- Services ----
@@ -110,25 +110,25 @@ public:
 
     // ---- Controls ----
     // Area 1: source
-    std::array<QLabel*, 4> Label7{};  // area numbers "1", "2", "4", "3"
-    std::array<QLabel*, 3> Label2{};  // "Woodland", "Source", "Target"
-    QLabel* Label4 = nullptr;         // base name of the current source file
-    QPushButton* Command5 = nullptr;  // ">>"
-    QPushButton* Command1 = nullptr;  // "STOP"
-    QListWidget* List1 = nullptr;     // feature classes
-    QTableView* lv1 = nullptr;        // attribute table (model: lv1Model)
+    std::array<QLabel*, 4> Label7{}; // area numbers "1", "2", "4", "3"
+    std::array<QLabel*, 3> Label2{}; // "Woodland", "Source", "Target"
+    QLabel* Label4 = nullptr;        // base name of the current source file
+    QPushButton* Command5 = nullptr; // ">>"
+    QPushButton* Command1 = nullptr; // "STOP"
+    QListWidget* List1 = nullptr;    // feature classes
+    QTableView* lv1 = nullptr;       // attribute table (model: lv1Model)
     AttributeModel* lv1Model = nullptr;
     PreviewBox* p1 = nullptr; // the preview
 
     // Area 2: tile selection and correction
-    std::array<QLabel*, 1> Label5{}; // "Select Tile"
-    QTreeWidget* lv2 = nullptr;      // regions
+    std::array<QLabel*, 1> Label5{};    // "Select Tile"
+    QTreeWidget* lv2 = nullptr;         // regions
     std::array<TileLabel*, 100> lab2{}; // tiles; only lab2[0] exists before start-up
     std::array<QLabel*, 3> Label6{};    // [1] region code, [2] tile number
     ShapeFrame* Shape2 = nullptr;
     QLabel* Image1 = nullptr;
     std::array<LineWidget*, 4> Line1{};
-    std::array<QLabel*, 4> Label3{}; // "Lon", "Lat", "+", "+"
+    std::array<QLabel*, 4> Label3{};    // "Lon", "Lat", "+", "+"
     std::array<QLineEdit*, 2> Text11{}; // [0] Lat, [1] Lon
     QPushButton* Command3 = nullptr;    // "Copy"
     QPushButton* Command7 = nullptr;    // "Paste"
@@ -138,11 +138,11 @@ public:
 
     // Area 3: target
     QFrame* fraBottomFrame = nullptr;
-    QLabel* backprog = nullptr;  // progress track
-    QLabel* progimage = nullptr; // progress bar
-    QLabel* Label9 = nullptr;    // activity caption, hidden
-    QLineEdit* Text1 = nullptr;  // target file
-    QComboBox* Combo2 = nullptr; // woodland type
+    QLabel* backprog = nullptr;      // progress track
+    QLabel* progimage = nullptr;     // progress bar
+    QLabel* Label9 = nullptr;        // activity caption, hidden
+    QLineEdit* Text1 = nullptr;      // target file
+    QComboBox* Combo2 = nullptr;     // woodland type
     QPushButton* Command2 = nullptr; // "Apply Correction"
 
     // Area 4: IMG files
@@ -174,16 +174,16 @@ public:
     // Pixel width of the full progress bar: the track less 10 twips.
     double progressTrackWidth() const;
 
-signals:
+  signals:
     // The window has closed (the closing sequence ran to its end): the program ends.
     void closed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void buildArea1();
     void buildArea2();
     void buildArea3();

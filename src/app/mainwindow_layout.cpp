@@ -93,9 +93,10 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, Q
 
 // A flat button in one colour.
 void flatColoured(QPushButton* b, const QColor& c) {
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }"
-                                    "QPushButton:pressed { border: 1px solid #000000; }")
-                         .arg(c.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }"
+                       "QPushButton:pressed { border: 1px solid #000000; }")
+            .arg(c.name()));
 }
 
 // The progress track: a stretched grey vertical gradient.
@@ -156,8 +157,8 @@ void MainWindow::buildArea1() {
     Label4->setFont(sansSerif(7.8, true));
     setColours(Label4, QColor(), QColor(255, 255, 128));
 
-    Command5 = button(a, QStringLiteral("Command5"), QStringLiteral(">>"),
-                      twipsRect(3672, 312, 432, 312));
+    Command5 =
+        button(a, QStringLiteral("Command5"), QStringLiteral(">>"), twipsRect(3672, 312, 432, 312));
     Command5->setAccessibleName(QStringLiteral("Open"));
     flatColoured(Command5, QColor(255, 255, 128));
     Command1 = button(a, QStringLiteral("Command1"), QStringLiteral("STOP"),
@@ -207,13 +208,13 @@ void MainWindow::buildArea2() {
     lab2[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
     setColours(lab2[0], QColor(), QColor(192, 255, 255));
 
-    Label6[1] = named(new QLabel(QStringLiteral("-"), a), element("Label6", 1),
-                      QStringLiteral("Region"));
+    Label6[1] =
+        named(new QLabel(QStringLiteral("-"), a), element("Label6", 1), QStringLiteral("Region"));
     Label6[1]->setGeometry(twipsRect(2460, 6708, 480, 288));
     Label6[1]->setFont(arialNarrow(12));
     Label6[1]->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label6[2] = named(new QLabel(QStringLiteral("-"), a), element("Label6", 2),
-                      QStringLiteral("Tile"));
+    Label6[2] =
+        named(new QLabel(QStringLiteral("-"), a), element("Label6", 2), QStringLiteral("Tile"));
     Label6[2]->setGeometry(twipsRect(3120, 6696, 576, 288));
     Label6[2]->setFont(arialNarrow(12));
 
@@ -240,9 +241,9 @@ void MainWindow::buildArea2() {
     }};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineSpec& s = lines[i];
-        Line1[i] = named(new LineWidget(twipsPoint(s.x1, s.y1), twipsPoint(s.x2, s.y2), 3,
-                                        s.colour, a),
-                         element("Line1", static_cast<int>(i)), QString());
+        Line1[i] =
+            named(new LineWidget(twipsPoint(s.x1, s.y1), twipsPoint(s.x2, s.y2), 3, s.colour, a),
+                  element("Line1", static_cast<int>(i)), QString());
     }
 
     Text11[1] = textBox(a, element("Text11", 1), QStringLiteral("Lon"), QString(),
@@ -281,8 +282,8 @@ void MainWindow::buildArea3() {
     QWidget* a = area_;
     Label7[3] = areaNumber(a, 3, QStringLiteral("3"), 9024, 324);
 
-    fraBottomFrame = named(new QFrame(a), QStringLiteral("fraBottomFrame"),
-                           QStringLiteral("Progress"));
+    fraBottomFrame =
+        named(new QFrame(a), QStringLiteral("fraBottomFrame"), QStringLiteral("Progress"));
     fraBottomFrame->setGeometry(twipsRect(11412, 156, 1790, 228));
     fraBottomFrame->setFrameStyle(QFrame::NoFrame);
     backprog = named(new QLabel(fraBottomFrame), QStringLiteral("backprog"),
@@ -327,7 +328,8 @@ void MainWindow::buildArea4() {
 
     Combo1 = comboBox(a, QStringLiteral("Combo1"), QStringLiteral("Layer:"), QStringLiteral("10"),
                       twipsRect(12120, 3756, 708, 288));
-    Label1[0] = captionBefore(a, element("Label1", 0), QStringLiteral("Layer:"), 11400, 3780, Combo1);
+    Label1[0] =
+        captionBefore(a, element("Label1", 0), QStringLiteral("Layer:"), 11400, 3780, Combo1);
     Text3 = textBox(a, QStringLiteral("Text3"), QStringLiteral("img:"), QStringLiteral("11110000"),
                     twipsRect(12120, 4176, 936, 288));
     Label1[1] = captionBefore(a, element("Label1", 1), QStringLiteral("img:"), 11364, 4212, Text3);
@@ -345,8 +347,8 @@ void MainWindow::buildMenus() {
     mfil = named(menuBar()->addMenu(QStringLiteral("File")), QStringLiteral("mfil"),
                  QStringLiteral("File"));
     const std::array<const char*, 16> captions = {
-        nullptr, nullptr, "Open", "-", "Save", "-", "About", "-", "Check for Updates", "-",
-        "Exit",  "-",     "",     "",  "",     ""};
+        nullptr, nullptr, "Open", "-", "Save", "-", "About", "-", "Check for Updates",
+        "-",     "Exit",  "-",    "",  "",     "",  ""};
     for (int i = 2; i < 16; ++i) {
         QAction* act = nullptr;
         if (QLatin1String(captions[static_cast<std::size_t>(i)]) == QLatin1String("-"))

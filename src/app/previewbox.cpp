@@ -8,7 +8,9 @@
 namespace gw {
 
 namespace {
-QColor toQColor(Colour c) { return QColor(red(c), green(c), blue(c)); }
+QColor toQColor(Colour c) {
+    return QColor(red(c), green(c), blue(c));
+}
 } // namespace
 
 PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
@@ -18,7 +20,9 @@ PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
     image_.fill(Qt::white);
 }
 
-PreviewBox::~PreviewBox() { endPainting(); }
+PreviewBox::~PreviewBox() {
+    endPainting();
+}
 
 // Drawing between two repaints goes through one painter; it ends before the image is shown
 // or resized.
@@ -121,7 +125,9 @@ void PreviewBox::paintEvent(QPaintEvent* event) {
     p.drawImage(event->rect(), image_, event->rect());
 }
 
-void PreviewBox::resizeEvent(QResizeEvent*) { syncSize(); }
+void PreviewBox::resizeEvent(QResizeEvent*) {
+    syncSize();
+}
 
 void PreviewBox::mouseMoveEvent(QMouseEvent* event) {
     emit mouseMoved(event->position().x(), event->position().y());

@@ -42,11 +42,17 @@ void QtHost::setProgress(double percent) {
                               window_.progimage->height());
 }
 
-void QtHost::yield() { QCoreApplication::processEvents(); }
+void QtHost::yield() {
+    QCoreApplication::processEvents();
+}
 
-bool QtHost::stopflag() const { return window_.stopflag; }
+bool QtHost::stopflag() const {
+    return window_.stopflag;
+}
 
-void QtHost::clearStop() { window_.stopflag = false; }
+void QtHost::clearStop() {
+    window_.stopflag = false;
+}
 
 void QtHost::activity(const std::string& caption, bool visible) {
     if (!window_.Label9)
@@ -60,11 +66,17 @@ void QtHost::status(const std::string& text) {
         window_.panel[0]->setText(QString::fromStdString(text));
 }
 
-void QtHost::message(const std::string& text) { show(Box::Ok, text); }
+void QtHost::message(const std::string& text) {
+    show(Box::Ok, text);
+}
 
-bool QtHost::askYesNo(const std::string& text) { return show(Box::YesNo, text); }
+bool QtHost::askYesNo(const std::string& text) {
+    return show(Box::YesNo, text);
+}
 
-bool QtHost::askOkCancel(const std::string& text) { return show(Box::OkCancel, text); }
+bool QtHost::askOkCancel(const std::string& text) {
+    return show(Box::OkCancel, text);
+}
 
 bool QtHost::show(Box kind, const std::string& text) {
     if (messageHook)

@@ -10,7 +10,9 @@ namespace gw {
 
 constexpr double kWindowTwipsPerPixel = 15.0;
 
-inline int px(int twips) { return qRound(twips / kWindowTwipsPerPixel); }
+inline int px(int twips) {
+    return qRound(twips / kWindowTwipsPerPixel);
+}
 
 // A rectangle given as left, top, width, height in twips; the edges are rounded, so that
 // neighbouring controls stay neighbours.
@@ -20,7 +22,9 @@ inline QRect twipsRect(int left, int top, int width, int height) {
     return QRect(l, t, px(left + width) - l, px(top + height) - t);
 }
 
-inline QPoint twipsPoint(int x, int y) { return QPoint(px(x), px(y)); }
+inline QPoint twipsPoint(int x, int y) {
+    return QPoint(px(x), px(y));
+}
 
 // The installed stand-ins of the fonts the window was drawn with.
 inline QFont windowFont(const QString& family, double points, bool bold = false) {

@@ -17,13 +17,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QTableView>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -61,7 +61,7 @@ const QByteArray kSmallMap = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n"
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     // Every test gets a fresh program folder.
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> w_;
@@ -70,7 +70,7 @@ private:
     QString appFile(const QString& name) const { return dir_->filePath(name); }
     QString appPath() const { return QDir(dir_->path()).absolutePath(); }
 
-private slots:
+  private slots:
     void initTestCase() {
         // A message box during start-up would wait for a click that never comes.
         QtHost::defaultMessageHook = [](QtHost::Box, const std::string& text) {
@@ -115,12 +115,12 @@ private slots:
         }
         // Every control array element and single control is there under its name.
         for (const char* name :
-             {"Label7_0", "Label7_1", "Label7_2", "Label7_3", "Label2_0", "Label2_1", "Label2_2",
-              "Label4", "Command5", "List1", "Label5_0", "lv2", "Label6_1", "Label6_2", "Shape2",
-              "Image1", "Line1_0", "Line1_3", "Label3_0", "Label3_3", "Text11_1", "Command3",
-              "Command7", "Command4", "Command8", "Pic1", "progimage", "Label9", "Text1",
-              "Command2", "Label1_0", "Label1_1", "Combo1", "Text3", "Drive1", "Command6",
-              "Shape1_2", "Shape1_3", "Shape1_4", "sb1"})
+             {"Label7_0", "Label7_1", "Label7_2", "Label7_3", "Label2_0", "Label2_1",  "Label2_2",
+              "Label4",   "Command5", "List1",    "Label5_0", "lv2",      "Label6_1",  "Label6_2",
+              "Shape2",   "Image1",   "Line1_0",  "Line1_3",  "Label3_0", "Label3_3",  "Text11_1",
+              "Command3", "Command7", "Command4", "Command8", "Pic1",     "progimage", "Label9",
+              "Text1",    "Command2", "Label1_0", "Label1_1", "Combo1",   "Text3",     "Drive1",
+              "Command6", "Shape1_2", "Shape1_3", "Shape1_4", "sb1"})
             QVERIFY2(w_->findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(w_->objectName(), QStringLiteral("f1"));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell"));
@@ -147,8 +147,8 @@ private slots:
 
         const QList<QAction*> file = w_->mfil->actions();
         QCOMPARE(file.size(), 14); // mf(2) to mf(15)
-        const QStringList captions = {"Open", "", "Save", "", "About", "",
-                                      "Check for Updates", "", "Exit", ""};
+        const QStringList captions = {"Open", "",     "Save", "", "About", "", "Check for Updates",
+                                      "",     "Exit", ""};
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(file[i], w_->mf[static_cast<std::size_t>(i + 2)]);
             QCOMPARE(file[i]->isSeparator(), i % 2 == 1);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace gw {
 namespace {
 
@@ -431,6 +434,45 @@ TEST(Convshp, OldOutputThatCannotBeDeletedIsReported) {
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_NE(c.host.messages[0].find("the old map file cannot be deleted"), std::string::npos)
         << c.host.messages[0];
+}
+
+// A write that fails half way (here: the file size limit) leaves the output with the header and
+// whole records only, and is reported once.
+TEST(Convshp, FailedWriteNeverLeavesHalfARecord) {
+    Conv c;
+    ShpFile f;
+    for (int i = 0; i < 100; ++i)
+        f.addPoly({test::ring(0.01 * i, 50)});
+    std::vector<std::string> classes(100, "Building");
+    test::writeBytes(c.in("t.shp"), f.bytes());
+    test::writeClassTable(c.in("t.dbf"), classes);
+
+    // The whole map, written without a limit.
+    const std::string whole = c.convert();
+    ASSERT_TRUE(c.result);
+    ASSERT_GT(whole.size(), 12000u);
+
+    std::filesystem::remove(c.out());
+    c.host.messages.clear();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 10000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    c.state.curfile = c.in("t.shp").string();
+    c.result = convshp(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(c.result);
+    ASSERT_EQ(c.host.messages.size(), 1u);
+    EXPECT_NE(c.host.messages[0].find(c.out().string()), std::string::npos) << c.host.messages[0];
+    const std::string partial = test::readBytes(c.out());
+    EXPECT_LE(partial.size(), 10000u);
+    EXPECT_GT(partial.size(), std::string(kHeader).size());
+    EXPECT_EQ(whole.substr(0, partial.size()), partial);
+    EXPECT_EQ(partial.substr(partial.size() - 7), "[END]\r\n");
 }
 
 } // namespace

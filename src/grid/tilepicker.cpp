@@ -316,6 +316,14 @@ void TilePicker::tilePressed(int i) {
     auto guard = f1_.beginCommand();
     if (!guard || f1_.saveval())
         return;
+    showTile(i);
+    s.tilesel = i;
+}
+
+void TilePicker::showTile(int i) {
+    const AppState& s = f1_.state;
+    if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
+        return;
     const auto r = static_cast<std::size_t>(s.regsel);
     const auto t = static_cast<std::size_t>(i);
     f1_.Text11[0]->setText(qs(shortestSingle(f1_.grid.corrlat[r][t])));
@@ -323,15 +331,18 @@ void TilePicker::tilePressed(int i) {
     f1_.Label6[2]->setText(QString::number(i));
     chkregions();
     paintTile(i, kPickedColour);
-    s.tilesel = i;
 }
 
-void TilePicker::typed() {
+void TilePicker::markUnsaved() {
     AppState& s = f1_.state;
     if (s.tilesel < 0)
         return;
     paintTile(s.tilesel, kUnsavedColour);
     s.dirty = true;
+}
+
+void TilePicker::typed() {
+    markUnsaved();
 }
 
 void TilePicker::copy() {
@@ -345,8 +356,7 @@ void TilePicker::paste() {
         return;
     f1_.Text11[0]->setText(cliplat);
     f1_.Text11[1]->setText(cliplon);
-    paintTile(s.tilesel, kUnsavedColour);
-    s.dirty = true;
+    markUnsaved();
 }
 
 void TilePicker::save() {

@@ -51,6 +51,13 @@ class TilePicker : public QObject {
     void save();                               // Command4
     void typed();                              // a key that produces a character in Text11
 
+    // The picked tile marked as edited and not saved: painted RGB(255,0,0), dirty set; nothing
+    // when no tile is picked (Paste, typing, Datum).
+    void markUnsaved();
+    // Tile i's values in the boxes and the tile painted as picked (a tile click after the
+    // unsaved-values question). The caller sets tilesel.
+    void showTile(int i);
+
     // What Copy took from the boxes.
     QString cliplat;
     QString cliplon;

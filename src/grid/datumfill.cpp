@@ -1,0 +1,92 @@
+#include "grid/datumfill.h"
+
+#include "common/error.h"
+
+#include <optional>
+
+namespace gw {
+
+namespace {
+
+// The busy pointer and the progress bar for the length of the fill.
+class Busy {
+  public:
+    explicit Busy(Host& host) : host_(host) {
+        host_.busyon();
+        host_.barvis(true);
+        host_.setProgress(0);
+    }
+    ~Busy() {
+        host_.barvis(false);
+        host_.busyoff();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+  private:
+    Host& host_;
+};
+
+} // namespace
+
+std::string fillAllQuestion() {
+    return "Every tile's correction of all " + std::to_string(kRegionCount) +
+           " regions will be replaced by the datum shift at its centre. Continue?";
+}
+
+std::string fillStatus(const FillResult& r) {
+    std::string text = "Every tile filled from the datum: ";
+    if (r.gridTiles > 0)
+        text += std::to_string(r.gridTiles) + " by OSTN15";
+    if (r.gridTiles > 0 && r.helmertTiles > 0)
+        text += ", ";
+    if (r.helmertTiles > 0)
+        text += std::to_string(r.helmertTiles) + " by Helmert";
+    if (r.gridTiles == 0)
+        text += " (install the OSTN15 grid for better)";
+    return text;
+}
+
+FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host) {
+    FillResult result;
+    host.clearStop();
+    Busy busy(host);
+    auto corrlat = grid.corrlat; // the tables change only when every tile is done
+    auto corrlon = grid.corrlon;
+    for (int k = 1; k <= kRegionCount; ++k) {
+        const std::string code = regionCode(k);
+        const auto r = static_cast<std::size_t>(k);
+        for (int t = 0; t < 100; ++t) {
+            const std::optional<GridPoint> centre = tileCentre(code, t);
+            if (!centre) {
+                host.message("Region " + code +
+                             " lies outside the National Grid; no tile changed.");
+                return FillResult{};
+            }
+            DatumShift s;
+            try {
+                s = datum.shiftAtGrid(*centre);
+            } catch (const Error& e) {
+                host.message(std::string(e.what()) + " (tile " + code + std::to_string(t / 10) +
+                             std::to_string(t % 10) + "); no tile changed.");
+                return FillResult{};
+            }
+            const auto i = static_cast<std::size_t>(t);
+            corrlat[r][i] = static_cast<float>(s.dlat);
+            corrlon[r][i] = static_cast<float>(s.dlon);
+            (s.method == DatumMethod::Grid ? result.gridTiles : result.helmertTiles) += 1;
+        }
+        host.progr(k * 100.0 / kRegionCount);
+        if (host.stopflag()) {
+            host.status("Fill stopped: no tile changed");
+            return FillResult{};
+        }
+    }
+    grid.corrlat = corrlat;
+    grid.corrlon = corrlon;
+    result.done = true;
+    host.status(fillStatus(result));
+    return result;
+}
+
+} // namespace gw

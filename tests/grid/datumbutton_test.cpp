@@ -1,0 +1,295 @@
+// Corrections from the datum in the main window: the Datum button of the correction editor and
+// Preferences > Fill Every Tile from Datum.
+
+#include "app/mainwindow.h"
+#include "app/settingsfile.h"
+#include "app/tilelabel.h"
+#include "common/numtext.h"
+#include "grid/datum.h"
+#include "grid/gridtables.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGridFolder = fs::path(GW_SHARED_DIR) / "data" / "proj";
+constexpr const char* kGridFile = "uk_os_OSTN15_NTv2_OSGBtoETRS.tif";
+
+bool haveGrid() {
+    return fs::is_regular_file(kGridFolder / kGridFile);
+}
+
+QColor tileColour(const MainWindow& w, int i) {
+    return w.lab2[static_cast<std::size_t>(i)]->palette().color(QPalette::Window);
+}
+
+QColor qc(gw::Colour c) {
+    return QColor(gw::red(c), gw::green(c), gw::blue(c));
+}
+
+// The value Save stores for a box's text.
+float saved(const QLineEdit* box) {
+    return static_cast<float>(gw::leadingNumber(box->text().toStdString()));
+}
+
+} // namespace
+
+class DatumButtonTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir app_;
+    std::unique_ptr<MainWindow> w_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> questions_; // Yes/No
+    std::vector<std::string> okCancel_;  // OK/Cancel
+    bool answerYesNo_ = true;
+    bool answerOk_ = true;
+
+    QString settingsFile() const { return app_.filePath(QStringLiteral("system/dadodo.dat")); }
+
+    void clickRegion(const char* code) {
+        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
+        QVERIFY(item);
+        lv2->scrollToItem(item);
+        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
+        QCOMPARE(w_->state.regsel, gw::regionIndex(code));
+    }
+
+    void clickTile(int i) {
+        QTest::mousePress(w_->lab2[static_cast<std::size_t>(i)], Qt::LeftButton);
+        QTest::mouseRelease(w_->lab2[static_cast<std::size_t>(i)], Qt::LeftButton);
+    }
+
+    QPushButton* datumButton() { return w_->findChild<QPushButton*>(QStringLiteral("cmdDatum")); }
+    QAction* fillAll() { return w_->findChild<QAction*>(QStringLiteral("mprDatum")); }
+    QLineEdit* lat() { return w_->Text11[0]; }
+    QLineEdit* lon() { return w_->Text11[1]; }
+    QString status() { return w_->panel[0]->text(); }
+
+    void makeWindow() {
+        w_ = std::make_unique<MainWindow>(app_.path());
+        w_->qtHost().messageHook = [this](QtHost::Box kind, const std::string& text) {
+            switch (kind) {
+            case QtHost::Box::Ok:
+                messages_.push_back(text);
+                return true;
+            case QtHost::Box::YesNo:
+                questions_.push_back(text);
+                return answerYesNo_;
+            case QtHost::Box::OkCancel:
+                okCancel_.push_back(text);
+                return answerOk_;
+            }
+            return true;
+        };
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    // The datum as the window sees it: PROJ's folders and the program's system/proj.
+    gw::DatumShift expectedShift(const char* square, int tile) {
+        gw::Datum datum(gw::datumSearchPaths(app_.path().toStdString()));
+        return datum.shiftAtGrid(*gw::tileCentre(square, tile));
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(app_.isValid());
+        // The grid goes where a user puts it: the program's system/proj folder.
+        if (haveGrid()) {
+            const fs::path proj = fs::path(app_.path().toStdString()) / "system" / "proj";
+            fs::create_directories(proj);
+            fs::create_symlink(kGridFolder / kGridFile, proj / kGridFile);
+        }
+    }
+
+    void init() {
+        QFile::remove(settingsFile());
+        messages_.clear();
+        questions_.clear();
+        okCancel_.clear();
+        answerYesNo_ = true;
+        answerOk_ = true;
+        makeWindow();
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void buttonAndMenuEntry() {
+        QPushButton* b = datumButton();
+        QVERIFY(b);
+        QVERIFY(b->isVisible());
+        QCOMPARE(b->text(), QStringLiteral("Datum"));
+        QCOMPARE(b->accessibleName(), QStringLiteral("Datum"));
+        QCOMPARE(b->accessibleDescription(), QStringLiteral("cmdDatum"));
+        // Under Paste, as wide, not over it.
+        QCOMPARE(b->parentWidget(), w_->Command7->parentWidget());
+        QCOMPARE(b->x(), w_->Command7->x());
+        QCOMPARE(b->size(), w_->Command7->size());
+        QVERIFY(b->y() > w_->Command7->geometry().bottom());
+
+        QAction* a = fillAll();
+        QVERIFY(a);
+        QCOMPARE(a->text(), QStringLiteral("Fill Every Tile from Datum..."));
+        const QList<QAction*> items = w_->mpref->actions();
+        const qsizetype settings = items.indexOf(w_->mpr);
+        QVERIFY(settings >= 0);
+        QCOMPARE(items.indexOf(a), settings + 1);
+    }
+
+    void datumWithoutATileDoesNothing() {
+        QTest::mouseClick(datumButton(), Qt::LeftButton); // no region
+        clickRegion("SU");
+        QTest::mouseClick(datumButton(), Qt::LeftButton); // a region, no tile
+        QVERIFY(lat()->text().isEmpty());
+        QVERIFY(lon()->text().isEmpty());
+        QVERIFY(!w_->state.dirty);
+        QVERIFY(status().isEmpty());
+        QVERIFY(messages_.empty());
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(tileColour(*w_, i) != qc(gw::kUnsavedColour));
+    }
+
+    void datumFillsTheBoxesOfThePickedTile() {
+        clickRegion("SU");
+        clickTile(55);
+        const QString before[] = {lat()->text(), lon()->text()};
+        QTest::mouseClick(datumButton(), Qt::LeftButton);
+
+        const gw::DatumShift s = expectedShift("SU", 55);
+        QVERIFY(!lat()->text().isEmpty());
+        QVERIFY(!lon()->text().isEmpty());
+        QVERIFY(lat()->text() != before[0]);
+        QVERIFY(lon()->text() != before[1]);
+        // The texts read back, as Save reads them, to the shift in single precision.
+        QCOMPARE(saved(lat()), static_cast<float>(s.dlat));
+        QCOMPARE(saved(lon()), static_cast<float>(s.dlon));
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
+        QVERIFY(w_->state.dirty);
+        QCOMPARE(status(), QString::fromStdString(s.status()));
+        QVERIFY(
+            status().contains(haveGrid() ? QStringLiteral("OSTN15") : QStringLiteral("Helmert")));
+        // Nothing is stored until Save.
+        QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
+        QVERIFY(!QFile::exists(settingsFile()));
+        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QCOMPARE(w_->grid.corrlat[42][55], static_cast<float>(s.dlat));
+        QCOMPARE(w_->grid.corrlon[42][55], static_cast<float>(s.dlon));
+        QVERIFY(!w_->state.dirty);
+
+        // Another tile: the shift at its own centre.
+        clickTile(9);
+        QTest::mouseClick(datumButton(), Qt::LeftButton);
+        QCOMPARE(saved(lat()), static_cast<float>(expectedShift("SU", 9).dlat));
+        QCOMPARE(saved(lon()), static_cast<float>(expectedShift("SU", 9).dlon));
+        QVERIFY(messages_.empty());
+    }
+
+    void fillAllCancelledChangesNothing() {
+        clickRegion("SU");
+        const gw::GridTables before = w_->grid;
+        answerOk_ = false;
+        fillAll()->trigger();
+        QCOMPARE(okCancel_.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(okCancel_[0]),
+                 QStringLiteral("Every tile's correction of all 55 regions will be replaced by "
+                                "the datum shift at its centre. Continue?"));
+        QVERIFY(w_->grid.corrlat == before.corrlat);
+        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(!QFile::exists(settingsFile()));
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
+        QVERIFY(!w_->commandRunning());
+    }
+
+    void fillAllReplacesEveryTileAndWritesTheSettingsFile() {
+        clickRegion("SU");
+        clickTile(54);
+        fillAll()->trigger();
+        QCOMPARE(okCancel_.size(), std::size_t(1));
+        QVERIFY(messages_.empty());
+        QVERIFY(QFile::exists(settingsFile()));
+        QVERIFY(!w_->state.dirty);
+        QVERIFY(status().startsWith(QStringLiteral("Every tile filled from the datum")));
+        QVERIFY(!w_->progimage->isVisible());
+        QVERIFY(!w_->qtHost().busy());
+        QVERIFY(!w_->commandRunning());
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(w_->grid.corrlon[42][static_cast<std::size_t>(i)] != 0.0f);
+            if (i != 54)
+                QCOMPARE(tileColour(*w_, i), qc(gw::kCorrectedColour));
+        }
+        // The picked tile stays picked and its boxes show its new values.
+        QCOMPARE(tileColour(*w_, 54), qc(gw::kPickedColour));
+        QCOMPARE(saved(lat()), w_->grid.corrlat[42][54]);
+        QCOMPARE(saved(lon()), w_->grid.corrlon[42][54]);
+        const gw::DatumShift s = expectedShift("HP", 50);
+        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+
+        // The settings file holds the new values: a new window reads them back.
+        w_.reset();
+        makeWindow();
+        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+        QCOMPARE(w_->state.regsel, 42);
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
+    }
+
+    void fillAllWithUnsavedEditsAsksFirst() {
+        clickRegion("SU");
+        clickTile(55);
+        QTest::keyClick(lat(), Qt::Key_1);
+        QVERIFY(w_->state.dirty);
+        const gw::GridTables before = w_->grid;
+        answerYesNo_ = true; // "save them first": the fill does not go ahead
+        fillAll()->trigger();
+        QCOMPARE(questions_.size(), std::size_t(1));
+        QVERIFY(w_->state.dirty);
+        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(!QFile::exists(settingsFile()));
+        answerYesNo_ = false; // drop the edits and fill
+        fillAll()->trigger();
+        QVERIFY(!w_->state.dirty);
+        QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
+        QVERIFY(QFile::exists(settingsFile()));
+    }
+
+    void stopDuringTheFillChangesNothing() {
+        clickRegion("SU");
+        const gw::GridTables before = w_->grid;
+        // STOP is clicked while the fill yields after its first region.
+        QTimer::singleShot(0, w_->Command1, [this] { w_->Command1->click(); });
+        fillAll()->trigger();
+        QVERIFY(w_->grid.corrlat == before.corrlat);
+        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(!QFile::exists(settingsFile()));
+        QCOMPARE(status(), QStringLiteral("Fill stopped: no tile changed"));
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
+        QVERIFY(!w_->progimage->isVisible());
+        QVERIFY(!w_->commandRunning());
+    }
+};
+
+QTEST_MAIN(DatumButtonTest)
+#include "datumbutton_test.moc"

@@ -4,7 +4,9 @@
 //     bench_datum [GRID_FOLDER]
 // GRID_FOLDER: a folder holding the OSTN15 grid, looked in before PROJ's own folders.
 
+#include "common/host.h"
 #include "grid/datum.h"
+#include "grid/datumfill.h"
 #include "grid/gridtables.h"
 
 #include <chrono>
@@ -13,6 +15,28 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace {
+
+// A host that shows nothing: the fill's own cost, without a window.
+class QuietHost : public gw::Host {
+  public:
+    void busyon() override {}
+    void busyoff() override {}
+    void barvis(bool) override {}
+    void setProgress(double) override {}
+    void yield() override {}
+    bool stopflag() const override { return false; }
+    void clearStop() override {}
+    void activity(const std::string&, bool) override {}
+    void status(const std::string& text) override { last = text; }
+    void message(const std::string& text) override { last = text; }
+    bool askYesNo(const std::string&) override { return true; }
+    bool askOkCancel(const std::string&) override { return true; }
+    std::string last;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
@@ -47,5 +71,15 @@ int main(int argc, char** argv) {
     std::printf("set-up: %.1f ms\n", ms(t1 - t0));
     std::printf("shifts: %.1f ms (%.1f us per tile)\n", ms(t2 - t1), ms(t2 - t1) * 1000 / tiles);
     std::printf("total:  %.1f ms (target < 2000 ms)\n", ms(t2 - t0));
+
+    // The same through the fill of the tables, as Preferences > Fill Every Tile runs it.
+    gw::GridTables grid;
+    gw::setDefaultTables(grid);
+    QuietHost host;
+    const auto t3 = Clock::now();
+    const bool done = gw::fillAllTiles(grid, datum, host).done;
+    const auto t4 = Clock::now();
+    std::printf("fill:   %.1f ms, %s (%s)\n", ms(t4 - t3), done ? "done" : "FAILED",
+                host.last.c_str());
     return 0;
 }

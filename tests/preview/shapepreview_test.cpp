@@ -25,6 +25,8 @@ struct FitCase {
     Pixel highCorner; // (Xmax, Ymax)
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
+
 class Fit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(Fit, ScalesOffsetsAndCorners) {

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs every benchmark once against the given build folder (default: build).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+for b in convert correct preview datum; do
+    echo "== $b"
+    "$here/$b/run.sh" "$build"
+done

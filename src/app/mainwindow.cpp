@@ -148,7 +148,7 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     connect(Dir1, &FolderList::pathChanged, this, &MainWindow::onFolderChanged);
 
     // Controllers of the subsystems, one line each; every control exists from here on.
-    // HOOK(controllers)
+    // The controllers of the work areas connect themselves to the controls.
     tilePicker = new TilePicker(*this);
     new HelpMenu(*this);
     new SettingsMenu(*this);
@@ -220,7 +220,7 @@ void MainWindow::startup(const QString& appFolder) {
 
     // 7. The region list.
     runStartupStep("setuplist", [&] {
-        tilePicker->setuplist(); // HOOK(grid)
+        tilePicker->setuplist();
     });
 
     // 8. The IMG file list shows the program's folder.
@@ -228,7 +228,7 @@ void MainWindow::startup(const QString& appFolder) {
 
     // 9. Layer items, tile labels 1 to 99 and the default correction tables.
     runStartupStep("setdat", [&] {
-        tilePicker->setdat(); // HOOK(grid)
+        tilePicker->setdat();
     });
 
     // 10. No region selected.
@@ -245,7 +245,7 @@ void MainWindow::startup(const QString& appFolder) {
     runStartupStep("loaddata", [&] {
         std::error_code ec;
         if (std::filesystem::exists(state.apppath / "system" / "dadodo.dat", ec)) {
-            tilePicker->loaddata(state.apppath / "system" / "dadodo.dat"); // HOOK(grid)
+            tilePicker->loaddata(state.apppath / "system" / "dadodo.dat");
         }
     });
     refreshRecentMenu();
@@ -281,7 +281,7 @@ void MainWindow::startup(const QString& appFolder) {
 
     // 19. The striped background of the region list.
     runStartupStep("lvbackground", [&] {
-        tilePicker->lvbackground(lv2, 1); // HOOK(grid)
+        tilePicker->lvbackground(lv2, 1);
     });
 }
 
@@ -457,7 +457,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    tilePicker->savedata(); // HOOK(grid)
+    tilePicker->savedata();
     event->accept();
     emit closed();
 }

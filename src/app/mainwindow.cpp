@@ -147,8 +147,8 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     connect(Drive1, &DriveList::driveChanged, this, &MainWindow::onDriveChanged);
     connect(Dir1, &FolderList::pathChanged, this, &MainWindow::onFolderChanged);
 
-    // Controllers of the subsystems, one line each; every control exists from here on.
-    // The controllers of the work areas connect themselves to the controls.
+    // Controllers of the work areas, one line each; they connect themselves to the controls,
+    // every one of which exists from here on.
     tilePicker = new TilePicker(*this);
     new HelpMenu(*this);
     new SettingsMenu(*this);

@@ -393,7 +393,11 @@ void MainWindow::buildStatusBar() {
         auto* l = named(new QLabel(sb1), element("panel", i + 1),
                         QString::fromLatin1(names[static_cast<std::size_t>(i)]));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (i < 3) {
+        if (i == 0) {
+            // Panel 1 carries status messages: an inch wide, wider for a longer message.
+            l->setMinimumWidth(px(1440));
+            sb1->addWidget(l);
+        } else if (i < 3) {
             l->setFixedWidth(px(1440));
             sb1->addWidget(l);
         } else {

@@ -62,8 +62,10 @@ void QtHost::activity(const std::string& caption, bool visible) {
 }
 
 void QtHost::status(const std::string& text) {
-    if (window_.panel[0])
+    if (window_.panel[0]) {
         window_.panel[0]->setText(QString::fromStdString(text));
+        window_.panel[0]->setToolTip(window_.panel[0]->text());
+    }
 }
 
 void QtHost::message(const std::string& text) {

@@ -13,6 +13,7 @@
 #include "app/twips.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "grid/datum.h"
 #include "grid/datumbutton.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
@@ -394,10 +395,13 @@ void MainWindow::convertShapefile() {
     lv1Model->setTable(nullptr);
     List1->clear();
     const Correction correction{Text11[0]->text().toStdString(), Text11[1]->text().toStdString()};
-    const bool converted = convshp(state, shape, qthost_, *p1, correction, state.apppath);
+    const std::string source = state.curfile;
+    convshp(state, shape, qthost_, *p1, correction, state.apppath, datumSearchPaths(state.apppath));
     showTable();
     Label4->setText(fromUtf8(ftrim(state.curfile)));
-    if (converted)
+    // The caption shows the map once the conversion has made it the current file (also after
+    // an error, with the records written before it); a header-only or refused file leaves it.
+    if (state.curfile != source)
         setWindowTitle(fromUtf8(state.curfile));
 }
 

@@ -6,6 +6,7 @@
 #include "common/canvas.h"
 #include "common/host.h"
 #include "common/numtext.h"
+#include "grid/datum.h"
 #include "shape/convshp.h"
 
 #include <cstdio>
@@ -27,6 +28,11 @@ void convertUsage(std::FILE* out) {
                  "table beside it) into the Polish map file DIR/<base name>.mp, exactly as the\n"
                  "window writes it with DEG in its Lat and Lon correction boxes. An existing\n"
                  "file of that name is replaced.\n"
+                 "\n"
+                 "A shapefile in British National Grid metres (EPSG:27700: so named by the .prj\n"
+                 "beside it, or, without a .prj, a bounding box within 0..700000 by 0..1300000)\n"
+                 "is turned into OSGB36 longitude and latitude first; a .prj naming another\n"
+                 "projected system is refused.\n"
                  "\n"
                  "  --lat DEG   latitude correction in decimal degrees, added to every polyline\n"
                  "              and polygon point (default 0)\n"
@@ -75,7 +81,12 @@ class ConsoleHost : public Host {
     bool stopflag() const override { return false; }
     void clearStop() override {}
     void activity(const std::string&, bool) override {}
-    void status(const std::string&) override {}
+    void status(const std::string& text) override {
+        if (text.empty())
+            return;
+        endProgress();
+        std::fprintf(stderr, "gridwell-cli: %s: %s\n", file_.c_str(), text.c_str());
+    }
     void message(const std::string& text) override {
         endProgress();
         // Name the input when the message does not ("Not a valid shp", "Can't find dbf").
@@ -111,6 +122,13 @@ class NullCanvas : public Canvas {
     void lineTo(int, int, Colour) override {}
     void fillPolygon(const std::vector<Pixel>&, Colour) override {}
 };
+
+// The folder of this executable: PROJ also looks in its system/proj folder.
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
 
 bool takeValue(const Args& args, std::size_t& i, const char* option, std::string& value) {
     const std::string& a = args[i];
@@ -183,11 +201,12 @@ int convert(const Args& args) {
     NullCanvas canvas;
     AppState state;
     ShapeState shape; // kept from file to file, as the window keeps it
+    const auto projPaths = datumSearchPaths(programFolder());
     int status = 0;
     for (const auto& file : files) {
         host.setFile(file);
         state.curfile = file;
-        const bool ok = convshp(state, shape, host, canvas, corr, outDir);
+        const bool ok = convshp(state, shape, host, canvas, corr, outDir, projPaths);
         host.endProgress();
         if (ok) {
             // Also for a file of shape type 0, whose map holds the header only.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace gw {
@@ -134,10 +135,108 @@ bool finite(const PJ_COORD& c) {
 
 constexpr const char* kHelmert = "urn:ogc:def:coordinateOperation:EPSG::1314";
 
+[[noreturn]] void projFail(PJ_CONTEXT* ctx, const std::string& what) {
+    const int err = proj_context_errno(ctx);
+    const char* text = err ? proj_context_errno_string(ctx, err) : nullptr;
+    throw Error("PROJ: " + what + (text ? std::string(": ") + text : std::string()));
+}
+
+// A context that looks for its database and grids in searchPaths only (falling back to PROJ's
+// default folders for the database when none of them holds it), quiet, with no network access.
+std::unique_ptr<PJ_CONTEXT, ContextDeleter> makeContext(const std::vector<fs::path>& searchPaths) {
+    std::unique_ptr<PJ_CONTEXT, ContextDeleter> owner(proj_context_create());
+    PJ_CONTEXT* ctx = owner.get();
+    if (!ctx)
+        throw Error("PROJ: cannot create a context");
+    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(ctx, 0);
+
+    std::vector<std::string> texts;
+    for (const auto& p : searchPaths)
+        texts.push_back(p.string());
+    std::vector<const char*> ptrs;
+    for (const auto& t : texts)
+        ptrs.push_back(t.c_str());
+    proj_context_set_search_paths(ctx, static_cast<int>(ptrs.size()), ptrs.data());
+
+    bool haveDatabase = false;
+    for (const auto& p : searchPaths)
+        haveDatabase = haveDatabase || holdsDatabase(p);
+    if (!haveDatabase) {
+        for (const auto& p : projDefaultSearchPaths()) {
+            if (holdsDatabase(p)) {
+                const std::string db = (p / "proj.db").string();
+                if (!proj_context_set_database_path(ctx, db.c_str(), nullptr, nullptr))
+                    projFail(ctx, "cannot open " + db);
+                break;
+            }
+        }
+    }
+    return owner;
+}
+
+// The transformation between two systems, longitude before latitude.
+PjPtr crsToCrs(PJ_CONTEXT* ctx, const char* from, const char* to) {
+    PjPtr raw(proj_create_crs_to_crs(ctx, from, to, nullptr));
+    if (!raw)
+        projFail(ctx, std::string("no transformation from ") + from + " to " + to);
+    PjPtr normal(proj_normalize_for_visualization(ctx, raw.get()));
+    if (!normal)
+        projFail(ctx, std::string("no transformation from ") + from + " to " + to);
+    return normal;
+}
+
+CrsIdentity identify(PJ_CONTEXT* ctx, std::string_view wkt) {
+    CrsIdentity id;
+    const std::string text(trimBlanks(wkt));
+    PROJ_STRING_LIST warnings = nullptr;
+    PROJ_STRING_LIST errors = nullptr;
+    PjPtr crs(proj_create_from_wkt(ctx, text.c_str(), nullptr, &warnings, &errors));
+    proj_string_list_destroy(warnings);
+    proj_string_list_destroy(errors);
+    if (crs && proj_get_type(crs.get()) == PJ_TYPE_BOUND_CRS) {
+        // A system with its shift to WGS 84 attached (TOWGS84): the system itself counts.
+        PjPtr base(proj_get_source_crs(ctx, crs.get()));
+        crs = std::move(base);
+    }
+    if (!crs)
+        return id;
+    id.name = proj_get_name(crs.get()) ? proj_get_name(crs.get()) : "";
+    const PJ_TYPE type = proj_get_type(crs.get());
+    const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+    if (type == PJ_TYPE_PROJECTED_CRS)
+        id.kind = CrsKind::OtherProjected;
+    else if (geographic)
+        id.kind = CrsKind::OtherGeographic;
+    else
+        return id; // not a system a shapefile's coordinates can be in
+
+    int* confidence = nullptr;
+    PJ_OBJ_LIST* matches = proj_identify(ctx, crs.get(), "EPSG", nullptr, &confidence);
+    const int count = matches ? proj_list_get_count(matches) : 0;
+    if (count > 0 && confidence && confidence[0] >= 70) {
+        PjPtr best(proj_list_get(ctx, matches, 0));
+        const char* code = best ? proj_get_id_code(best.get(), 0) : nullptr;
+        if (code) {
+            const std::string_view c(code);
+            id.code = "EPSG:" + std::string(c);
+            if (c == "27700")
+                id.kind = CrsKind::NationalGrid;
+            else if (c == "4277")
+                id.kind = CrsKind::Osgb36Geographic;
+            else if (c == "4326" || c == "4258")
+                id.kind = CrsKind::Wgs84OrEtrs89;
+        }
+    }
+    proj_int_list_destroy(confidence);
+    proj_list_destroy(matches);
+    return id;
+}
+
 } // namespace
 
 struct Datum::Impl {
-    std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx{proj_context_create()};
+    std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx;
     PjPtr gridToWgs;  // EPSG:27700 -> EPSG:4326, the best operation PROJ has at each point
     PjPtr gridToOsgb; // EPSG:27700 -> EPSG:4277, inverse projection only
     PjPtr osgbToWgs;  // EPSG:4277 -> EPSG:4326
@@ -145,21 +244,9 @@ struct Datum::Impl {
     std::string helmertName;
     bool gridAvailable = false;
 
-    [[noreturn]] void fail(const std::string& what) const {
-        const int err = proj_context_errno(ctx.get());
-        const char* text = err ? proj_context_errno_string(ctx.get(), err) : nullptr;
-        throw Error("PROJ: " + what + (text ? std::string(": ") + text : std::string()));
-    }
+    [[noreturn]] void fail(const std::string& what) const { projFail(ctx.get(), what); }
 
-    PjPtr crsToCrs(const char* from, const char* to) {
-        PjPtr raw(proj_create_crs_to_crs(ctx.get(), from, to, nullptr));
-        if (!raw)
-            fail(std::string("no transformation from ") + from + " to " + to);
-        PjPtr normal(proj_normalize_for_visualization(ctx.get(), raw.get()));
-        if (!normal)
-            fail(std::string("no transformation from ") + from + " to " + to);
-        return normal;
-    }
+    PjPtr crsToCrs(const char* from, const char* to) { return gw::crsToCrs(ctx.get(), from, to); }
 
     PJ_COORD trans(PJ* p, double x, double y) {
         const PJ_COORD out = proj_trans(p, PJ_FWD, proj_coord(x, y, 0, 0));
@@ -200,33 +287,8 @@ struct Datum::Impl {
 };
 
 Datum::Datum(const std::vector<fs::path>& searchPaths) : impl_(std::make_unique<Impl>()) {
+    impl_->ctx = makeContext(searchPaths);
     PJ_CONTEXT* ctx = impl_->ctx.get();
-    if (!ctx)
-        throw Error("PROJ: cannot create a context");
-    proj_log_level(ctx, PJ_LOG_NONE);
-    proj_context_set_enable_network(ctx, 0);
-
-    std::vector<std::string> texts;
-    for (const auto& p : searchPaths)
-        texts.push_back(p.string());
-    std::vector<const char*> ptrs;
-    for (const auto& t : texts)
-        ptrs.push_back(t.c_str());
-    proj_context_set_search_paths(ctx, static_cast<int>(ptrs.size()), ptrs.data());
-
-    bool haveDatabase = false;
-    for (const auto& p : searchPaths)
-        haveDatabase = haveDatabase || holdsDatabase(p);
-    if (!haveDatabase) {
-        for (const auto& p : projDefaultSearchPaths()) {
-            if (holdsDatabase(p)) {
-                const std::string db = (p / "proj.db").string();
-                if (!proj_context_set_database_path(ctx, db.c_str(), nullptr, nullptr))
-                    impl_->fail("cannot open " + db);
-                break;
-            }
-        }
-    }
 
     impl_->gridToWgs = impl_->crsToCrs("EPSG:27700", "EPSG:4326");
     impl_->gridToOsgb = impl_->crsToCrs("EPSG:27700", "EPSG:4277");
@@ -266,46 +328,67 @@ LonLat Datum::gridToLonLat(GridPoint p) {
 }
 
 CrsIdentity Datum::identifyCrs(std::string_view wkt) {
-    PJ_CONTEXT* ctx = impl_->ctx.get();
-    CrsIdentity id;
-    const std::string text(trimBlanks(wkt));
-    PROJ_STRING_LIST warnings = nullptr;
-    PROJ_STRING_LIST errors = nullptr;
-    PjPtr crs(proj_create_from_wkt(ctx, text.c_str(), nullptr, &warnings, &errors));
-    proj_string_list_destroy(warnings);
-    proj_string_list_destroy(errors);
-    if (!crs)
-        return id;
-    id.name = proj_get_name(crs.get()) ? proj_get_name(crs.get()) : "";
-    const PJ_TYPE type = proj_get_type(crs.get());
-    const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
-    if (type == PJ_TYPE_PROJECTED_CRS)
-        id.kind = CrsKind::OtherProjected;
-    else if (geographic)
-        id.kind = CrsKind::OtherGeographic;
-    else
-        return id; // not a system a shapefile's coordinates can be in
+    return identify(impl_->ctx.get(), wkt);
+}
 
-    int* confidence = nullptr;
-    PJ_OBJ_LIST* matches = proj_identify(ctx, crs.get(), "EPSG", nullptr, &confidence);
-    const int count = matches ? proj_list_get_count(matches) : 0;
-    if (count > 0 && confidence && confidence[0] >= 70) {
-        PjPtr best(proj_list_get(ctx, matches, 0));
-        const char* code = best ? proj_get_id_code(best.get(), 0) : nullptr;
-        if (code) {
-            const std::string_view c(code);
-            id.code = "EPSG:" + std::string(c);
-            if (c == "27700")
-                id.kind = CrsKind::NationalGrid;
-            else if (c == "4277")
-                id.kind = CrsKind::Osgb36Geographic;
-            else if (c == "4326" || c == "4258")
-                id.kind = CrsKind::Wgs84OrEtrs89;
-        }
+// ---- National Grid shapefiles ----
+
+struct GridProjection::Impl {
+    std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx;
+    PjPtr gridToOsgb; // EPSG:27700 -> EPSG:4277, made when first needed
+
+    PJ* projection() {
+        if (!gridToOsgb)
+            gridToOsgb = crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277");
+        return gridToOsgb.get();
     }
-    proj_int_list_destroy(confidence);
-    proj_list_destroy(matches);
-    return id;
+};
+
+GridProjection::GridProjection(const std::vector<fs::path>& searchPaths)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->ctx = makeContext(searchPaths);
+}
+
+GridProjection::~GridProjection() = default;
+
+CrsIdentity GridProjection::identifyCrs(std::string_view wkt) {
+    return identify(impl_->ctx.get(), wkt);
+}
+
+std::size_t GridProjection::toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes) {
+    if (n == 0)
+        return 0;
+    PJ* p = impl_->projection();
+    proj_trans_generic(p, PJ_FWD, x, strideBytes, n, y, strideBytes, n, nullptr, 0, 0, nullptr, 0,
+                       0);
+    // PROJ marks a point it cannot convert with HUGE_VAL.
+    auto* xb = reinterpret_cast<unsigned char*>(x);
+    auto* yb = reinterpret_cast<unsigned char*>(y);
+    for (std::size_t i = 0; i < n; ++i) {
+        double lon;
+        double lat;
+        std::memcpy(&lon, xb + i * strideBytes, sizeof lon);
+        std::memcpy(&lat, yb + i * strideBytes, sizeof lat);
+        if (!std::isfinite(lon) || !std::isfinite(lat))
+            return i;
+    }
+    return n;
+}
+
+bool GridProjection::boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax) {
+    PJ* p = impl_->projection();
+    double out[4];
+    if (!proj_trans_bounds(impl_->ctx.get(), p, PJ_FWD, xmin, ymin, xmax, ymax, &out[0], &out[1],
+                           &out[2], &out[3], 21))
+        return false;
+    for (double v : out)
+        if (!std::isfinite(v))
+            return false;
+    xmin = out[0];
+    ymin = out[1];
+    xmax = out[2];
+    ymax = out[3];
+    return true;
 }
 
 } // namespace gw

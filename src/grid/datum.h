@@ -114,4 +114,34 @@ class Datum {
     std::unique_ptr<Impl> impl_;
 };
 
+// National Grid metres to OSGB36 longitude and latitude (EPSG:27700 to EPSG:4277: the inverse
+// projection, no datum change) for the points of a shapefile, and the identification of the
+// shapefile's .prj. It needs PROJ's database only, no grid, and makes its one transformation
+// when it is first asked to convert, so it is cheap to make once per conversion.
+class GridProjection {
+  public:
+    // searchPaths as for Datum. Throws gw::Error when PROJ cannot start.
+    explicit GridProjection(const std::vector<std::filesystem::path>& searchPaths);
+    ~GridProjection();
+    GridProjection(const GridProjection&) = delete;
+    GridProjection& operator=(const GridProjection&) = delete;
+
+    // What a .prj's text names, as Datum::identifyCrs.
+    CrsIdentity identifyCrs(std::string_view wkt);
+
+    // In place, in one call to PROJ: n points, eastings from x and northings from y, each point
+    // strideBytes after the one before, become longitudes and latitudes. Returns n, or the index
+    // of the first point that PROJ could not convert. Throws gw::Error when PROJ has no
+    // transformation.
+    std::size_t toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes);
+
+    // The longitude and latitude box that holds a National Grid box (its edges followed, not
+    // only its corners). False when PROJ cannot convert it; the values are then unchanged.
+    bool boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace gw

@@ -5,6 +5,7 @@
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"
+#include "shape/shapecrs.h"
 
 #include <cmath>
 #include <deque>
@@ -169,12 +170,19 @@ class RecordSink {
 
 class Converter {
   public:
-    Converter(ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr)
+    Converter(ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+              const std::vector<fs::path>& projPaths)
         : shape_(shape), host_(host), canvas_(canvas), corrLat_(leadingNumber(corr.lat)),
-          corrLon_(leadingNumber(corr.lon)) {}
+          corrLon_(leadingNumber(corr.lon)), projPaths_(projPaths) {}
 
-    // Steps 5 to 11; throws gw::Error on a fault. False for a file of shape type 0.
-    bool run(const fs::path& shp, const fs::path& out);
+    enum class Outcome {
+        Ended,      // every record converted
+        HeaderOnly, // shape type 0
+        Refused,    // coordinates that cannot be converted: nothing written (refusal())
+    };
+    // Steps 5 to 11; throws gw::Error on a fault.
+    Outcome run(const fs::path& shp, const fs::path& out);
+    const std::string& refusal() const { return refusal_; }
     // Step 12, the closing of the shapefile and the output.
     void finish();
 
@@ -184,12 +192,19 @@ class Converter {
   private:
     void removeOld(const fs::path& out);
     void progress(bool force);
+    // The coordinate system; false (with refusal_ set) when the file cannot be converted.
+    bool chooseCoordinates(const fs::path& shp);
+    // National Grid metres to longitude and latitude, in place, when the file is in them.
+    void toLonLat(XY* points, std::size_t n, long long k);
 
     ShapeState& shape_;
     Host& host_;
     Canvas& canvas_;
     const double corrLat_;
     const double corrLon_;
+    const std::vector<fs::path>& projPaths_;
+    std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
+    std::string refusal_;
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<RecordSink> sink_;
     std::string mptext_;
@@ -221,11 +236,45 @@ void Converter::progress(bool force) {
     }
 }
 
-bool Converter::run(const fs::path& shp, const fs::path& out) {
-    // 5. The shapefile and its header.
+bool Converter::chooseCoordinates(const fs::path& shp) {
+    ShapeCoordinates coords = shapeCoordinates(shp.string(), shape_.shphead.box, projPaths_);
+    if (coords.kind == ShapeCoordinates::Kind::Refused) {
+        refusal_ = coords.refusal;
+        return false;
+    }
+    if (coords.kind == ShapeCoordinates::Kind::NationalGrid) {
+        // The box of the fit and the readout, in longitude and latitude like the points.
+        BBox& b = shape_.shphead.box;
+        if (!coords.projection->boxToLonLat(b.xmin, b.ymin, b.xmax, b.ymax)) {
+            refusal_ = fileMessage(shp, "the bounding box in the header cannot be converted from "
+                                        "British National Grid metres. No map was written.");
+            return false;
+        }
+        grid_ = std::move(coords.projection);
+    }
+    if (!coords.status.empty())
+        host_.status(coords.status);
+    return true;
+}
+
+void Converter::toLonLat(XY* points, std::size_t n, long long k) {
+    if (!grid_ || n == 0)
+        return;
+    const std::size_t bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+    if (bad != n)
+        throw Error(fileMessage(reader_->path(),
+                                "record " + std::to_string(k + 1) + ": point " +
+                                    std::to_string(bad + 1) +
+                                    " cannot be converted from British National Grid metres"));
+}
+
+Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
+    // 5. The shapefile and its header, and the system its coordinates are in.
     reader_ = std::make_unique<ShpReader>(shp);
     shape_.shphead = reader_->readHeader();
     const int type = shape_.shphead.shapeType;
+    if (!chooseCoordinates(shp))
+        return Outcome::Refused;
 
     // 6. The preview, fitted to the header's box.
     canvas_.clear();
@@ -243,7 +292,7 @@ bool Converter::run(const fs::path& shp, const fs::path& out) {
         shape_.view.viewset = 0;
         reader_->close();
         sink_->finish();
-        return false;
+        return Outcome::HeaderOnly;
     }
 
     // 10. The theme of polyline and polygon files.
@@ -274,7 +323,7 @@ bool Converter::run(const fs::path& shp, const fs::path& out) {
         mptext_.clear();
     }
     progress(true);
-    return true;
+    return Outcome::Ended;
 }
 
 void Converter::finish() {
@@ -288,6 +337,7 @@ bool Converter::convpoint(long long k) {
     XY p;
     if (!reader_->readPoint(k, p))
         return false; // a null shape has nothing to write
+    toLonLat(&p, 1, k);
     for (const char* level : {"Data2=(", "Data1=(", "Data0=("}) {
         mptext_ += "[POI]\r\nType=0x2f00\r\n";
         mptext_ += level;
@@ -304,6 +354,7 @@ bool Converter::convpoint(long long k) {
 bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
     if (!reader_->readPoly(k, parts_, points_))
         return false; // a null shape has nothing to write
+    toLonLat(points_.data(), points_.size(), k);
     const auto entry = static_cast<std::size_t>(k) + 1;
     if (shape_.rectype.size() <= entry)
         shape_.rectype.resize(entry + 1);
@@ -348,7 +399,7 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
 } // namespace
 
 bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-             const fs::path& outDir) {
+             const fs::path& outDir, const std::vector<fs::path>& projPaths) {
     // Every conversion starts with empty type and colour tables, so a file without a theme
     // never takes the types of the file converted before it.
     shape.rectype.clear();
@@ -366,13 +417,25 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
     host.barvis(true);
     host.setProgress(0);
     host.activity("Creating mp", true);
+    host.status(""); // the status line tells about this conversion only
     canvas.clear();
 
-    Converter conv(shape, host, canvas, corr);
+    Converter conv(shape, host, canvas, corr, projPaths);
     bool ended = true;
     try {
-        if (!conv.run(fs::path(state.curfile), out))
+        switch (conv.run(fs::path(state.curfile), out)) {
+        case Converter::Outcome::Ended:
+            break;
+        case Converter::Outcome::HeaderOnly:
             return true; // shape type 0: header only, no finishing steps
+        case Converter::Outcome::Refused:
+            // Nothing written: the view is not fitted and curfile stays as it was.
+            host.message(conv.refusal());
+            shape.view.viewset = 0;
+            host.barvis(false);
+            host.activity("Creating mp", false);
+            return false;
+        }
     } catch (const std::exception& e) {
         host.message(e.what());
         ended = false;

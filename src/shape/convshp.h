@@ -43,8 +43,11 @@ enum Theme { kBuilding = 0, kWater = 1, kWoodland = 2, kRoad = 3 };
 
 // ---- Attribute table ----
 
-// The attribute table beside a shapefile: the folder, then the file name up to its first "."
-// followed by ".dbf" (maps/SU_Wood.shp -> maps/SU_Wood.dbf).
+// A file beside a shapefile: the folder, then the file name up to its first "." followed by
+// the extension (maps/SU_Wood.shp and ".prj" -> maps/SU_Wood.prj).
+std::filesystem::path besidePath(const std::string& curfile, std::string_view extension);
+
+// The attribute table beside a shapefile: besidePath with ".dbf".
 std::filesystem::path tablePath(const std::string& curfile);
 
 // get_dbase: read the attribute table of state.curfile (procopendbf), then switch the busy
@@ -72,11 +75,19 @@ std::string fnlat(std::string_view text, const Correction& corr);
 std::string fnlon(std::string_view text, const Correction& corr);
 
 // convshp: convert state.curfile into outDir/<base name>.mp (the window passes apppath).
+//
+// Coordinates in British National Grid metres (see shapecrs.h) are turned into OSGB36
+// longitude and latitude before they are written, drawn and fitted, and the status line says
+// so; PROJ looks in projPaths (the window passes datumSearchPaths(apppath); empty: PROJ's own
+// folders). A shapefile in another projected system is refused with a message: nothing is
+// written and curfile stays as it was.
+//
 // After the records (or an error after the table was read) the finishing steps run: the
 // preview is marked fitted, the progress bar and the activity caption are hidden and
 // state.curfile becomes the output file. A file of shape type 0 gets the header only, leaves
 // the view unfitted and curfile as it was. Returns true when the conversion ran to its end.
 bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-             const std::filesystem::path& outDir);
+             const std::filesystem::path& outDir,
+             const std::vector<std::filesystem::path>& projPaths = {});
 
 } // namespace gw

@@ -9,14 +9,19 @@
 
 namespace gw {
 
-std::filesystem::path tablePath(const std::string& curfile) {
+std::filesystem::path besidePath(const std::string& curfile, std::string_view extension) {
     // The first "." of the file name, not of the whole path: folders such as "./" or
     // "~/.local/maps" hold dots of their own.
     const auto slash = curfile.find_last_of("\\/");
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = curfile.find('.', nameStart);
     std::string base = dot == std::string::npos ? curfile : curfile.substr(0, dot);
-    return std::filesystem::path(base + ".dbf");
+    base += extension;
+    return std::filesystem::path(base);
+}
+
+std::filesystem::path tablePath(const std::string& curfile) {
+    return besidePath(curfile, ".dbf");
 }
 
 void get_dbase(AppState& state, ShapeState& shape, Host& host) {

@@ -79,6 +79,50 @@ TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
     EXPECT_EQ(partial, expected.substr(0, expected.find("[POLYLINE]", expected.find("A Road"))));
 }
 
+TEST(CliConvert, NationalGridShapefilesAsTheWindowTakesThem) {
+    test::TempDir dir("gw-cli");
+    test::ShpFile grid;
+    grid.type = 3;
+    grid.box = {425000, 125000, 455000, 155000};
+    grid.addPoly({{{425000, 125000}, {455000, 155000}}});
+    test::writeBytes(dir / "grid.shp", grid.bytes());
+    test::writeClassTable(dir / "grid.dbf", {"A Road"});
+    test::writeBytes(dir / "utm.shp", grid.bytes());
+    test::writeClassTable(dir / "utm.dbf", {"A Road"});
+    test::writeBytes(dir / "utm.prj",
+                     R"(PROJCS["WGS_1984_UTM_Zone_30N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",)"
+                     R"(SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],)"
+                     R"(UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
+                     R"(PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],)"
+                     R"(PARAMETER["Central_Meridian",-3.0],PARAMETER["Scale_Factor",0.9996],)"
+                     R"(PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]])");
+    std::filesystem::create_directories(dir / "out");
+
+    const CliRun r = cli(dir, "convert -o out utm.shp grid.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "out/grid.mp\n");
+    EXPECT_NE(r.err.find("gridwell-cli: grid.shp: British National Grid coordinates converted "
+                         "to OSGB36 longitude and latitude (no .prj: the bounding box is in "
+                         "metres)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("gridwell-cli: utm.shp: its .prj names WGS 84 / UTM zone 30N "
+                         "(EPSG:32630), a projected coordinate system"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "utm.mp"));
+
+    test::FakeHost host;
+    NoCanvas canvas;
+    ShapeState shape;
+    AppState state;
+    state.curfile = (dir / "grid.shp").string();
+    ASSERT_TRUE(convshp(state, shape, host, canvas, {}, dir.path()));
+    const std::string expected = test::readBytes(dir / "grid.mp");
+    EXPECT_EQ(test::readBytes(dir / "out" / "grid.mp"), expected);
+    EXPECT_NE(expected.find("Data0=(51.02329,-1.64351),(51.29097,-1.21116)"), std::string::npos);
+}
+
 TEST(CliConvert, UsageAndWrongUse) {
     test::TempDir dir("gw-cli");
     CliRun r = cli(dir, "convert --help");

@@ -1,0 +1,53 @@
+#pragma once
+// The coordinate system of a shapefile. The conversion writes longitude and latitude; Ordnance
+// Survey ships its shapefiles in British National Grid metres (EPSG:27700), which are turned
+// into OSGB36 longitude and latitude (EPSG:4277, no datum change: the tile correction does the
+// datum shift afterwards). The .prj beside the shapefile decides, identified by PROJ; without a
+// .prj, or with one PROJ cannot read, the header's bounding box does.
+
+#include "grid/datum.h"
+#include "shape/shapepreview.h" // BBox
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+// The status line of a conversion from the National Grid.
+inline constexpr const char* kGridConverted =
+    "British National Grid coordinates converted to OSGB36 longitude and latitude";
+
+// Longest .prj read; a coordinate system's text is well under 4 KB.
+inline constexpr std::uintmax_t kMaxPrjBytes = 64 * 1024;
+
+struct ShapeCoordinates {
+    enum class Kind {
+        AsTheyStand,  // longitude and latitude: written as they are, no PROJ call per point
+        NationalGrid, // British National Grid metres: converted through `projection`
+        Refused,      // another projected system, or PROJ failed: nothing is converted
+    };
+    Kind kind = Kind::AsTheyStand;
+    // For the status line: what was done and why ("" when there is nothing to say).
+    std::string status;
+    // Refused: the message, naming the shapefile and the system.
+    std::string refusal;
+    // NationalGrid: the one projection of the conversion.
+    std::unique_ptr<GridProjection> projection;
+};
+
+// Decides how the coordinates of the shapefile `curfile` are read, from its .prj (besidePath
+// with ".prj") and the header's bounding box:
+// - a .prj that PROJ identifies as EPSG:27700: NationalGrid;
+// - a .prj of any geographic system (WGS84, ETRS89, OSGB36, ...): AsTheyStand;
+// - a .prj of any other projected system: Refused;
+// - no .prj, or one PROJ cannot read (the status line says which): NationalGrid when the box
+//   lies within the grid's range in metres and is no longitude and latitude box
+//   (boxLooksLikeNationalGrid), AsTheyStand otherwise.
+// PROJ is started only when there is a .prj or the coordinates are to be converted; projPaths as
+// for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
+ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
+                                  const std::vector<std::filesystem::path>& projPaths);
+
+} // namespace gw

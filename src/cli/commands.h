@@ -2,12 +2,17 @@
 // Subcommands of gridwell-cli. Each takes the arguments after its own name and returns the
 // process exit code.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace gw::cli {
 
 using Args = std::vector<std::string>;
+
+// The program's folder: the folder of this executable (PROJ grids in its system/proj, the
+// settings file in its system/dadodo.dat).
+std::filesystem::path programFolder();
 
 int convert(const Args& args);
 int datum(const Args& args);

@@ -111,25 +111,6 @@ class ConsoleHost : public Host {
     bool lineOpen_ = false;
 };
 
-// Draws nothing: the console has no preview.
-class NullCanvas : public Canvas {
-  public:
-    int width() const override { return 100; }
-    int height() const override { return 100; }
-    void clear() override {}
-    void setPixel(int, int, Colour) override {}
-    void moveTo(int, int) override {}
-    void lineTo(int, int, Colour) override {}
-    void fillPolygon(const std::vector<Pixel>&, Colour) override {}
-};
-
-// The folder of this executable: PROJ also looks in its system/proj folder.
-std::filesystem::path programFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
-}
-
 bool takeValue(const Args& args, std::size_t& i, const char* option, std::string& value) {
     const std::string& a = args[i];
     const std::string prefix = std::string(option) + "=";

@@ -21,14 +21,6 @@ void datumUsage(std::FILE* out) {
                       "system/proj folder; --grid-folder adds a folder to look in first.\n");
 }
 
-std::filesystem::path programFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        return exe.parent_path();
-    return std::filesystem::current_path(ec);
-}
-
 } // namespace
 
 int datum(const Args& args) {

@@ -6,6 +6,16 @@
 #include <cstring>
 #include <string>
 
+namespace gw::cli {
+
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
+} // namespace gw::cli
+
 namespace {
 
 struct Command {

@@ -122,13 +122,6 @@ private:
     std::vector<std::pair<std::string, std::string>> named_;
 };
 
-// The program's folder: the folder of this executable.
-fs::path programFolder() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : exe.parent_path();
-}
-
 // The Lat and Lon box texts of a tile ("SU55": region SU, tile 55) from a settings file, the
 // built-in corrections when the file does not exist.
 std::optional<Correction> tileCorrection(const std::string& tile, const fs::path& settings,

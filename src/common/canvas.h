@@ -30,4 +30,16 @@ public:
     virtual void fillPolygon(const std::vector<Pixel>& corners, Colour c) = 0;
 };
 
+// A canvas that draws nothing, for work without a preview (the command line, tests).
+class NullCanvas final : public Canvas {
+public:
+    int width() const override { return 100; }
+    int height() const override { return 100; }
+    void clear() override {}
+    void setPixel(int, int, Colour) override {}
+    void moveTo(int, int) override {}
+    void lineTo(int, int, Colour) override {}
+    void fillPolygon(const std::vector<Pixel>&, Colour) override {}
+};
+
 } // namespace gw

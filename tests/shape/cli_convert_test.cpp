@@ -31,17 +31,6 @@ CliRun cli(const test::TempDir& dir, const std::string& args) {
     return r;
 }
 
-class NoCanvas : public Canvas {
-  public:
-    int width() const override { return 100; }
-    int height() const override { return 100; }
-    void clear() override {}
-    void setPixel(int, int, Colour) override {}
-    void moveTo(int, int) override {}
-    void lineTo(int, int, Colour) override {}
-    void fillPolygon(const std::vector<Pixel>&, Colour) override {}
-};
-
 TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
     test::TempDir dir("gw-cli");
     std::filesystem::create_directories(dir / "maps");
@@ -66,7 +55,7 @@ TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
 
     // The same bytes as a conversion with those values in the Lat and Lon boxes.
     test::FakeHost host;
-    NoCanvas canvas;
+    NullCanvas canvas;
     ShapeState shape;
     AppState state;
     state.curfile = (dir / "maps" / "roads.shp").string();
@@ -113,7 +102,7 @@ TEST(CliConvert, NationalGridShapefilesAsTheWindowTakesThem) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "utm.mp"));
 
     test::FakeHost host;
-    NoCanvas canvas;
+    NullCanvas canvas;
     ShapeState shape;
     AppState state;
     state.curfile = (dir / "grid.shp").string();

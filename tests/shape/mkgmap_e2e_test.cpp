@@ -13,17 +13,6 @@
 namespace gw {
 namespace {
 
-class NoCanvas : public Canvas {
-  public:
-    int width() const override { return 100; }
-    int height() const override { return 100; }
-    void clear() override {}
-    void setPixel(int, int, Colour) override {}
-    void moveTo(int, int) override {}
-    void lineTo(int, int, Colour) override {}
-    void fillPolygon(const std::vector<Pixel>&, Colour) override {}
-};
-
 const char* const kJar = "/usr/share/mkgmap/mkgmap.jar";
 
 TEST(MkgmapEndToEnd, CompilesAConvertedShapefile) {
@@ -42,7 +31,7 @@ TEST(MkgmapEndToEnd, CompilesAConvertedShapefile) {
                    {{"1", "Woodland"}, {"2", "Water"}, {"3", "Llyn Br\xE2n"}, {"4", "Heath"}});
 
     test::FakeHost host;
-    NoCanvas canvas;
+    NullCanvas canvas;
     ShapeState shape;
     AppState state;
     state.curfile = (dir / "wood.shp").string();

@@ -20,7 +20,7 @@ namespace {
 
 // A host that shows nothing: the fill's own cost, without a window.
 class QuietHost : public gw::Host {
-  public:
+public:
     void busyon() override {}
     void busyoff() override {}
     void barvis(bool) override {}

@@ -12,7 +12,7 @@ class MainWindow;
 
 class HelpMenu : public QObject {
     Q_OBJECT
-  public:
+public:
     // Connects mh[0] ("Manual"), mh[2] ("Online"), mf[6] ("About") and mf[8] ("Check for
     // Updates") of the window.
     explicit HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses = SiteAddresses());
@@ -26,7 +26,7 @@ class HelpMenu : public QObject {
     // The maker's site; tests point it at a server of their own.
     SiteAddresses site;
 
-  private:
+private:
     MainWindow& f1_;
 };
 

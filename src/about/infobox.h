@@ -14,7 +14,7 @@ struct AppState;
 
 class InfoBox : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit InfoBox(const AppState& state, QWidget* parent = nullptr);
 
     // Fills the labels and the band from the current state (the box's activation).
@@ -29,15 +29,15 @@ class InfoBox : public QDialog {
     QFrame* Shape2 = nullptr;        // the band across the lower part
     QPushButton* Command1 = nullptr; // "OK"
 
-  public slots:
+public slots:
     void reject() override; // Escape and the frame do not close the box
 
-  protected:
+protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-  private:
+private:
     const AppState& state_;
     bool closing_ = false;
 };

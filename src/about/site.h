@@ -10,7 +10,7 @@ namespace gw {
 inline constexpr std::string_view kSiteRoot = "https://gridwell.example.org/";
 
 class SiteAddresses {
-  public:
+public:
     // root: the site's root address; a missing final "/" is added.
     explicit SiteAddresses(std::string_view root = kSiteRoot);
 
@@ -20,7 +20,7 @@ class SiteAddresses {
     std::string home() const;       // the home page opened by "Download"
     std::string updateFile() const; // the update file
 
-  private:
+private:
     std::string root_;
 };
 

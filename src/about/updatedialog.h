@@ -21,7 +21,7 @@ class Host;
 
 class UpdateDialog : public QDialog {
     Q_OBJECT
-  public:
+public:
     // Opens an address in the user's browser.
     using OpenAddress = std::function<void(const std::string& address)>;
 
@@ -39,7 +39,7 @@ class UpdateDialog : public QDialog {
     QPushButton* Command1 = nullptr; // "Download"
     QPushButton* Command2 = nullptr; // "Cancel"
 
-  private:
+private:
     void check(float progversion, const platform::FetchOptions& fetch);
     void download();
 

@@ -12,7 +12,7 @@ namespace gw {
 
 class AttributeModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Show a table (nullptr: none). The table must outlive its use by the model.
@@ -30,7 +30,7 @@ class AttributeModel : public QAbstractTableModel {
     static int columnWidth(const DbfField& field);
     void applyColumnWidths(QTableView& view) const;
 
-  private:
+private:
     const AttributeTable* table_ = nullptr;
 };
 

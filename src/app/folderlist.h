@@ -11,7 +11,7 @@ namespace gw {
 // Drive1: "/", the user's home folder and the mount points found under /media and /mnt.
 class DriveList : public QComboBox {
     Q_OBJECT
-  public:
+public:
     explicit DriveList(QWidget* parent = nullptr);
     void refresh();
     // Select, without emitting driveChanged, the drive that holds the folder.
@@ -21,7 +21,7 @@ class DriveList : public QComboBox {
     // The longest drive of the list that holds the folder ("/" at least).
     static QString driveOf(const QString& folder, const QStringList& drives);
 
-  signals:
+signals:
     void driveChanged(const QString& drive); // chosen by the user
 };
 
@@ -29,16 +29,16 @@ class DriveList : public QComboBox {
 // current folder, then its subfolders; double-click enters a folder.
 class FolderList : public QListWidget {
     Q_OBJECT
-  public:
+public:
     explicit FolderList(QWidget* parent = nullptr);
     // Show a folder (emits pathChanged).
     void setPath(const QString& folder);
     QString path() const { return path_; }
 
-  signals:
+signals:
     void pathChanged(const QString& folder);
 
-  private:
+private:
     void fill();
     QString path_;
 };
@@ -46,7 +46,7 @@ class FolderList : public QListWidget {
 // File1: the "*.img" files of one folder, by name.
 class ImgFileList : public QListWidget {
     Q_OBJECT
-  public:
+public:
     explicit ImgFileList(QWidget* parent = nullptr);
     void setFolder(const QString& folder);
     QString folder() const { return folder_; }
@@ -54,14 +54,14 @@ class ImgFileList : public QListWidget {
     // Full path of the entry at row (empty when there is none).
     QString filePath(int row) const;
 
-  signals:
+signals:
     // Any mouse button pressed over the list (the right button opens the pop-up menu).
     void mousePressed(Qt::MouseButton button, const QPoint& globalPos);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-  private:
+private:
     QString folder_;
 };
 

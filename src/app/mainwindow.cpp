@@ -220,17 +220,13 @@ void MainWindow::startup(const QString& appFolder) {
     });
 
     // 7. The region list.
-    runStartupStep("setuplist", [&] {
-        tilePicker->setuplist();
-    });
+    runStartupStep("setuplist", [&] { tilePicker->setuplist(); });
 
     // 8. The IMG file list shows the program's folder.
     File1->setFolder(app);
 
     // 9. Layer items, tile labels 1 to 99 and the default correction tables.
-    runStartupStep("setdat", [&] {
-        tilePicker->setdat();
-    });
+    runStartupStep("setdat", [&] { tilePicker->setdat(); });
 
     // 10. No region selected.
     state.regsel = -1;
@@ -281,9 +277,7 @@ void MainWindow::startup(const QString& appFolder) {
     lv2->setFont(arial(10));
 
     // 19. The striped background of the region list.
-    runStartupStep("lvbackground", [&] {
-        tilePicker->lvbackground(lv2, 1);
-    });
+    runStartupStep("lvbackground", [&] { tilePicker->lvbackground(lv2, 1); });
 }
 
 // ---- Services ----

@@ -50,7 +50,7 @@ class MainWindow;
 //     auto g = f1.beginCommand();
 //     if (!g) return;
 class CommandGuard {
-  public:
+public:
     CommandGuard() = default;
     explicit CommandGuard(bool* running);
     CommandGuard(CommandGuard&& other) noexcept;
@@ -61,13 +61,13 @@ class CommandGuard {
 
     explicit operator bool() const { return running_ != nullptr; }
 
-  private:
+private:
     bool* running_ = nullptr;
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     // appFolder: the program's folder; empty means the folder of the executable (or the per-user
     // data folder when that one is not writable). Tests pass a temporary folder.
     explicit MainWindow(const QString& appFolder = QString(), QWidget* parent = nullptr);
@@ -174,16 +174,16 @@ class MainWindow : public QMainWindow {
     // Pixel width of the full progress bar: the track less 10 twips.
     double progressTrackWidth() const;
 
-  signals:
+signals:
     // The window has closed (the closing sequence ran to its end): the program ends.
     void closed();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     void buildArea1();
     void buildArea2();
     void buildArea3();

@@ -15,7 +15,7 @@ namespace gw {
 
 class PreviewBox : public QWidget, public Canvas {
     Q_OBJECT
-  public:
+public:
     explicit PreviewBox(QWidget* parent = nullptr);
     ~PreviewBox() override;
 
@@ -31,16 +31,16 @@ class PreviewBox : public QWidget, public Canvas {
     // The retained picture (tests read its pixels).
     const QImage& image();
 
-  signals:
+signals:
     // Pointer position over the box, in pixels.
     void mouseMoved(double xPx, double yPx);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-  private:
+private:
     QPainter& painter();
     void endPainting() const;
     // The image follows the box's size, also before the box is first shown.

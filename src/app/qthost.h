@@ -12,7 +12,7 @@ namespace gw {
 class MainWindow;
 
 class QtHost : public Host {
-  public:
+public:
     explicit QtHost(MainWindow& window) : window_(window) {}
 
     void busyon() override;
@@ -38,7 +38,7 @@ class QtHost : public Host {
     // test can set one). Empty: real message boxes.
     static inline std::function<bool(Box kind, const std::string& text)> defaultMessageHook;
 
-  private:
+private:
     bool show(Box kind, const std::string& text);
 
     MainWindow& window_;

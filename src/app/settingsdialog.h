@@ -23,7 +23,7 @@ class MainWindow;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit SettingsDialog(AppState& state, QWidget* parent = nullptr);
 
     // The file dialog of the "<<" button: given the folder to start in, returns the chosen
@@ -47,7 +47,7 @@ class SettingsDialog : public QDialog {
     QPushButton* Command1 = nullptr; // "OK"
     QFrame* Shape1 = nullptr;
 
-  private:
+private:
     void driveChanged(const QString& drive);
     void folderChanged(const QString& folder);
 
@@ -60,11 +60,11 @@ void showSettings(AppState& state, QWidget* parent, const std::function<void()>&
 // Connects the window's Preferences > Settings (mpr): the dialog, then the settings file written.
 class SettingsMenu : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit SettingsMenu(MainWindow& f1);
     void mprClick();
 
-  private:
+private:
     MainWindow& f1_;
 };
 

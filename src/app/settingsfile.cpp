@@ -38,7 +38,7 @@ struct ReadStop {
 // The lines of the file, one at a time: a line ends at LF, a CR before the LF is dropped, and
 // a last line without a line end still counts.
 class LineReader {
-  public:
+public:
     explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
 
     // The next line; throws ReadStop when the file has ended.
@@ -100,7 +100,7 @@ class LineReader {
         return static_cast<int>(v);
     }
 
-  private:
+private:
     [[noreturn]] void outOfRange() const {
         throw ReadStop{"line " + std::to_string(number_) + " holds a number out of range"};
     }

@@ -10,13 +10,13 @@ namespace gw {
 // A filled rectangle with a thin border (Shape1, Shape2).
 class ShapeFrame : public QFrame {
     Q_OBJECT
-  public:
+public:
     ShapeFrame(const QColor& fill, const QColor& border, bool rounded, QWidget* parent = nullptr);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QColor fill_;
     QColor border_;
     bool rounded_;
@@ -25,16 +25,16 @@ class ShapeFrame : public QFrame {
 // A straight line of a given width and colour between two points of the parent (Line1).
 class LineWidget : public QWidget {
     Q_OBJECT
-  public:
+public:
     LineWidget(QPoint from, QPoint to, int width, const QColor& colour, QWidget* parent = nullptr);
     QPoint from() const { return from_; }
     QPoint to() const { return to_; }
     QColor colour() const { return colour_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QPoint from_;
     QPoint to_;
     int lineWidth_;

@@ -9,16 +9,16 @@ namespace gw {
 
 class TileLabel : public QLabel {
     Q_OBJECT
-  public:
+public:
     explicit TileLabel(int tileIndex, QWidget* parent = nullptr)
         : QLabel(parent), index(tileIndex) {}
 
     int index = 0;
 
-  signals:
+signals:
     void pressed(int index, Qt::MouseButton button);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override {
         emit pressed(index, event->button());
         QLabel::mousePressEvent(event);

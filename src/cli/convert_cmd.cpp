@@ -49,7 +49,7 @@ void convertUsage(std::FILE* out) {
 // The host of a console run: messages on standard error, progress only on a terminal, no
 // questions asked (they are answered yes and the answer shown), no STOP.
 class ConsoleHost : public Host {
-  public:
+public:
     explicit ConsoleHost(bool terminal) : terminal_(terminal) {}
 
     void setFile(std::string name) {
@@ -98,7 +98,7 @@ class ConsoleHost : public Host {
     bool askYesNo(const std::string& text) override { return answerYes(text); }
     bool askOkCancel(const std::string& text) override { return answerYes(text); }
 
-  private:
+private:
     bool answerYes(const std::string& text) {
         endProgress();
         std::fprintf(stderr, "gridwell-cli: %s (answered yes)\n", text.c_str());

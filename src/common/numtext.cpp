@@ -22,8 +22,8 @@ Decimal toDecimal(double v, int significant) {
     if (v == 0 || !std::isfinite(v))
         return d;
     std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                             std::chars_format::scientific, significant - 1);
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
+                             significant - 1);
     std::string_view s(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
     if (!s.empty() && s.front() == '-') {
         d.negative = true;
@@ -63,7 +63,9 @@ std::string plain(const Decimal& d) {
     return out;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the number at the start of s (after the sign), 0 when there is none.
 std::size_t numberLength(std::string_view s, std::size_t i) {
@@ -171,7 +173,9 @@ std::string fixed5Text(std::string_view text) {
     return out;
 }
 
-std::string fixed5(double v) { return fixed5Text(generalNumber(v)); }
+std::string fixed5(double v) {
+    return fixed5Text(generalNumber(v));
+}
 
 double leadingNumber(std::string_view text) {
     double v = 0;
@@ -273,9 +277,8 @@ std::string_view trimBlanks(std::string_view text) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kPow10Int[] = {1ULL,
                                        10ULL,
                                        100ULL,

@@ -14,7 +14,9 @@ namespace gw {
 
 namespace fs = std::filesystem;
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+    return std::strerror(errno);
+}
 
 std::string fileMessage(const fs::path& path, std::string_view what) {
     std::string out = path.string();
@@ -120,7 +122,9 @@ namespace {
 double elapsed(Host& host, std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(host.now() - since).count();
 }
-void nap() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+void nap() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 } // namespace
 
 bool waitUntilGone(const fs::path& path, Host& host, double seconds) {

@@ -44,8 +44,8 @@ struct GotileInput {
     std::string tileCaption;   // Label6(2): "-" when no tile is picked
     std::string curfile;       // the source
     std::string target;        // Text1 (Apply only)
-    Correction boxes; // the Lat and Lon box texts
-    std::string combo2; // the woodland box's text
+    Correction boxes;          // the Lat and Lon box texts
+    std::string combo2;        // the woodland box's text
     std::filesystem::path apppath;
 };
 

@@ -85,7 +85,7 @@ std::vector<std::filesystem::path> projDefaultSearchPaths();
 std::vector<std::filesystem::path> datumSearchPaths(const std::filesystem::path& apppath);
 
 class Datum {
-  public:
+public:
     // searchPaths: every folder in which PROJ looks for its database and grids, in order. When
     // none of them holds PROJ's database, the one of PROJ's default folders is used (so a test
     // can offer a folder without the grid and still have the database). PROJ's network access is
@@ -109,7 +109,7 @@ class Datum {
     // What a .prj's text names, matched by PROJ's identification of the system.
     CrsIdentity identifyCrs(std::string_view wkt);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -119,7 +119,7 @@ class Datum {
 // shapefile's .prj. It needs PROJ's database only, no grid, and makes its one transformation
 // when it is first asked to convert, so it is cheap to make once per conversion.
 class GridProjection {
-  public:
+public:
     // searchPaths as for Datum. Throws gw::Error when PROJ cannot start.
     explicit GridProjection(const std::vector<std::filesystem::path>& searchPaths);
     ~GridProjection();
@@ -139,7 +139,7 @@ class GridProjection {
     // only its corners). False when PROJ cannot convert it; the values are then unchanged.
     bool boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

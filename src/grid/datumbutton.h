@@ -18,7 +18,7 @@ class MainWindow;
 
 class DatumButton : public QObject {
     Q_OBJECT
-  public:
+public:
     // Makes the button beside Paste and the menu entry after Settings, and connects them.
     explicit DatumButton(MainWindow& f1);
     ~DatumButton() override;
@@ -29,7 +29,7 @@ class DatumButton : public QObject {
     QPushButton* cmdDatum = nullptr;
     QAction* mprDatum = nullptr;
 
-  private:
+private:
     // The datum module over PROJ, looking in PROJ's folders and apppath/system/proj; made on
     // first use. Null (and the reason shown) when PROJ cannot be set up.
     Datum* datum();

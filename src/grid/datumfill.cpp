@@ -10,7 +10,7 @@ namespace {
 
 // The busy pointer and the progress bar for the length of the fill.
 class Busy {
-  public:
+public:
     explicit Busy(Host& host) : host_(host) {
         host_.busyon();
         host_.barvis(true);
@@ -23,7 +23,7 @@ class Busy {
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
-  private:
+private:
     Host& host_;
 };
 

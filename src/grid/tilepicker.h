@@ -22,7 +22,7 @@ class MainWindow;
 
 class TilePicker : public QObject {
     Q_OBJECT
-  public:
+public:
     // Connects the controls that exist now; lab2[1..99] are connected by setdat.
     explicit TilePicker(MainWindow& f1);
 
@@ -65,10 +65,10 @@ class TilePicker : public QObject {
     // The background picture lvbackground drew (one band per item).
     const QImage& listBackground() const { return background_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     SettingsData settingsFromWindow() const;
     void paintTile(int i, Colour c);
     void colline(QImage& picture, int j, Colour colour, int unitHeight);

@@ -109,7 +109,7 @@ constexpr double kTrackTwips = 1788;
 // buffered AppendFile. When a write fails, the file is cut back to the end of the last record
 // that reached it whole, so it never ends in half a record.
 class RecordSink {
-  public:
+public:
     explicit RecordSink(const fs::path& path) : file_(path), path_(path) {
         std::error_code ec;
         start_ = fs::exists(path, ec) ? fs::file_size(path, ec) : 0;
@@ -141,7 +141,7 @@ class RecordSink {
         }
     }
 
-  private:
+private:
     static constexpr std::uintmax_t kKeep = 8u << 20;
 
     void rollBack() {
@@ -169,7 +169,7 @@ class RecordSink {
 };
 
 class Converter {
-  public:
+public:
     Converter(ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
               const std::vector<fs::path>& projPaths)
         : shape_(shape), host_(host), canvas_(canvas), corrLat_(leadingNumber(corr.lat)),
@@ -189,7 +189,7 @@ class Converter {
     bool convpoint(long long k);
     bool convpoly(Colour colour, std::string_view tag, long long k);
 
-  private:
+private:
     void removeOld(const fs::path& out);
     void progress(bool force);
     // The coordinate system; false (with refusal_ set) when the file cannot be converted.

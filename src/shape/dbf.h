@@ -20,7 +20,7 @@ struct DbfField {
 
 // Rows in record order (the window shows them last to first), cells as UTF-8 text.
 class AttributeTable {
-  public:
+public:
     int rowCount() const { return rows_; }
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const std::vector<DbfField>& fields() const { return fields_; }
@@ -39,7 +39,7 @@ class AttributeTable {
     // Close the row (every field must have had its cell).
     void endRow() { ++rows_; }
 
-  private:
+private:
     std::vector<DbfField> fields_;
     std::string text_;
     std::vector<std::uint32_t> offsets_{0};
@@ -48,7 +48,7 @@ class AttributeTable {
 
 // One open attribute table. Every failure throws gw::Error naming the file (and the record).
 class DbfReader {
-  public:
+public:
     explicit DbfReader(const std::filesystem::path& path);
     DbfReader(const DbfReader&) = delete;
     DbfReader& operator=(const DbfReader&) = delete;
@@ -65,7 +65,7 @@ class DbfReader {
 
     void close();
 
-  private:
+private:
     std::filesystem::path path_;
     struct Closer {
         void operator()(void* handle) const;

@@ -39,7 +39,7 @@ struct ShpHeader {
 ShpHeader decodeShpHeader(const unsigned char* bytes);
 
 class ShpReader {
-  public:
+public:
     // Opens the file for reading; throws gw::Error naming it when it cannot be opened.
     explicit ShpReader(const std::filesystem::path& path);
     ~ShpReader();
@@ -66,7 +66,7 @@ class ShpReader {
     void close();
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     // The content bytes of the next record, after its header; throws on a fault.
     const unsigned char* nextRecord(long long k, std::size_t& contentBytes);
     // At least n bytes from the read position in the buffer; false at the end of the file.

@@ -34,7 +34,7 @@ Outcome runCheck(const std::string& root, std::vector<std::string>* opened = nul
 
 class AboutDialogsTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void updateFileAnswers_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

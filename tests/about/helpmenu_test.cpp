@@ -62,13 +62,13 @@ QByteArray lineOf(const QString& path, int n) {
 class HelpMenuTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir app_;
     std::unique_ptr<gw::MainWindow> w_;
     gw::HelpMenu* help_ = nullptr;
     std::vector<std::string> opened_;
 
-  private slots:
+private slots:
     void init() {
         QVERIFY(app_.isValid());
         w_ = std::make_unique<gw::MainWindow>(app_.path());

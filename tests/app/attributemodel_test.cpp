@@ -29,7 +29,7 @@ AttributeTable table(const std::vector<gw::DbfField>& fields,
 class AttributeModelTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void emptyWithoutATable() {
         AttributeModel model;
         QCOMPARE(model.rowCount(), 0);

@@ -52,7 +52,8 @@ private slots:
         shp.addPoly({gw::test::ring(-1.2, 51.2)});
         shp.addPoly({gw::test::ring(-1.0, 51.2)});
         shp.addPoly({gw::test::ring(-1.1, 51.2)});
-        const std::filesystem::path source = data.filePath(QStringLiteral("wood.shp")).toStdString();
+        const std::filesystem::path source =
+            data.filePath(QStringLiteral("wood.shp")).toStdString();
         gw::test::writeBytes(source, shp.bytes());
         gw::test::writeClassTable(data.filePath(QStringLiteral("wood.dbf")).toStdString(),
                                   {"Woodland", "Water", "Scrubland"});
@@ -74,7 +75,8 @@ private slots:
         QTreeWidgetItem* su = w.lv2->topLevelItem(gw::regionIndex("SU") - 1);
         QVERIFY(su);
         w.lv2->scrollToItem(su);
-        QTest::mouseClick(w.lv2->viewport(), Qt::LeftButton, {}, w.lv2->visualItemRect(su).center());
+        QTest::mouseClick(w.lv2->viewport(), Qt::LeftButton, {},
+                          w.lv2->visualItemRect(su).center());
         QCOMPARE(w.Label6[1]->text(), QStringLiteral("SU"));
         QTest::mousePress(w.lab2[55], Qt::LeftButton);
         QTest::mouseRelease(w.lab2[55], Qt::LeftButton);

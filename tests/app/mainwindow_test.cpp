@@ -61,7 +61,7 @@ const QByteArray kSmallMap = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n"
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     // Every test gets a fresh program folder.
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> w_;
@@ -70,7 +70,7 @@ class MainWindowTest : public QObject {
     QString appFile(const QString& name) const { return dir_->filePath(name); }
     QString appPath() const { return QDir(dir_->path()).absolutePath(); }
 
-  private slots:
+private slots:
     void initTestCase() {
         // A message box during start-up would wait for a click that never comes.
         QtHost::defaultMessageHook = [](QtHost::Box, const std::string& text) {

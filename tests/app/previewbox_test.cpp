@@ -16,7 +16,7 @@ const QRgb kWhite = qRgb(255, 255, 255);
 class PreviewBoxTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void sizeFollowsTheBoxBeforeItIsShown() {
         PreviewBox box;
         box.setGeometry(0, 0, 40, 30);

@@ -38,7 +38,7 @@ std::string lineOf(const std::string& text, int n) {
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void formAndRows() {
         gw::AppState state;
         gw::SettingsDialog dialog(state);

@@ -8,7 +8,7 @@
 class SmokeTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void startsAndStaysUp() {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -22,8 +22,8 @@ public:
     bool busy = false;
     bool barVisible = false;
     long yields = 0;
-    long stopAfterYields = -1;         // raise STOP once this many yields have happened
-    double secondsPerYield = 0.01;     // fake time advanced by each yield
+    long stopAfterYields = -1;     // raise STOP once this many yields have happened
+    double secondsPerYield = 0.01; // fake time advanced by each yield
     bool stop = false;
 
     void busyon() override { busy = true; }

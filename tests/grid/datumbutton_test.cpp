@@ -56,7 +56,7 @@ float saved(const QLineEdit* box) {
 class DatumButtonTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir app_;
     std::unique_ptr<MainWindow> w_;
     std::vector<std::string> messages_;
@@ -113,7 +113,7 @@ class DatumButtonTest : public QObject {
         return datum.shiftAtGrid(*gw::tileCentre(square, tile));
     }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY(app_.isValid());
         // The grid goes where a user puts it: the program's system/proj folder.

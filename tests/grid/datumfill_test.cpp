@@ -54,7 +54,7 @@ bool sameTables(const GridTables& a, const GridTables& b) {
 }
 
 class DatumFill : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { datum_ = std::make_unique<Datum>(searchPaths()); }
     static void TearDownTestSuite() { datum_.reset(); }
     static std::unique_ptr<Datum> datum_;

@@ -53,7 +53,7 @@ QByteArray readAll(const QString& path) {
 // Answers the modal message boxes shown while a window is being built (before a hook can be
 // attached), recording their texts.
 class ModalAnswerer : public QObject {
-  public:
+public:
     std::vector<QString> texts;
     ModalAnswerer() {
         timer_.setInterval(10);
@@ -66,7 +66,7 @@ class ModalAnswerer : public QObject {
         timer_.start();
     }
 
-  private:
+private:
     QTimer timer_;
 };
 
@@ -75,7 +75,7 @@ class ModalAnswerer : public QObject {
 class TilePickerTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     QTemporaryDir app_;
     std::unique_ptr<MainWindow> w_;
     std::vector<std::string> messages_;
@@ -112,7 +112,7 @@ class TilePickerTest : public QObject {
     QLineEdit* lat() { return w_->Text11[0]; }
     QLineEdit* lon() { return w_->Text11[1]; }
 
-  private slots:
+private slots:
     void init() {
         QVERIFY(app_.isValid());
         QFile::remove(settingsFile());

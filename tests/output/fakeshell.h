@@ -55,7 +55,7 @@ public:
 
 private:
     class Proc : public Process {
-      public:
+    public:
         Proc(FakeShell& shell, std::filesystem::path workdir)
             : shell_(shell), workdir_(std::move(workdir)), left_(shell.run.polls) {}
         bool finished() override {
@@ -77,7 +77,7 @@ private:
             code_ = -1;
         }
 
-      private:
+    private:
         FakeShell& shell_;
         std::filesystem::path workdir_;
         int left_;

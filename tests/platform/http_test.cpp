@@ -11,7 +11,7 @@ using gw::test::TestHttpServer;
 
 class HttpTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void answerBodyIsReturned() {
         TestHttpServer server;
         QVERIFY(server.listening());

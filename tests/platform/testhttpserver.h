@@ -12,7 +12,7 @@
 namespace gw::test {
 
 class TestHttpServer : public QObject {
-  public:
+public:
     enum class Mode { Answer, Silent };
 
     TestHttpServer() {
@@ -35,7 +35,7 @@ class TestHttpServer : public QObject {
     const QByteArray& lastRequestLine() const { return requestLine_; }
     int requests() const { return requests_; }
 
-  private:
+private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(this);

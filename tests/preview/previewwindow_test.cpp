@@ -92,7 +92,7 @@ private:
     std::unique_ptr<MainWindow> w_;
     std::vector<std::string> boxes_;
 
-  private slots:
+private slots:
     void init() {
         QVERIFY(app_.isValid());
         QVERIFY(data_.isValid());

@@ -25,7 +25,9 @@ struct FitCase {
     Pixel highCorner; // (Xmax, Ymax)
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Fit : public ::testing::TestWithParam<FitCase> {};
 

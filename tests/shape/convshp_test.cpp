@@ -37,7 +37,7 @@ const char* const kHeader = "[IMG ID]\r\n"
 
 // Counts what the conversion draws.
 class CountingCanvas : public Canvas {
-  public:
+public:
     int width() const override { return 240; }
     int height() const override { return 200; }
     void clear() override { ++clears; }

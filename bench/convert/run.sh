@@ -7,6 +7,7 @@
 #
 #     bench/convert/run.sh BUILD_DIR [RINGS] [FOLDER]      (RUNS=3 by default)
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run.sh BUILD_DIR [RINGS] [FOLDER]}
 rings=${2:-1000000}
 dir=${3:-${TMPDIR:-/tmp}/gridwell-bench-convert-$rings}
@@ -21,26 +22,7 @@ shp="$dir/polys.shp"
 size=$(stat -c %s "$shp")
 cat "$dir"/polys.* >/dev/null # into the page cache
 
-# Best wall time (seconds) and the largest peak resident size (KiB) of $runs runs; the file
-# named first is removed before every run.
-measure() {
-    output=$1
-    shift
-    best=""
-    peak=0
-    i=0
-    while [ $i -lt $runs ]; do
-        rm -f "$output"
-        sync
-        out=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
-        t=${out% *}
-        m=${out#* }
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-        [ "$m" -gt "$peak" ] && peak=$m
-        i=$((i + 1))
-    done
-    echo "$best $peak"
-}
+. "$here/../measure.sh"
 
 set -- $(measure "$dir/out/polys.mp" "$build/gridwell-cli" convert -o "$dir/out" "$shp")
 gw_t=$1 gw_m=$2

@@ -22,31 +22,7 @@ src="$dir/in.mp"
 size=$(stat -c %s "$src")
 cat "$src" >/dev/null # into the page cache
 
-# Best wall time (seconds) and the largest peak resident size (KiB) of $runs runs; the file
-# named first is removed before every run. The command's standard output goes to that file
-# when REDIRECT is set.
-measure() {
-    output=$1
-    shift
-    best=""
-    peak=0
-    i=0
-    while [ $i -lt $runs ]; do
-        rm -f "$output"
-        sync
-        if [ -n "${REDIRECT:-}" ]; then
-            out=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >"$output" | tail -1)
-        else
-            out=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
-        fi
-        t=${out% *}
-        m=${out#* }
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-        [ "$m" -gt "$peak" ] && peak=$m
-        i=$((i + 1))
-    done
-    echo "$best $peak"
-}
+. "$here/../measure.sh"
 
 set -- $(REDIRECT= measure "$dir/out.mp" "$build/gridwell-cli" correct "$src" "$dir/out.mp" \
     --lat 0.0002 --lon -0.0014)

@@ -5,6 +5,7 @@
 #
 #     bench/preview/run.sh BUILD_DIR [SECTIONS] [FILE]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run.sh BUILD_DIR [SECTIONS] [FILE]}
 sections=${2:-1000000}
 file=${3:-${TMPDIR:-/tmp}/gridwell-bench-$sections.mp}
@@ -15,21 +16,7 @@ ninja -C "$build" -j2 bench_genmp bench_plotmp >/dev/null
 size=$(stat -c %s "$file")
 cat "$file" >/dev/null # into the page cache
 
-# Best wall time (seconds) and peak resident size (KiB) of $runs runs of a command.
-measure() {
-    best=""
-    peak=0
-    i=0
-    while [ $i -lt $runs ]; do
-        out=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
-        t=${out% *}
-        m=${out#* }
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-        [ "$m" -gt "$peak" ] && peak=$m
-        i=$((i + 1))
-    done
-    echo "$best $peak"
-}
+. "$here/../measure.sh"
 
 # /usr/bin/time reports hundredths of a second; time wc -l with the shell's clock as well.
 nanotime() {
@@ -48,7 +35,7 @@ nanotime() {
 
 wc_ns=$(nanotime wc -l "$file")
 pv_ns=$(nanotime "$build/bench/preview/bench_plotmp" "$file")
-set -- $(measure "$build/bench/preview/bench_plotmp" "$file")
+set -- $(measure "" "$build/bench/preview/bench_plotmp" "$file")
 peak_kib=$2
 
 echo "file: $file, $sections sections, $size bytes"

@@ -199,6 +199,8 @@ void MainWindow::buildArea2() {
     lv2->setColumnCount(1);
     lv2->setRootIsDecorated(false);
     lv2->setUniformRowHeights(true);
+    // The region codes fit the column; the list scrolls up and down only.
+    lv2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lv2->setHeaderLabels({QString()});
 
     lab2[0] = named(new TileLabel(0, a), element("lab2", 0), QStringLiteral("0"));

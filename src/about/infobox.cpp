@@ -1,6 +1,7 @@
 #include "about/infobox.h"
 
 #include "about/updatecheck.h"
+#include "app/widgetnames.h"
 #include "common/appstate.h"
 
 #include <QApplication>
@@ -18,12 +19,6 @@
 namespace gw {
 
 namespace {
-
-void name(QWidget* w, const char* designName, const QString& accessible) {
-    w->setObjectName(QLatin1String(designName));
-    w->setAccessibleName(accessible);
-    w->setAccessibleDescription(QLatin1String(designName));
-}
 
 QFont narrowBold(double points) {
     QFont f;
@@ -47,7 +42,7 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     setBackgroundRole(QPalette::Window);
 
     Label9 = new QLabel(QStringLiteral("Gridwell "), this);
-    name(Label9, "Label9", QStringLiteral("Gridwell"));
+    named(Label9, QStringLiteral("Label9"), QStringLiteral("Gridwell"));
     Label9->setAlignment(Qt::AlignCenter);
     Label9->setFont(narrowBold(16.2));
 
@@ -56,7 +51,7 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     Shape1->setFrameShape(QFrame::Box);
 
     Picture1 = new QLabel(Shape1);
-    name(Picture1, "Picture1", QStringLiteral("Icon"));
+    named(Picture1, QStringLiteral("Picture1"), QStringLiteral("Icon"));
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
@@ -64,7 +59,7 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     Picture1->setFixedSize(32, 32);
 
     Label10 = new QLabel(Shape1);
-    name(Label10, "Label10", QStringLiteral("Beta"));
+    named(Label10, QStringLiteral("Label10"), QStringLiteral("Beta"));
     QFont betaFont(QStringLiteral("MS Sans Serif"));
     betaFont.setPointSizeF(10.8);
     betaFont.setBold(true);
@@ -74,12 +69,12 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     Label10->setPalette(red);
 
     Label1 = new QLabel(Shape1);
-    name(Label1, "Label1", QStringLiteral("Version"));
+    named(Label1, QStringLiteral("Label1"), QStringLiteral("Version"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(narrowBold(7.8));
 
     Label8 = new QLabel(Shape1);
-    name(Label8, "Label8", QString());
+    named(Label8, QStringLiteral("Label8"), QString());
 
     auto* middle = new QVBoxLayout(Shape1);
     auto* top = new QHBoxLayout;
@@ -95,7 +90,7 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     Shape2->setAutoFillBackground(true);
     Shape2->setFixedHeight(40);
     Command1 = new QPushButton(QStringLiteral("OK"), Shape2);
-    name(Command1, "Command1", QStringLiteral("OK"));
+    named(Command1, QStringLiteral("Command1"), QStringLiteral("OK"));
     auto* band = new QHBoxLayout(Shape2);
     band->addStretch();
     band->addWidget(Command1);

@@ -1,5 +1,6 @@
 #include "about/updatedialog.h"
 
+#include "app/widgetnames.h"
 #include "common/host.h"
 
 #include <QCoreApplication>
@@ -12,15 +13,7 @@
 
 namespace gw {
 
-namespace {
-
-void name(QWidget* w, const char* designName, const QString& accessible) {
-    w->setObjectName(QLatin1String(designName));
-    w->setAccessibleName(accessible);
-    w->setAccessibleDescription(QLatin1String(designName));
-}
-
-} // namespace
+namespace {} // namespace
 
 UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& site,
                            OpenAddress openAddress, QWidget* parent,
@@ -32,13 +25,13 @@ UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& s
     setWindowTitle(QStringLiteral("Updates"));
 
     Label2 = new QLabel(QStringLiteral("Label2"), this);
-    name(Label2, "Label2", QStringLiteral("Current version"));
+    named(Label2, QStringLiteral("Label2"), QStringLiteral("Current version"));
 
     Shape4 = new QFrame(this);
     Shape4->setObjectName(QStringLiteral("Shape4"));
     Shape4->setFrameShape(QFrame::Box);
     Label1 = new QLabel(QStringLiteral("Label1"), Shape4);
-    name(Label1, "Label1", QStringLiteral("Outcome"));
+    named(Label1, QStringLiteral("Label1"), QStringLiteral("Outcome"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
     QFont outcomeFont(QStringLiteral("MS Sans Serif"));
@@ -49,9 +42,9 @@ UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& s
     frameLayout->addWidget(Label1);
 
     Command1 = new QPushButton(QStringLiteral("Download"), this);
-    name(Command1, "Command1", QStringLiteral("Download"));
+    named(Command1, QStringLiteral("Command1"), QStringLiteral("Download"));
     Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    name(Command2, "Command2", QStringLiteral("Cancel"));
+    named(Command2, QStringLiteral("Command2"), QStringLiteral("Cancel"));
     Command1->setAutoDefault(false);
     Command2->setAutoDefault(false);
 

@@ -6,6 +6,7 @@
 #include "app/shapes.h"
 #include "app/tilelabel.h"
 #include "app/twips.h"
+#include "app/widgetnames.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,15 +28,6 @@ namespace gw {
 namespace {
 
 const QColor kWindowGrey(224, 224, 224);
-
-// Object name, accessible name (the caption, or the caption of the label beside the control)
-// and accessible description (the object name) of a control.
-template <typename W> W* named(W* w, const QString& name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible.isEmpty() ? name : accessible);
-    w->setAccessibleDescription(name);
-    return w;
-}
 
 QString element(const char* array, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);

@@ -2,6 +2,7 @@
 
 #include "app/folderlist.h"
 #include "app/mainwindow.h"
+#include "app/widgetnames.h"
 #include "common/appstate.h"
 #include "common/numtext.h"
 #include "grid/tilepicker.h"
@@ -25,13 +26,6 @@ namespace {
 
 // The mkgmap.jar of Debian's mkgmap package.
 constexpr const char* kDebianJar = "/usr/share/mkgmap/mkgmap.jar";
-
-template <class W> W* named(W* w, const QString& designName, const QString& accessible) {
-    w->setObjectName(designName);
-    w->setAccessibleName(accessible);
-    w->setAccessibleDescription(designName);
-    return w;
-}
 
 QString arrayName(const char* array, int index) {
     return QLatin1String(array) + QLatin1Char('_') + QString::number(index);

@@ -132,9 +132,8 @@ InstallResult installGmapsupp(const fs::path& gmapsupp, const fs::path& device, 
     }
     const fs::path dest = garmin / "gmapsupp.img";
     const bool replacing = fs::exists(dest, ec);
-    if (replacing && !host.askYesNo(dest.string() +
-                                    " exists. Replace it? The old map is kept as "
-                                    "gmapsupp.img.bak."))
+    if (replacing && !host.askYesNo(dest.string() + " exists. Replace it? The old map is kept as "
+                                                    "gmapsupp.img.bak."))
         return r;
     // Room for the new map and, while it is copied, the backup of the old one.
     std::uintmax_t size = fs::file_size(gmapsupp, ec);

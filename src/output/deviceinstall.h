@@ -17,8 +17,8 @@ std::filesystem::path garminFolder(const std::filesystem::path& device);
 
 // Mounted Garmin units and cards: every root, and every folder directly in a root, that holds a
 // Garmin folder; sorted, each once.
-std::vector<std::filesystem::path> findGarminDevices(
-    const std::vector<std::filesystem::path>& roots);
+std::vector<std::filesystem::path>
+findGarminDevices(const std::vector<std::filesystem::path>& roots);
 
 enum class InstallEnd { Refused, Failed, Installed };
 

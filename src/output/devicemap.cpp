@@ -166,11 +166,11 @@ MapNumber deviceMapNumber(const DeviceMapInput& input) {
         if (mapNumberOk(text) && text.size() == 8)
             n.number = text;
         else if (input.number.empty())
-            n.error = fileMessage(input.file, "has no eight-digit map number in its header (id=" +
-                                                  text + "); give the map a number");
+            n.error =
+                fileMessage(input.file, "has no eight-digit map number in its header (id=" + text +
+                                            "); give the map a number");
         else
-            n.error = fileMessage(input.file, "map number \"" + text +
-                                                  "\" is not eight digits");
+            n.error = fileMessage(input.file, "map number \"" + text + "\" is not eight digits");
     } else {
         n.error = fileMessage(input.file, "is neither a Garmin map (.img) nor a Polish map (.mp)");
     }
@@ -281,8 +281,8 @@ MkgmapReport classifyMkgmapOutput(const std::string& output) {
             continue;
         // "SEVERE (Main): file.mp: what" -> "file.mp: what"
         std::string text(t);
-        if (const auto close = text.find("): "); close != std::string::npos && close < 40 &&
-                                                  text.find(" (") < close)
+        if (const auto close = text.find("): ");
+            close != std::string::npos && close < 40 && text.find(" (") < close)
             text = text.substr(close + 3);
         if (warning) {
             if (text.find("max-jobs") == std::string::npos) // mkgmap's note on its threads
@@ -335,8 +335,8 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
 
     WorkFolder work(imgdir);
     if (work.path().empty())
-        return refuse(host, fileMessage(imgdir, "no build folder can be made in it: " +
-                                                    systemError()));
+        return refuse(host,
+                      fileMessage(imgdir, "no build folder can be made in it: " + systemError()));
     const fs::path out = work.path() / "out";
     fs::create_directory(out, ec);
     const fs::path bat = work.path() / "device.bat";
@@ -384,16 +384,16 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
     if (proc->exitCode() != 0 || !fs::is_regular_file(produced, ec)) {
         std::string why = r.report.reason;
         if (why.empty())
-            why = proc->exitCode() != 0 ? "mkgmap ended with exit status " +
-                                              std::to_string(proc->exitCode()) + ": " +
-                                              lastLines(r.output, 1)
-                                        : "mkgmap wrote no gmapsupp.img";
+            why = proc->exitCode() != 0
+                      ? "mkgmap ended with exit status " + std::to_string(proc->exitCode()) + ": " +
+                            lastLines(r.output, 1)
+                      : "mkgmap wrote no gmapsupp.img";
         return fail(host, std::move(r), why);
     }
     // The overview map and the .tdb first, the device map last: each is renamed within the IMG
     // folder's file system, so the folder never shows half a file.
-    for (const std::string& name : {s.overviewName + ".img", s.overviewName + ".tdb",
-                                   std::string("gmapsupp.img")}) {
+    for (const std::string& name :
+         {s.overviewName + ".img", s.overviewName + ".tdb", std::string("gmapsupp.img")}) {
         if (!fs::exists(out / name, ec))
             continue;
         fs::rename(out / name, imgdir / name, ec);

@@ -43,12 +43,10 @@ std::string mapNumberClash(const std::vector<DeviceMapInput>& inputs,
 
 // The mkgmap command: java, its options, then every map (an .mp preceded by its --mapname), then
 // the TYP. Paths are given absolute, so no input can be read as an option.
-std::vector<std::string> deviceMapArguments(const std::string& jar,
-                                            const std::filesystem::path& outputDir,
-                                            const DeviceMapSettings& settings,
-                                            const std::vector<DeviceMapInput>& inputs,
-                                            const std::vector<std::string>& numbers,
-                                            const std::filesystem::path& typ);
+std::vector<std::string>
+deviceMapArguments(const std::string& jar, const std::filesystem::path& outputDir,
+                   const DeviceMapSettings& settings, const std::vector<DeviceMapInput>& inputs,
+                   const std::vector<std::string>& numbers, const std::filesystem::path& typ);
 
 // mkgmap's printed output sorted into errors (SEVERE, ERROR, exceptions) and warnings, with the
 // reason of a failed build in one sentence.
@@ -71,9 +69,9 @@ enum class DeviceBuildEnd { Refused, Stopped, Failed, Built };
 
 struct DeviceBuildResult {
     DeviceBuildEnd end = DeviceBuildEnd::Refused;
-    std::string summary;          // one sentence first, then errors and warnings
-    MkgmapReport report;          // what mkgmap printed, sorted
-    std::string output;           // mkgmap's whole output (its last part when long)
+    std::string summary;            // one sentence first, then errors and warnings
+    MkgmapReport report;            // what mkgmap printed, sorted
+    std::string output;             // mkgmap's whole output (its last part when long)
     std::filesystem::path gmapsupp; // imgdir/gmapsupp.img when built
 };
 

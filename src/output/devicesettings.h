@@ -46,8 +46,7 @@ std::string deviceSettingsText(const DeviceMapSettings& settings);
 // Reads the file over `settings`. A missing file leaves the defaults and is no error. A line
 // that is not "key=value" with a known key and a good value stops the reading: a message naming
 // the file and the line goes to the host and false is returned (the items before it are kept).
-bool readDeviceSettings(const std::filesystem::path& path, DeviceMapSettings& settings,
-                        Host& host);
+bool readDeviceSettings(const std::filesystem::path& path, DeviceMapSettings& settings, Host& host);
 
 // Writes the file through a temporary file in the same folder, renamed over the old one. On
 // failure the old file stays whole, a message naming the file goes to the host, false returned.

@@ -65,8 +65,8 @@ std::vector<ImgSubfile> readImgDirectory(const fs::path& path) {
             break;
         if (!in.seekg(static_cast<std::streamoff>(pos)) ||
             !in.read(reinterpret_cast<char*>(e), kEntrySize))
-            throw Error(fileMessage(path, "directory entry " + std::to_string(i + 1) +
-                                              " cannot be read"));
+            throw Error(
+                fileMessage(path, "directory entry " + std::to_string(i + 1) + " cannot be read"));
         for (auto& b : e)
             b ^= xorByte;
         if (e[0] != 1) {
@@ -91,10 +91,9 @@ std::vector<ImgSubfile> readImgDirectory(const fs::path& path) {
             continue; // a further part of a large subfile
         const std::uint64_t first = le16(e + 0x20);
         if (size > fileSize || (size > 0 && first * blockSize >= fileSize))
-            throw Error(fileMessage(path, "directory entry " + std::to_string(i + 1) + " (" +
-                                              name + "." + ext +
-                                              ") points beyond the end of the file"));
-        out.push_back({name, ext, size});
+            throw Error(fileMessage(path, "directory entry " + std::to_string(i + 1) + " (" + name +
+                                              "." + ext + ") points beyond the end of the file"));
+        out.push_back({name, ext, size, first * blockSize});
     }
     if (!started)
         throw Error(fileMessage(path, "holds no directory"));

@@ -13,6 +13,7 @@ struct ImgSubfile {
     std::string name;      // eight characters, blanks at the end removed ("11110001")
     std::string extension; // three characters ("TRE")
     std::uint32_t size = 0;
+    std::uint64_t offset = 0; // where its first block starts in the container
 };
 
 // The subfiles of an .img container, in directory order, one entry per subfile (the further

@@ -20,4 +20,8 @@ int correct(const Args& args);
 int kml(const Args& args);
 int img(const Args& args);
 
+// img --gmapsupp: the device map (device_cmd.cpp).
+bool wantsDeviceMap(const Args& args);
+int imgDevice(const Args& args);
+
 } // namespace gw::cli

@@ -166,7 +166,8 @@ const char* kImgHelp =
     "folder; an existing map is replaced). --jar defaults to\n"
     "/usr/share/mkgmap/mkgmap.jar (apt-get install mkgmap default-jre-headless), --layer\n"
     "(the draw priority) to 10.\n"
-    "Waits for mkgmap; Ctrl-C stops it.\n";
+    "Waits for mkgmap; Ctrl-C stops it.\n"
+    "With --gmapsupp it builds a device map instead (see 'img --gmapsupp --help').\n";
 
 } // namespace
 
@@ -262,6 +263,8 @@ int kml(const Args& args) {
 }
 
 int img(const Args& args) {
+    if (wantsDeviceMap(args))
+        return imgDevice(args);
     Options o(args, "img");
     if (o.help) {
         std::fputs(kImgHelp, stdout);

@@ -1,0 +1,412 @@
+#include "output/devicemap.h"
+
+#include "common/error.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+#include "output/imgdir.h"
+#include "output/mkgmap.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 64 * 1024; // the [IMG ID] header is near the top
+constexpr std::size_t kListedLines = 20;        // errors or warnings shown in a summary
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string extensionOf(const fs::path& p) {
+    return lower(p.extension().string());
+}
+
+// The id= item of a Polish file's [IMG ID] section, empty when there is none.
+std::string polishHeaderId(const fs::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fileMessage(path, "cannot be opened: " + systemError());
+        return {};
+    }
+    std::string head(kHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    bool inHeader = false;
+    std::size_t pos = 0;
+    while (pos < head.size()) {
+        std::size_t end = head.find('\n', pos);
+        if (end == std::string::npos)
+            end = head.size();
+        std::string line(trimBlanks(std::string_view(head).substr(pos, end - pos)));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = end + 1;
+        const std::string l = lower(line);
+        if (l == "[img id]")
+            inHeader = true;
+        else if (l == "[end-img id]" || l == "[end]")
+            inHeader = false;
+        else if (inHeader && l.rfind("id=", 0) == 0)
+            return std::string(trimBlanks(line.substr(3)));
+    }
+    return {};
+}
+
+// Busy pointer, progress bar and caption on for the length of a build.
+class BuildScope {
+public:
+    explicit BuildScope(Host& host) : host_(host) {
+        host_.busyon();
+        host_.barvis(true);
+        host_.activity("Building device map", true);
+    }
+    ~BuildScope() {
+        host_.activity("", false);
+        host_.barvis(false);
+        host_.busyoff();
+    }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+private:
+    Host& host_;
+};
+
+// The private build folder, removed with everything in it on every path.
+class WorkFolder {
+public:
+    explicit WorkFolder(const fs::path& parent) {
+        std::string name = (parent / ".gridwell-device-XXXXXX").string();
+        if (::mkdtemp(name.data()))
+            path_ = name;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        if (!path_.empty())
+            fs::remove_all(path_, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string listed(const char* title, const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return {};
+    std::string out = std::string("\n\n") + title;
+    for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i)
+        out += "\n  " + lines[i];
+    if (lines.size() > kListedLines)
+        out += "\n  ... and " + std::to_string(lines.size() - kListedLines) + " more";
+    return out;
+}
+
+std::string sentence(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text + ".";
+}
+
+DeviceBuildResult refuse(Host& host, const std::string& why) {
+    DeviceBuildResult r;
+    r.end = DeviceBuildEnd::Refused;
+    r.summary = "The device map was not built: " + sentence(why);
+    host.message(r.summary);
+    return r;
+}
+
+DeviceBuildResult fail(Host& host, DeviceBuildResult r, const std::string& why) {
+    r.end = DeviceBuildEnd::Failed;
+    r.summary = "The device map was not built: " + sentence(why) +
+                listed("mkgmap errors:", r.report.errors) +
+                listed("mkgmap warnings:", r.report.warnings);
+    host.message(r.summary);
+    return r;
+}
+
+} // namespace
+
+MapNumber deviceMapNumber(const DeviceMapInput& input) {
+    MapNumber n;
+    const std::string ext = extensionOf(input.file);
+    std::error_code ec;
+    if (!fs::is_regular_file(input.file, ec)) {
+        n.error = fileMessage(input.file, "no such file");
+    } else if (ext == ".img") {
+        try {
+            n.number = imgMapName(readImgDirectory(input.file));
+            if (n.number.empty())
+                n.error = fileMessage(input.file, "holds no map (it has no TRE subfile)");
+        } catch (const Error& e) {
+            n.error = e.what();
+        }
+    } else if (ext == ".mp") {
+        std::string text = input.number;
+        if (text.empty()) {
+            text = polishHeaderId(input.file, n.error);
+            if (!n.error.empty())
+                return n;
+        }
+        if (mapNumberOk(text) && text.size() == 8)
+            n.number = text;
+        else if (input.number.empty())
+            n.error =
+                fileMessage(input.file, "has no eight-digit map number in its header (id=" + text +
+                                            "); give the map a number");
+        else
+            n.error = fileMessage(input.file, "map number \"" + text + "\" is not eight digits");
+    } else {
+        n.error = fileMessage(input.file, "is neither a Garmin map (.img) nor a Polish map (.mp)");
+    }
+    return n;
+}
+
+std::vector<DeviceMapInput> imgFolderMaps(const fs::path& imgdir,
+                                          const DeviceMapSettings& settings) {
+    std::vector<DeviceMapInput> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(imgdir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!it->is_regular_file(ec) || extensionOf(p) != ".img")
+            continue;
+        const std::string name = lower(p.filename().string());
+        if (name == "gmapsupp.img" || name == lower(settings.overviewName) + ".img")
+            continue;
+        try {
+            const auto subfiles = readImgDirectory(p);
+            const bool product = std::any_of(subfiles.begin(), subfiles.end(), [](const auto& s) {
+                return s.extension == "MPS" || s.extension == "TDB";
+            });
+            if (product || imgMapName(subfiles).empty())
+                continue; // a device map or not a map at all
+        } catch (const Error&) {
+            // kept: the number check names the file and what is wrong with it
+        }
+        out.push_back({p, {}});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.file.filename() < b.file.filename(); });
+    return out;
+}
+
+std::string mapNumberClash(const std::vector<DeviceMapInput>& inputs,
+                           const std::string& overviewNumber, std::vector<std::string>* numbers) {
+    std::map<std::string, std::string> owner; // number -> who has it
+    owner[overviewNumber] = "the overview map (overview-number in the device map settings)";
+    if (numbers)
+        numbers->clear();
+    for (const auto& in : inputs) {
+        const MapNumber n = deviceMapNumber(in);
+        if (!n.error.empty())
+            return n.error;
+        const auto [it, fresh] = owner.emplace(n.number, in.file.string());
+        if (!fresh)
+            return "map number " + n.number + " is used by both " + it->second + " and " +
+                   in.file.string() + "; every map on a device needs its own number";
+        if (numbers)
+            numbers->push_back(n.number);
+    }
+    return {};
+}
+
+std::vector<std::string> deviceMapArguments(const std::string& jar, const fs::path& outputDir,
+                                            const DeviceMapSettings& s,
+                                            const std::vector<DeviceMapInput>& inputs,
+                                            const std::vector<std::string>& numbers,
+                                            const fs::path& typ) {
+    std::error_code ec;
+    std::vector<std::string> a = {
+        "java",
+        "-Xmx1024m",
+        "-jar",
+        jar,
+        "--output-dir=" + fs::absolute(outputDir, ec).string(),
+        "--gmapsupp",
+        "--tdbfile",
+        "--family-id=" + std::to_string(s.familyId),
+        "--product-id=" + std::to_string(s.productId),
+        "--family-name=" + s.familyName,
+        "--series-name=" + s.seriesName,
+        "--description=" + s.familyName,
+        "--overview-mapname=" + s.overviewName,
+        "--overview-mapnumber=" + s.overviewNumber,
+    };
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (extensionOf(inputs[i].file) == ".mp" && i < numbers.size())
+            a.push_back("--mapname=" + numbers[i]);
+        a.push_back(fs::absolute(inputs[i].file, ec).string());
+    }
+    if (!typ.empty())
+        a.push_back(fs::absolute(typ, ec).string());
+    return a;
+}
+
+MkgmapReport classifyMkgmapOutput(const std::string& output) {
+    MkgmapReport r;
+    std::string firstGeneric;
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        std::size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string_view t = trimBlanks(line);
+        if (t.empty() || t.rfind("at ", 0) == 0 || t.rfind("Number of ", 0) == 0 ||
+            (!line.empty() && line[0] == '\t'))
+            continue;
+        const bool severe = t.rfind("SEVERE", 0) == 0 || t.find("ERROR") != std::string::npos ||
+                            t.find("Exception:") != std::string::npos ||
+                            t.find("Error:") != std::string::npos;
+        const bool warning = !severe && (t.rfind("WARNING", 0) == 0 || t.rfind("Warning", 0) == 0);
+        if (!severe && !warning)
+            continue;
+        // "SEVERE (Main): file.mp: what" -> "file.mp: what"
+        std::string text(t);
+        if (const auto close = text.find("): ");
+            close != std::string::npos && close < 40 && text.find(" (") < close)
+            text = text.substr(close + 3);
+        if (warning) {
+            if (text.find("max-jobs") == std::string::npos) // mkgmap's note on its threads
+                r.warnings.push_back(text);
+            continue;
+        }
+        r.errors.push_back(text);
+        const bool generic = text.rfind("Exiting", 0) == 0 || text == "Unexpected error";
+        if (generic && firstGeneric.empty())
+            firstGeneric = text;
+        else if (!generic && r.reason.empty())
+            r.reason = text;
+    }
+    if (r.reason.empty())
+        r.reason = firstGeneric;
+    return r;
+}
+
+DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& shell) {
+    host.clearStop();
+    const DeviceMapSettings& s = build.settings;
+    if (const std::string p = deviceSettingsProblem(s); !p.empty())
+        return refuse(host, "the device map setting " + p);
+    const std::string jar = resolveJar(build.jarpath);
+    if (jar.empty())
+        return refuse(host, "cannot locate mkgmap.jar (check Preferences)");
+    std::error_code ec;
+    if (!fs::is_directory(build.imgdir, ec))
+        return refuse(host, fileMessage(build.imgdir, "is not a folder"));
+    const std::vector<DeviceMapInput> inputs =
+        build.inputs.empty() ? imgFolderMaps(build.imgdir, s) : build.inputs;
+    if (inputs.empty())
+        return refuse(host, fileMessage(build.imgdir, "holds no map (.img) to put on a device"));
+    std::vector<std::string> numbers;
+    if (const std::string clash = mapNumberClash(inputs, s.overviewNumber, &numbers);
+        !clash.empty())
+        return refuse(host, clash);
+    fs::path typ = s.typPath;
+    if (!typ.empty()) {
+        const std::string ext = extensionOf(typ);
+        if (!fs::is_regular_file(typ, ec))
+            return refuse(host, fileMessage(typ, "no such TYP file"));
+        if (ext != ".txt" && ext != ".typ")
+            return refuse(host, fileMessage(typ, "is not a TYP text (.txt) or a compiled .typ"));
+    }
+    const fs::path imgdir = fs::absolute(build.imgdir, ec);
+    const fs::path dest = imgdir / "gmapsupp.img";
+    if (fs::exists(dest, ec) && !host.askYesNo(dest.string() + " exists. Overwrite?"))
+        return refuse(host, "the existing " + dest.string() + " was kept");
+
+    WorkFolder work(imgdir);
+    if (work.path().empty())
+        return refuse(host,
+                      fileMessage(imgdir, "no build folder can be made in it: " + systemError()));
+    const fs::path out = work.path() / "out";
+    fs::create_directory(out, ec);
+    const fs::path bat = work.path() / "device.bat";
+    try {
+        if (typ.empty()) {
+            typ = work.path() / "gridwell.txt";
+            writeFileAtomic(typ, gridwellTyp());
+        }
+        std::string line;
+        for (const auto& arg : deviceMapArguments(jar, out, s, inputs, numbers, typ))
+            line += (line.empty() ? "" : " ") + shellWord(arg);
+        writeFileAtomic(bat, line + "\r\n");
+    } catch (const Error& e) {
+        return refuse(host, e.what());
+    }
+
+    BuildScope scope(host);
+    DeviceBuildResult r;
+    std::string error;
+    auto proc = shell.start(bat, work.path(), error);
+    if (!proc)
+        return fail(host, std::move(r), "mkgmap could not be started: " + error);
+    const auto start = host.now();
+    while (!proc->finished()) {
+        const double t = std::chrono::duration<double>(host.now() - start).count();
+        if (host.stopflag()) {
+            proc->kill();
+            r.end = DeviceBuildEnd::Stopped;
+            r.summary = "STOP: mkgmap was ended before it finished. The IMG folder is unchanged.";
+            host.message(r.summary);
+            return r;
+        }
+        if (t > build.mkgmapLimitSeconds) {
+            proc->kill();
+            return fail(host, std::move(r),
+                        "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
+                            " seconds and was ended");
+        }
+        host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.output = proc->output();
+    r.report = classifyMkgmapOutput(r.output);
+    const fs::path produced = out / "gmapsupp.img";
+    if (proc->exitCode() != 0 || !fs::is_regular_file(produced, ec)) {
+        std::string why = r.report.reason;
+        if (why.empty())
+            why = proc->exitCode() != 0
+                      ? "mkgmap ended with exit status " + std::to_string(proc->exitCode()) + ": " +
+                            lastLines(r.output, 1)
+                      : "mkgmap wrote no gmapsupp.img";
+        return fail(host, std::move(r), why);
+    }
+    // The overview map and the .tdb first, the device map last: each is renamed within the IMG
+    // folder's file system, so the folder never shows half a file.
+    for (const std::string& name :
+         {s.overviewName + ".img", s.overviewName + ".tdb", std::string("gmapsupp.img")}) {
+        if (!fs::exists(out / name, ec))
+            continue;
+        fs::rename(out / name, imgdir / name, ec);
+        if (ec)
+            return fail(host, std::move(r),
+                        fileMessage(imgdir / name, "cannot be written: " + ec.message()));
+    }
+    r.end = DeviceBuildEnd::Built;
+    r.gmapsupp = dest;
+    r.summary = "The device map was built: " + dest.string() + " holds " +
+                std::to_string(inputs.size()) + (inputs.size() == 1 ? " map." : " maps.") +
+                listed("mkgmap warnings:", r.report.warnings);
+    return r;
+}
+
+} // namespace gw

@@ -1,0 +1,131 @@
+#include "output/devicemapdialog.h"
+
+#include "output/deviceinstall.h"
+#include "output/devicemap.h"
+#include "output/devicesettings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace gw {
+
+namespace {
+
+template <typename W> W* named(W* w, const QString& name, const QString& accessible) {
+    w->setObjectName(name);
+    w->setAccessibleName(accessible);
+    w->setAccessibleDescription(name);
+    return w;
+}
+
+QString text(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string bytes(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgdir,
+                                 std::filesystem::path apppath, QWidget* parent)
+    : QDialog(parent), host_(host), shell_(shell), imgdir_(std::move(imgdir)),
+      apppath_(std::move(apppath)) {
+    setObjectName(QStringLiteral("deviceMapDialog"));
+    setWindowTitle(QStringLiteral("Build for Device"));
+    DeviceMapSettings s;
+    readDeviceSettings(deviceSettingsPath(apppath_), s, host_);
+
+    familyId_ = named(new QSpinBox(this), QStringLiteral("familyId"), QStringLiteral("Family id"));
+    familyId_->setRange(1, 65535);
+    familyId_->setValue(s.familyId);
+    familyName_ = named(new QLineEdit(text(s.familyName), this), QStringLiteral("familyName"),
+                        QStringLiteral("Family name"));
+    typ_ = named(new QLineEdit(text(s.typPath), this), QStringLiteral("typPath"),
+                 QStringLiteral("TYP file"));
+    typ_->setPlaceholderText(QStringLiteral("Gridwell's own"));
+    device_ =
+        named(new QComboBox(this), QStringLiteral("deviceFolder"), QStringLiteral("Device folder"));
+    device_->setEditable(true);
+    if (!s.deviceDir.empty())
+        device_->addItem(text(s.deviceDir));
+    for (const auto& d : findGarminDevices(defaultMountRoots()))
+        if (d.string() != s.deviceDir)
+            device_->addItem(text(d.string()));
+    details_ = named(new QPlainTextEdit(this), QStringLiteral("deviceDetails"),
+                     QStringLiteral("mkgmap messages"));
+    details_->setReadOnly(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Family id"), familyId_);
+    form->addRow(QStringLiteral("Family name"), familyName_);
+    form->addRow(QStringLiteral("TYP file"), typ_);
+    form->addRow(QStringLiteral("Device folder"), device_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    build_ =
+        named(buttons->addButton(QStringLiteral("Build for Device"), QDialogButtonBox::ActionRole),
+              QStringLiteral("buildForDevice"), QStringLiteral("Build for Device"));
+    install_ =
+        named(buttons->addButton(QStringLiteral("Install on Device"), QDialogButtonBox::ActionRole),
+              QStringLiteral("installOnDevice"), QStringLiteral("Install on Device"));
+    connect(build_, &QPushButton::clicked, this, &DeviceMapDialog::build);
+    connect(install_, &QPushButton::clicked, this, &DeviceMapDialog::install);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(details_, 1);
+    layout->addWidget(buttons);
+}
+
+bool DeviceMapDialog::takeSettings() {
+    const auto path = deviceSettingsPath(apppath_);
+    DeviceMapSettings s;
+    if (!readDeviceSettings(path, s, host_))
+        return false;
+    s.familyId = familyId_->value();
+    s.familyName = bytes(familyName_->text());
+    s.typPath = bytes(typ_->text().trimmed());
+    s.deviceDir = bytes(device_->currentText().trimmed());
+    if (const std::string p = deviceSettingsProblem(s); !p.empty()) {
+        host_.message("The device map settings are not taken: " + p + ".");
+        return false;
+    }
+    return saveDeviceSettings(path, s, host_);
+}
+
+void DeviceMapDialog::build() {
+    if (!takeSettings())
+        return;
+    DeviceBuild b;
+    b.imgdir = imgdir_;
+    b.jarpath = jarpath_;
+    readDeviceSettings(deviceSettingsPath(apppath_), b.settings, host_);
+    build_->setEnabled(false);
+    const DeviceBuildResult r = buildDeviceMap(b, host_, shell_);
+    build_->setEnabled(true);
+    QString shown = text(r.summary);
+    if (!r.output.empty())
+        shown += QStringLiteral("\n\nmkgmap printed:\n") + text(r.output);
+    details_->setPlainText(shown);
+}
+
+void DeviceMapDialog::install() {
+    if (!takeSettings())
+        return;
+    const std::filesystem::path device = bytes(device_->currentText().trimmed());
+    const InstallResult r = installGmapsupp(imgdir_ / "gmapsupp.img", device, host_);
+    if (r.end == InstallEnd::Installed)
+        details_->setPlainText(
+            text("The device map was copied to " + r.installed.string() +
+                 (r.backup.empty() ? std::string(".")
+                                   : "; the previous map is kept as " + r.backup.string() + ".")));
+}
+
+} // namespace gw

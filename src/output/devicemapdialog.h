@@ -1,0 +1,54 @@
+#pragma once
+// The "Build for Device" window: the device map settings, the build over the IMG folder's maps,
+// mkgmap's messages in a details box, and the install onto a mounted Garmin unit or card. It is
+// self-contained: it takes the Host and Shell the builds run with, the IMG folder and the
+// program's folder (for system/devicemap.dat).
+
+#include "common/host.h"
+#include "output/shell.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace gw {
+
+class DeviceMapDialog : public QDialog {
+    Q_OBJECT
+public:
+    DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgdir,
+                    std::filesystem::path apppath, QWidget* parent = nullptr);
+
+    // The mkgmap.jar of the Preferences; empty: Debian's.
+    void setJarPath(std::string jarpath) { jarpath_ = std::move(jarpath); }
+
+    void build();   // "Build for Device"
+    void install(); // "Install on Device"
+
+    QPlainTextEdit* details() const { return details_; }
+
+private:
+    bool takeSettings(); // controls -> settings file; false after a message
+
+    Host& host_;
+    Shell& shell_;
+    std::filesystem::path imgdir_;
+    std::filesystem::path apppath_;
+    std::string jarpath_;
+    QSpinBox* familyId_;
+    QLineEdit* familyName_;
+    QLineEdit* typ_;
+    QComboBox* device_;
+    QPushButton* build_;
+    QPushButton* install_;
+    QPlainTextEdit* details_;
+};
+
+} // namespace gw

@@ -1,0 +1,173 @@
+#include "output/devicesettings.h"
+
+#include "common/error.h"
+#include "common/textfile.h"
+#include "output/mkgmap.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxName = 60;
+
+bool parseId(std::string_view v, int& out) {
+    if (v.empty() || v.size() > 5)
+        return false;
+    int n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 65535)
+        return false;
+    out = n;
+    return true;
+}
+
+bool hasControl(std::string_view v) {
+    for (char c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+const char* const kKeys[] = {"family-id",     "product-id",      "family-name", "series-name",
+                             "overview-name", "overview-number", "typ",         "device"};
+
+} // namespace
+
+fs::path deviceSettingsPath(const fs::path& apppath) {
+    return apppath / "system" / "devicemap.dat";
+}
+
+std::string deviceSettingProblem(std::string_view key, std::string_view value) {
+    int n = 0;
+    if (key == "family-id" || key == "product-id")
+        return parseId(value, n) ? "" : "wants a whole number from 1 to 65535";
+    if (key == "family-name" || key == "series-name") {
+        if (value.empty() || value.size() > kMaxName || hasControl(value))
+            return "wants a name of 1 to 60 characters";
+        return "";
+    }
+    if (key == "overview-name") {
+        bool ok = !value.empty() && value.size() <= 32;
+        for (char c : value)
+            ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_');
+        return ok ? "" : "wants 1 to 32 letters, digits, '-' or '_'";
+    }
+    if (key == "overview-number")
+        return mapNumberOk(value) && value.size() == 8 ? "" : "wants exactly eight digits";
+    if (key == "typ" || key == "device")
+        return hasControl(value) ? "holds a control character" : "";
+    return "is not a setting of the device map";
+}
+
+std::string deviceSettingsProblem(const DeviceMapSettings& s) {
+    const std::pair<const char*, std::string> items[] = {
+        {"family-id", std::to_string(s.familyId)},
+        {"product-id", std::to_string(s.productId)},
+        {"family-name", s.familyName},
+        {"series-name", s.seriesName},
+        {"overview-name", s.overviewName},
+        {"overview-number", s.overviewNumber},
+        {"typ", s.typPath},
+        {"device", s.deviceDir},
+    };
+    for (const auto& [key, value] : items) {
+        const std::string p = deviceSettingProblem(key, value);
+        if (!p.empty())
+            return std::string(key) + " " + p;
+    }
+    return {};
+}
+
+std::string deviceSettingsText(const DeviceMapSettings& s) {
+    std::string out;
+    auto item = [&out](const char* key, const std::string& value) {
+        out += key;
+        out += '=';
+        out += value;
+        out += "\r\n";
+    };
+    item("family-id", std::to_string(s.familyId));
+    item("product-id", std::to_string(s.productId));
+    item("family-name", s.familyName);
+    item("series-name", s.seriesName);
+    item("overview-name", s.overviewName);
+    item("overview-number", s.overviewNumber);
+    item("typ", s.typPath);
+    item("device", s.deviceDir);
+    return out;
+}
+
+bool readDeviceSettings(const fs::path& path, DeviceMapSettings& s, Host& host) {
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        host.message(fileMessage(path, "cannot be opened: " + systemError()));
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        std::string problem;
+        if (eq == std::string::npos)
+            problem = "is not key=value";
+        else if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+            problem = "\"" + key + "\" is not a setting of the device map";
+        else if (const std::string p = deviceSettingProblem(key, value); !p.empty())
+            problem = key + " " + p + " (it reads \"" + value + "\")";
+        if (!problem.empty()) {
+            host.message(fileMessage(path, "line " + std::to_string(number) + ": " + problem));
+            return false;
+        }
+        if (key == "family-id")
+            parseId(value, s.familyId);
+        else if (key == "product-id")
+            parseId(value, s.productId);
+        else if (key == "family-name")
+            s.familyName = value;
+        else if (key == "series-name")
+            s.seriesName = value;
+        else if (key == "overview-name")
+            s.overviewName = value;
+        else if (key == "overview-number")
+            s.overviewNumber = value;
+        else if (key == "typ")
+            s.typPath = value;
+        else
+            s.deviceDir = value;
+    }
+    if (in.bad()) {
+        host.message(fileMessage(path, "cannot be read: " + systemError()));
+        return false;
+    }
+    return true;
+}
+
+bool saveDeviceSettings(const fs::path& path, const DeviceMapSettings& s, Host& host) {
+    try {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        writeFileAtomic(path, deviceSettingsText(s));
+        return true;
+    } catch (const Error& e) {
+        host.message(e.what());
+        return false;
+    }
+}
+
+} // namespace gw

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Smoke test of gridwell-cli img --gmapsupp with Debian's mkgmap: output path on stdout, install
+# into a folder laid out like a mounted card, refusals before mkgmap runs.
+# Usage: cli_device_test.sh PATH/TO/gridwell-cli
+set -u
+CLI=$1
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/gw device.XXXXXX")
+trap 'rm -rf "$DIR"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mp() { # mp FILE LAT: a small map with a wood, a road and a point
+    printf '[IMG ID]\r\nid=31396614\r\nName=Moxel\r\nCodePage=1252\r\nLevels=2\r\nLevel0=24\r\nLevel1=22\r\nZoom0=0\r\nZoom1=1\r\n[END-IMG ID]\r\n[POLYGON]\r\nType=0x15\r\nLabel=Woodland\r\nData0=(%s,-1.5),(%s.1,-1.5),(%s.1,-1.4),(%s,-1.4)\r\n[END]\r\n[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(%s,-1.6),(%s.1,-1.3)\r\n[END]\r\n' "$2" "$2" "$2" "$2" "$2" "$2" > "$1"
+}
+mp "$DIR/north map.mp" 51
+mp "$DIR/south.mp" 50
+mkdir -p "$DIR/img dir" "$DIR/media/CARD/Garmin"
+printf 'older map' > "$DIR/media/CARD/Garmin/gmapsupp.img"
+
+# The same header id twice: refused before mkgmap runs, nothing written.
+"$CLI" img --gmapsupp -o "$DIR/img dir" "$DIR/north map.mp" "$DIR/south.mp" >"$DIR/out" 2>"$DIR/err" &&
+    fail "clashing numbers accepted"
+grep -q 'map number 31396614 is used by both' "$DIR/err" || fail "clash message: $(cat "$DIR/err")"
+[ -z "$(ls -A "$DIR/img dir")" ] || fail "files written after a refusal"
+
+# A bad settings line names the file and the line.
+printf 'family-id=2768\r\nfamily-id=0\r\n' > "$DIR/device.dat"
+"$CLI" img --gmapsupp --settings "$DIR/device.dat" -o "$DIR/img dir" "$DIR/south.mp" 2>"$DIR/err" &&
+    fail "bad settings accepted"
+grep -q "$DIR/device.dat: line 2: family-id wants a whole number" "$DIR/err" ||
+    fail "settings message: $(cat "$DIR/err")"
+
+# Numbers given: built, installed, the older map kept.
+"$CLI" img --gmapsupp --family-id 2770 -o "$DIR/img dir" --install "$DIR/media/CARD" \
+    "$DIR/north map.mp:11110001" "$DIR/south.mp:11110002" >"$DIR/out" 2>"$DIR/err" ||
+    fail "build: $(cat "$DIR/err")"
+printf '%s\n%s\n' "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" > "$DIR/want"
+cmp -s "$DIR/out" "$DIR/want" || fail "stdout: $(cat "$DIR/out")"
+cmp -s "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" || fail "installed map"
+[ "$(cat "$DIR/media/CARD/Garmin/gmapsupp.img.bak")" = "older map" ] || fail "backup"
+[ -f "$DIR/img dir/gridwell.tdb" ] || fail "no .tdb"
+echo "PASS"

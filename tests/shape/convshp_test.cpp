@@ -135,8 +135,8 @@ TEST(Convshp, PolylinePartsKeepTheirFirstPoints) {
     const std::string mp = c.run(f, {"Minor Road"});
     EXPECT_EQ(mp, std::string(kHeader) +
                       "[POLYLINE]\r\nType=0x19\r\nLabel=Minor Road\r\nData0="
-                      "(51.00000,-1.00000),(51.10000,-1.10000),(51.20000,-1.20000),"
-                      "(52.00000,-2.00000),(52.50000,-2.50000)\r\n[END]\r\n");
+                      "(51.00000,-1.00000),(51.10000,-1.10000),(51.20000,-1.20000)\r\n"
+                      "Data0=(52.00000,-2.00000),(52.50000,-2.50000)\r\n[END]\r\n");
     EXPECT_EQ(c.canvas.moves, 2);
     EXPECT_EQ(c.canvas.lines, 3);
 }

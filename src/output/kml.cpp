@@ -213,10 +213,11 @@ std::string lineFeature(std::string_view geometry) {
 }
 
 std::string areaFeature(std::string_view geometry) {
-    std::string s = "<Style id=" + q("rc") + ">";
-    s += "<LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
-         "<PolyStyle><color>B200FFFF</color></PolyStyle></Style><Placemark>"
-         "<styleUrl>#rc</styleUrl>";
+    // The style is the placemark's own: a shared style (an id and a styleUrl) belongs in a
+    // Document, and viewers that look for it there (Marble) find none inside this Folder and
+    // fill the area black.
+    std::string s = "<Placemark><Style><LineStyle><color>B200FFFF</color><width>2</width>"
+                    "</LineStyle><PolyStyle><color>B200FFFF</color></PolyStyle></Style>";
     s += geometry;
     s += "</Placemark>";
     return s;

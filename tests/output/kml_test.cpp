@@ -58,9 +58,8 @@ std::string polygon(const std::string& outer, const std::vector<std::string>& ho
 }
 
 std::string expectedArea(const std::string& vertices) {
-    return "<Style id=\"rc\"><LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
-           "<PolyStyle><color>B200FFFF</color></PolyStyle></Style><Placemark><styleUrl>#rc"
-           "</styleUrl>" +
+    return "<Placemark><Style><LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
+           "<PolyStyle><color>B200FFFF</color></PolyStyle></Style>" +
            polygon(vertices) + "</Placemark>";
 }
 

@@ -183,8 +183,10 @@ std::string areaGeometry(std::string_view piece, std::string& error) {
         return "<LinearRing><coordinates>" + kmlVertices(rings[i], true) +
                "</coordinates></LinearRing>";
     };
+    // No <tessellate> on polygons: it means nothing for a polygon on the ground, and Marble
+    // does not fill a large tessellated polygon (the mainland of Great Britain) at all.
     auto polygon = [&](const AreaPolygon& p) {
-        std::string g = "<Polygon><tessellate>1</tessellate><altitudeMode>clampedToGround"
+        std::string g = "<Polygon><altitudeMode>clampToGround"
                         "</altitudeMode><outerBoundaryIs>";
         g += p.outer < rings.size() ? ring(p.outer)
                                     : "<LinearRing><coordinates></coordinates></LinearRing>";

@@ -49,7 +49,7 @@ std::string ring(const std::string& vertices) {
 }
 
 std::string polygon(const std::string& outer, const std::vector<std::string>& holes = {}) {
-    std::string p = "<Polygon><tessellate>1</tessellate><altitudeMode>clampedToGround"
+    std::string p = "<Polygon><altitudeMode>clampToGround"
                     "</altitudeMode><outerBoundaryIs>" +
                     ring(outer) + "</outerBoundaryIs>";
     for (const std::string& h : holes)

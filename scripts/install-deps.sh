@@ -9,7 +9,7 @@ libshp-dev libproj-dev proj-data proj-bin
 libgtest-dev libgmock-dev
 mkgmap default-jre-headless
 fonts-liberation fonts-dejavu-core
-gdal-bin libxml2-utils python3 xvfb xauth time"
+gdal-bin libxml2-utils libxml2-dev python3 xvfb xauth time"
 
 missing=""
 for p in $PACKAGES; do

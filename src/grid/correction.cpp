@@ -4,6 +4,7 @@
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "output/kml.h"
+#include "polish/polish.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,23 +20,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kTag = "[PO";
-
-// The head with its second line replaced by typeLine and rebuilt from its first four lines; a
-// head of fewer than four lines stays as it is.
-void appendRetyped(std::string& out, std::string_view head, std::string_view typeLine) {
-    auto lines = splitView(head, kCrLf);
-    if (lines.size() < 4) {
-        out += head;
-        return;
-    }
-    out += lines[0];
-    out += kCrLf;
-    out += typeLine;
-    out += kCrLf;
-    out += lines[2];
-    out += kCrLf;
-    out += lines[3];
-}
 
 // True when the number a text begins with is written without exponent in at most 15 digits:
 // its double then reads back unchanged from the general number form, so the fast form gives
@@ -106,46 +90,44 @@ std::string woodtype(std::string_view combo2Text) {
 void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
           double lonCorr) {
     out += kTag;
-    const std::size_t open = section.find('(');
-    const std::string_view head = section.substr(0, open);
-    if (contains(head, "Woodland")) {
-        std::string typeLine = "Type=";
-        typeLine += woodtype;
-        appendRetyped(out, head, typeLine);
-    } else if (contains(head, "Water")) {
-        appendRetyped(out, head, "Type=0x3c");
-    } else {
-        out += head;
-    }
-    if (open == std::string_view::npos)
-        return;
-    std::size_t pos = open + 1;
-    while (true) {
-        const std::size_t next = section.find('(', pos);
-        const std::string_view piece = section.substr(
-            pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
-        const std::size_t close = piece.find(')');
-        if (close != std::string_view::npos) {
-            const std::string_view pair = piece.substr(0, close);
-            const std::size_t c1 = pair.find(',');
-            // A group without "," cannot be split into latitude and longitude: left out.
-            if (c1 != std::string_view::npos) {
-                const std::size_t c2 = pair.find(',', c1 + 1);
-                const std::string_view lat = pair.substr(0, c1);
-                const std::string_view lon = pair.substr(
-                    c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
-                out += '(';
-                appendShifted(out, lat, latCorr);
-                out += ',';
-                appendShifted(out, lon, lonCorr);
-                out += ')';
-                out += piece.substr(close + 1);
-            }
+    // The head (the text before the first "(") decides the retype; with at least four lines it
+    // has a second line, the "Type=" line, to replace.
+    const std::string_view head = section.substr(0, section.find('('));
+    std::string typeLine;
+    if (splitView(head, kCrLf).size() >= 4) {
+        if (contains(head, "Woodland")) {
+            typeLine = "Type=";
+            typeLine += woodtype;
+        } else if (contains(head, "Water")) {
+            typeLine = "Type=0x3c";
         }
-        if (next == std::string_view::npos)
-            break;
-        pos = next + 1;
     }
+    std::size_t index = 0;
+    forEachLine(section, [&](const PolishLine& line) {
+        DataLine data;
+        if (index++ == 1 && !typeLine.empty()) {
+            out += typeLine;
+        } else if (readDataLine(line.text, data)) {
+            // Every group shifted; one without ")" or "," cannot be split into latitude and
+            // longitude and is left out, with what follows it up to the next "(".
+            out += data.key;
+            out += data.coords.substr(0, data.coords.find('('));
+            forEachGroup(
+                data.coords, UnclosedGroup::Dropped,
+                [&](const CoordGroup& g) {
+                    out += '(';
+                    appendShifted(out, g.lat, latCorr);
+                    out += ',';
+                    appendShifted(out, g.lon, lonCorr);
+                    out += ')';
+                    out += g.after;
+                },
+                [](std::string_view, GroupFault) {});
+        } else {
+            out += line.text;
+        }
+        out += line.end;
+    });
 }
 
 std::string add_(std::string_view section, std::string_view woodtype, double latCorr,
@@ -188,25 +170,17 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
 
     host.activity("Converting", true);
     Busy busy(host);
-    std::size_t n = 0;
-    for (std::size_t p = text.find(kTag); p != std::string_view::npos;
-         p = text.find(kTag, p + kTag.size()))
-        ++n;
+    const PolishSections sections(text, SectionCut::AtTag);
+    const std::size_t n = sections.count();
 
     std::error_code ec;
     try {
         AppendFile out(part);
-        std::size_t pos = text.find(kTag);
-        out.line(text.substr(0, pos));
+        out.line(sections.head());
         std::string section;
         for (std::size_t k = 1; k <= n; ++k) {
-            const std::size_t start = pos + kTag.size();
-            pos = text.find(kTag, start);
             section.clear();
-            add_(section,
-                 text.substr(start,
-                             pos == std::string_view::npos ? std::string_view::npos : pos - start),
-                 woodtype, latCorr, lonCorr);
+            add_(section, sections.section(k), woodtype, latCorr, lonCorr);
             out.line(section);
             if (k % 20 != 0)
                 host.progr(static_cast<double>(k) / static_cast<double>(n) * 100.0);

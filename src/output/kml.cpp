@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "polish/polish.h"
 
 #include <cfenv>
 #include <cmath>
@@ -16,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLineMarker = "POLYLINE]";
-constexpr std::string_view kAreaMarker = "POLYGON]";
-
 std::string q(std::string_view text) {
     std::string out = AppState::quote;
     out += text;
@@ -26,82 +24,126 @@ std::string q(std::string_view text) {
     return out;
 }
 
-std::size_t countOf(std::string_view text, std::string_view part) {
-    std::size_t n = 0;
-    for (std::size_t pos = text.find(part); pos != std::string_view::npos;
-         pos = text.find(part, pos + part.size()))
-        ++n;
-    return n;
-}
-
-// Every occurrence of ")," removed.
-std::string withoutCloseComma(std::string_view g) {
+// Text for the document: "&", "<", ">" and the quotes as entities.
+std::string xmlText(std::string_view text) {
     std::string out;
-    out.reserve(g.size());
-    std::size_t start = 0;
-    for (std::size_t pos = g.find("),"); pos != std::string_view::npos; pos = g.find("),", start)) {
-        out.append(g.substr(start, pos - start));
-        start = pos + 2;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
     }
-    out.append(g.substr(start));
     return out;
 }
 
-// The latitude and longitude fields of a coordinate group: the texts before the first "," and
-// between the first and the second.
-bool fields(std::string_view g, std::string_view& lat, std::string_view& lon) {
-    std::size_t c1 = g.find(',');
-    if (c1 == std::string_view::npos)
-        return false;
-    lat = g.substr(0, c1);
-    std::size_t c2 = g.find(',', c1 + 1);
-    lon = g.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
-    return true;
+// A group's text for a message: at most 40 characters, line ends as blanks.
+std::string shown(std::string_view text) {
+    constexpr std::size_t limit = 40;
+    std::string out;
+    for (char c : text.substr(0, limit))
+        out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    if (text.size() > limit)
+        out += "...";
+    return out;
 }
 
-// The vertices of one feature, each made from its latitude and longitude fields by `make`.
-template <typename Make>
-std::vector<std::string> vertices(std::string_view piece, std::string& error, Make make) {
-    std::vector<std::string> out;
-    piece = piece.substr(0, piece.find('[')); // the feature's own section only
-    auto groups = splitView(piece, "(");
-    const std::size_t m = groups.size() - 1;
-    for (std::size_t j = 1; j <= m; ++j) {
-        std::string g;
-        if (j < m) {
-            g = withoutCloseComma(groups[j]);
-        } else {
-            std::size_t close = groups[j].find(')');
-            if (close == std::string_view::npos) {
-                if (error.empty())
-                    error = "the coordinate group \"(" + std::string(groups[j]) +
-                            "\" has no \")\"; it is left out";
-                continue;
+// The point lists of a feature piece: its own section only, the Data lines of its lowest
+// level; a group that cannot be read is left out and the first one described in `error`.
+std::vector<PointList> shapesOf(std::string_view piece, std::string& error) {
+    const std::string_view section = ownLines(piece);
+    return sectionShapes(
+        section, UnclosedGroup::Dropped, [&](std::string_view text, GroupFault fault) {
+            if (!error.empty())
+                return;
+            switch (fault) {
+            case GroupFault::NoClose:
+                error =
+                    "the coordinate group \"(" + shown(text) + "\" has no \")\"; it is left out";
+                break;
+            case GroupFault::NoComma:
+                error =
+                    "the coordinate group \"(" + shown(text) + ")\" has no \",\"; it is left out";
+                break;
+            case GroupFault::NotNumbers:
+                error = "the coordinate group \"(" + shown(text) +
+                        ")\" is not a latitude and a longitude; it is left out";
+                break;
             }
-            g = std::string(groups[j].substr(0, close));
-        }
-        std::string_view lat, lon;
-        if (!fields(g, lat, lon)) {
-            if (error.empty())
-                error = "the coordinate group \"(" + g + ")\" has no \",\"; it is left out";
-            continue;
-        }
-        out.push_back(make(lat, lon));
-    }
-    return out;
+        });
 }
 
-std::string join(const std::vector<std::string>& v) {
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (i)
-            out += ',';
-        out += v[i];
+// The rings of an area: every non-empty point list, closed with its first point when its
+// last differs.
+std::vector<PointList> ringsOf(std::vector<PointList> shapes) {
+    std::vector<PointList> rings;
+    for (PointList& s : shapes) {
+        if (s.empty())
+            continue;
+        if (s.back() != s.front())
+            s.push_back(s.front());
+        rings.push_back(std::move(s));
     }
-    return out;
+    return rings;
 }
 
 } // namespace
+
+std::string kmlVertices(const PointList& points, bool area) {
+    std::string out;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i)
+            out += ' ';
+        appendGeneralNumber(out, area ? points[i].lon + 0.0000003 : points[i].lon);
+        out += ',';
+        appendGeneralNumber(out, points[i].lat);
+        out += ",0";
+    }
+    return out;
+}
+
+std::vector<AreaPolygon> areaPolygons(const std::vector<PointList>& rings) {
+    const std::size_t n = rings.size();
+    // The depth of a ring: how many other rings hold its first point. Even depths are outer
+    // boundaries, odd ones holes of the ring one level up that holds them.
+    std::vector<std::size_t> depth(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            if (i != j && insideRing(rings[i].front(), rings[j]))
+                ++depth[i];
+    std::vector<AreaPolygon> polygons;
+    std::vector<std::size_t> polygonOf(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (depth[i] % 2 == 0) {
+            polygonOf[i] = polygons.size();
+            polygons.push_back({i, {}});
+        }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (depth[i] % 2 == 0)
+            continue;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i && depth[j] + 1 == depth[i] && insideRing(rings[i].front(), rings[j])) {
+                polygons[polygonOf[j]].holes.push_back(i);
+                break;
+            }
+    }
+    return polygons;
+}
 
 std::string getstart_kml() {
     // The label colour: "ff" and the colour text padded on the left with "0" to six characters;
@@ -110,52 +152,76 @@ std::string getstart_kml() {
     std::string s;
     s += "<?xml version=" + q("1.0") + " encoding=" + q("UTF-8") + "?>";
     s += "<kml xmlns=" + q("http://earth.google.com/kml/2.1") + ">";
-    s += "<Folder><name>OS vector map</name><open>0</open>";
+    s += "<Folder><name>" + xmlText("OS vector map") + "</name><open>0</open>";
     s += "<Style id=" + q("rc") + ">";
-    s += " <LabelStyle> <color>ff" + col + "</color>";
+    s += " <LabelStyle> <color>ff" + xmlText(col) + "</color>";
     s += " <scale>2</scale> </LabelStyle> </Style>";
     return s;
 }
 
-std::string lineVertices(std::string_view piece, std::string& error) {
-    return join(vertices(piece, error, [](std::string_view lat, std::string_view lon) {
-        std::string v(lon);
-        v += ',';
-        v += lat;
-        v += ",0";
-        return v;
-    }));
+std::string lineGeometry(std::string_view piece, std::string& error) {
+    std::vector<PointList> lines;
+    for (PointList& s : shapesOf(piece, error))
+        if (!s.empty())
+            lines.push_back(std::move(s));
+    auto lineString = [](const PointList& points) {
+        return "<LineString> <tessellate>1</tessellate><altitudeMode>relativeToGround"
+               "</altitudeMode> <coordinates>" +
+               kmlVertices(points, false) + " </coordinates>  </LineString>";
+    };
+    if (lines.size() <= 1)
+        return lineString(lines.empty() ? PointList{} : lines[0]);
+    std::string g = "<MultiGeometry>";
+    for (const PointList& l : lines)
+        g += lineString(l);
+    return g + "</MultiGeometry>";
 }
 
-std::string areaVertices(std::string_view piece, std::string& error) {
-    auto v = vertices(piece, error, [](std::string_view lat, std::string_view lon) {
-        return generalNumber(leadingNumber(lon) + 0.0000003) + "," +
-               generalNumber(leadingNumber(lat)) + ",0";
-    });
-    if (!v.empty() && v.back() != v.front())
-        v.push_back(v.front());
-    return join(v);
+std::string areaGeometry(std::string_view piece, std::string& error) {
+    const std::vector<PointList> rings = ringsOf(shapesOf(piece, error));
+    auto ring = [&](std::size_t i) {
+        return "<LinearRing><coordinates>" + kmlVertices(rings[i], true) +
+               "</coordinates></LinearRing>";
+    };
+    // No <tessellate> on polygons: it means nothing for a polygon on the ground, and Marble
+    // does not fill a large tessellated polygon (the mainland of Great Britain) at all.
+    auto polygon = [&](const AreaPolygon& p) {
+        std::string g = "<Polygon><altitudeMode>clampToGround"
+                        "</altitudeMode><outerBoundaryIs>";
+        g += p.outer < rings.size() ? ring(p.outer)
+                                    : "<LinearRing><coordinates></coordinates></LinearRing>";
+        g += "</outerBoundaryIs>";
+        for (std::size_t h : p.holes)
+            g += "<innerBoundaryIs>" + ring(h) + "</innerBoundaryIs>";
+        return g + "</Polygon>";
+    };
+    const std::vector<AreaPolygon> polygons = areaPolygons(rings);
+    if (polygons.size() <= 1)
+        return polygon(polygons.empty() ? AreaPolygon{rings.size(), {}} : polygons[0]);
+    std::string g = "<MultiGeometry>";
+    for (const AreaPolygon& p : polygons)
+        g += polygon(p);
+    return g + "</MultiGeometry>";
 }
 
-std::string lineFeature(std::string_view vertices) {
-    std::string s = "<Placemark> <name>road</name><Style><LineStyle> <color>";
-    s += AppState::labcol;
+std::string lineFeature(std::string_view geometry) {
+    std::string s = "<Placemark> <name>" + xmlText("road") + "</name><Style><LineStyle> <color>";
+    s += xmlText(AppState::labcol);
     s += "</color><width>3</width> </LineStyle> <PolyStyle> <color>ff00ff00</color>  "
-         "<fill>1</fill> <outline>1</outline></PolyStyle> </Style> <LineString> "
-         "<tessellate>1</tessellate><altitudeMode>relativeToGround</altitudeMode> <coordinates>";
-    s += vertices;
-    s += " </coordinates>  </LineString></Placemark>";
+         "<fill>1</fill> <outline>1</outline></PolyStyle> </Style> ";
+    s += geometry;
+    s += "</Placemark>";
     return s;
 }
 
-std::string areaFeature(std::string_view vertices) {
-    std::string s = "<Style id=" + q("rc") + ">";
-    s += "<LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
-         "<PolyStyle><color>B200FFFF</color></PolyStyle></Style><Placemark>"
-         "<styleUrl>#rc</styleUrl><Polygon><tessellate>1</tessellate><altitudeMode>"
-         "clampedToGround</altitudeMode><outerBoundaryIs><LinearRing><coordinates>";
-    s += vertices;
-    s += "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
+std::string areaFeature(std::string_view geometry) {
+    // The style is the placemark's own: a shared style (an id and a styleUrl) belongs in a
+    // Document, and viewers that look for it there (Marble) find none inside this Folder and
+    // fill the area black.
+    std::string s = "<Placemark><Style><LineStyle><color>B200FFFF</color><width>2</width>"
+                    "</LineStyle><PolyStyle><color>B200FFFF</color></PolyStyle></Style>";
+    s += geometry;
+    s += "</Placemark>";
     return s;
 }
 
@@ -172,17 +238,13 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
     host.activity("creating kml", true);
     host.busyon();
 
-    std::string_view marker;
-    if (contains(text, kLineMarker)) {
-        marker = kLineMarker;
-        r.lineMode = true;
-    } else if (contains(text, kAreaMarker)) {
-        marker = kAreaMarker;
-    } else {
+    const PolishSections sections(text, SectionCut::AtKey, SectionReach::OwnLines);
+    if (sections.count() == 0) {
         host.message("This file does not contain roads, rivers or areas.");
         return r;
     }
-    r.pieces = static_cast<long>(countOf(text, marker));
+    r.lineMode = sections.mark() == kPolylineKey;
+    r.pieces = static_cast<long>(sections.count());
 
     auto finish = [&] {
         host.activity("", true);
@@ -212,16 +274,12 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         AppendFile out(kmlPath);
         out.line(getstart_kml());
         const long count = kmlFeatureCount(r.pieces);
-        std::size_t pos = text.find(marker) + marker.size();
         for (long k = 1; k <= count; ++k) {
             host.yield();
-            std::size_t next = text.find(marker, pos);
-            std::string_view piece = text.substr(
-                pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
-            pos = next == std::string_view::npos ? text.size() : next + marker.size();
+            const std::string_view piece = sections.section(static_cast<std::size_t>(k));
             std::string error;
-            std::string line = r.lineMode ? lineFeature(lineVertices(piece, error))
-                                          : areaFeature(areaVertices(piece, error));
+            std::string line = r.lineMode ? lineFeature(lineGeometry(piece, error))
+                                          : areaFeature(areaGeometry(piece, error));
             if (!error.empty())
                 report(fileMessage(kmlPath, "feature " + std::to_string(k) + ": " + error));
             out.line(line);

@@ -4,10 +4,12 @@
 
 #include "common/host.h"
 #include "output/shell.h"
+#include "polish/polish.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw {
 
@@ -15,16 +17,32 @@ namespace gw {
 // "ff" followed by the last six digits of labcol ("ff09F7DF").
 std::string getstart_kml();
 
-// Vertex lists of one feature: `piece` is the text just behind a "POLYLINE]" or "POLYGON]"
-// marker; only the feature's own section is read (up to its "[END]" or the next "[").
-// A coordinate group that cannot be read is left out and described in `error` (when empty).
-std::string lineVertices(std::string_view piece, std::string& error);
-// Areas: the ring is closed with the first vertex only when its last vertex differs from it.
-std::string areaVertices(std::string_view piece, std::string& error);
+// The vertices of a point list as "lon,lat,0" tuples separated by one blank, written from the
+// numbers; an area's longitudes are written 0.0000003 further east.
+std::string kmlVertices(const PointList& points, bool area);
 
-// Whole feature lines (without line end) around a vertex list.
-std::string lineFeature(std::string_view vertices);
-std::string areaFeature(std::string_view vertices);
+// The rings of an area grouped into polygons: a ring that lies inside an odd number of the
+// other rings is a hole of the ring one level up that holds it; every other ring is an outer
+// boundary. Indexes into the rings, in their order.
+struct AreaPolygon {
+    std::size_t outer = 0;
+    std::vector<std::size_t> holes;
+};
+std::vector<AreaPolygon> areaPolygons(const std::vector<PointList>& rings);
+
+// The geometry of one feature: `piece` is the text just behind a "POLYLINE]" or "POLYGON]"
+// marker; only the feature's own section is read (up to its first line that begins with "["),
+// and of it the Data lines of the lowest level, each one line or ring. A coordinate group that
+// cannot be read is left out and described in `error` (when empty).
+// Lines: one LineString, or a MultiGeometry of LineStrings for several Data lines.
+std::string lineGeometry(std::string_view piece, std::string& error);
+// Areas: every ring closed with its first vertex when its last differs; one Polygon with its
+// holes as innerBoundaryIs, or a MultiGeometry of Polygons for several outer rings.
+std::string areaGeometry(std::string_view piece, std::string& error);
+
+// Whole feature lines (without line end) around a geometry.
+std::string lineFeature(std::string_view geometry);
+std::string areaFeature(std::string_view geometry);
 
 // How many of n feature pieces are written: n x 0.6 rounded, halves to the even neighbour.
 long kmlFeatureCount(long n);

@@ -4,19 +4,13 @@
 #include "common/textfile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
 
 namespace gw {
 
 namespace {
-
-constexpr std::string_view kPolylineKey = "POLYLINE]";
-constexpr std::string_view kPolygonKey = "POLYGON]";
 
 // Drawn sections: of the order of 4000, or of 1500 when the first section names woodland or
 // custom features.
@@ -52,38 +46,6 @@ bool containsLower(std::string_view text, std::string_view word) {
     return false;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A decimal number with optional blanks around it: sign, digits, point, digits, exponent.
-bool readDecimal(std::string_view t, double& out) {
-    while (!t.empty() && isBlank(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && isBlank(t.back()))
-        t.remove_suffix(1);
-    if (!t.empty() && t.front() == '+')
-        t.remove_prefix(1);
-    // Digits must follow (after a "-" and an optional point): no "inf", "nan" or hexadecimal.
-    std::size_t p = (!t.empty() && t.front() == '-') ? 1 : 0;
-    if (p < t.size() && t[p] == '.')
-        ++p;
-    if (p >= t.size() || !isDigit(t[p]))
-        return false;
-    double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size())
-        return false;
-    // The bounds are single precision: a value beyond its range cannot be measured.
-    if (!(std::abs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    out = v;
-    return true;
-}
-
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text.substr(0, kQuoteLimit))
@@ -94,11 +56,29 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+// The rings of one area as one corner list for an even-odd fill: every ring closed, and after
+// each further ring a return to the first corner, so the joins run there and back and cancel.
+// False when no ring has three corners.
+bool fillCorners(const std::vector<std::vector<Pixel>>& rings, std::vector<Pixel>& corners) {
+    corners.clear();
+    for (const auto& ring : rings) {
+        if (ring.size() < 3)
+            continue;
+        const bool first = corners.empty();
+        corners.insert(corners.end(), ring.begin(), ring.end());
+        if (ring.back() != ring.front())
+            corners.push_back(ring.front());
+        if (!first)
+            corners.push_back(corners.front());
+    }
+    return !corners.empty();
+}
+
 void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
                   const std::string& name) {
     canvas.clear();
 
-    const Sections s = cutSections(text);
+    const PolishSections s(text, SectionCut::AtKey);
     const std::size_t n = s.count();
     if (n == 0) {
         host.message(std::string(kNoSectionsMessage));
@@ -107,48 +87,59 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
     host.busyon();
     host.barvis(true);
 
-    const PlotStart start = firstColour(sectionText(text, s, 1), n);
+    const PlotStart start = firstColour(s.section(1), n);
     const auto step = static_cast<std::size_t>(start.step);
+    const bool areas = s.mark() == kPolygonKey;
 
     // Bounds pass. The last section is never taken. Unreadable points are reported here, the
     // first one as a message, the rest counted; the drawing pass skips them quietly.
     PlotBounds bounds;
     std::size_t unreadable = 0;
     for (std::size_t i = 1; i < n; i += step) {
-        const SectionParts parts = splitSection(sectionText(text, s, i));
-        forEachPair(
-            parts.body, [&](double lat, double lon) { bounds.add(lat, lon); },
-            [&](std::string_view pair) {
-                if (unreadable++ == 0)
-                    host.message(fileMessage(name, "section " + std::to_string(i) + ": " +
-                                                       quoted(pair) +
-                                                       " is not a latitude and a longitude"));
-            });
+        for (const PointList& shape : sectionShapes(
+                 s.section(i), UnclosedGroup::ToNextGroup, [&](std::string_view pair, GroupFault) {
+                     if (unreadable++ == 0)
+                         host.message(fileMessage(name, "section " + std::to_string(i) + ": " +
+                                                            quoted(pair) +
+                                                            " is not a latitude and a longitude"));
+                 }))
+            for (const LatLon& p : shape)
+                bounds.add(p.lat, p.lon);
     }
     host.progr(10);
 
-    // Drawing pass: every section one connected line; STOP is honoured after each section.
+    // Drawing pass: every Data line of a section its own line, or in an area file its own
+    // ring, the rings of a section filled together by the even-odd rule; STOP is honoured
+    // after each section.
     Colour colour = start.colour;
     std::size_t drawn = 0;
+    std::vector<Pixel> corners;
     for (std::size_t i = 1; i < n; i += step) {
         if (++drawn % kProgressEvery == 0)
             host.progr(20 + static_cast<double>(i) / static_cast<double>(n) * 80);
-        const SectionParts parts = splitSection(sectionText(text, s, i));
-        colour = sectionColour(parts.header, colour);
-        bool first = true;
-        forEachPair(
-            parts.body,
-            [&](double lat, double lon) {
-                TwipPoint t = plotPoint(lat, lon, bounds, view);
-                int x = twipsToPixel(t.x);
-                int y = twipsToPixel(t.y);
-                if (first)
-                    canvas.moveTo(x, y);
-                else
-                    canvas.lineTo(x, y, colour);
-                first = false;
-            },
-            [](std::string_view) {});
+        const std::string_view section = s.section(i);
+        colour = sectionColour(splitSection(section).header, colour);
+        const auto shapes =
+            sectionShapes(section, UnclosedGroup::ToNextGroup, [](std::string_view, GroupFault) {});
+        std::vector<std::vector<Pixel>> pixels;
+        for (const PointList& shape : shapes) {
+            std::vector<Pixel>& line = pixels.emplace_back();
+            for (const LatLon& p : shape) {
+                const TwipPoint t = plotPoint(p.lat, p.lon, bounds, view);
+                line.push_back({twipsToPixel(t.x), twipsToPixel(t.y)});
+            }
+        }
+        if (areas && fillCorners(pixels, corners))
+            canvas.fillPolygon(corners, colour);
+        for (const auto& line : pixels) {
+            if (line.empty())
+                continue;
+            canvas.moveTo(line[0].x, line[0].y);
+            for (std::size_t k = 1; k < line.size(); ++k)
+                canvas.lineTo(line[k].x, line[k].y, colour);
+            if (areas && line.size() > 2 && line.back() != line.front())
+                canvas.lineTo(line[0].x, line[0].y, colour);
+        }
         host.yield();
         if (host.stopflag())
             break;
@@ -230,50 +221,6 @@ PlotView plotView(long w, long h) {
     return v;
 }
 
-Sections cutSections(std::string_view text) {
-    // Both keys end in "]", which a Polish file holds about twice per section: look for "]"
-    // with memchr and compare what comes before it. Polygon keys are gathered only until the
-    // first polyline key turns up. The lists are sized for the most keys the text can hold;
-    // only the part written takes memory.
-    OffsetList lines(text.size() / kPolylineKey.size() + 1);
-    OffsetList gons(text.size() / kPolygonKey.size() + 1);
-    const char* const base = text.data();
-    const std::size_t size = text.size();
-    std::size_t pos = 0;
-    while (pos < size) {
-        const void* hit = std::memchr(base + pos, ']', size - pos);
-        if (!hit)
-            break;
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - base) + 1;
-        const std::string_view before(base, end);
-        if (before.ends_with(kPolylineKey)) {
-            lines.push(end - kPolylineKey.size());
-            if (!gons.empty())
-                gons = OffsetList();
-        } else if (lines.empty() && before.ends_with(kPolygonKey)) {
-            gons.push(end - kPolygonKey.size());
-        }
-        pos = end;
-    }
-    Sections s;
-    if (!lines.empty()) {
-        s.key = kPolylineKey;
-        s.at = std::move(lines);
-    } else if (!gons.empty()) {
-        s.key = kPolygonKey;
-        s.at = std::move(gons);
-    }
-    return s;
-}
-
-std::string_view sectionText(std::string_view text, const Sections& s, std::size_t k) {
-    if (k < 1 || k > s.count())
-        return {};
-    std::size_t from = s.at[k - 1] + s.key.size();
-    std::size_t to = k < s.count() ? s.at[k] : text.size();
-    return text.substr(from, to - from);
-}
-
 int plotStep(std::size_t n, double per) {
     long step = roundHalfEven(static_cast<double>(n) / per);
     return static_cast<int>(std::clamp<long>(step, 1, std::numeric_limits<int>::max()));
@@ -318,22 +265,6 @@ SectionParts splitSection(std::string_view section) {
     if (d == std::string_view::npos)
         return {{}, section};
     return {section.substr(0, d + 1), section.substr(d)};
-}
-
-bool readPair(std::string_view piece, double& lat, double& lon) {
-    std::string_view pair = piece.substr(0, piece.find(')'));
-    std::size_t comma = pair.find(',');
-    if (comma == std::string_view::npos)
-        return false;
-    std::string_view second = pair.substr(comma + 1);
-    second = second.substr(0, second.find(','));
-    double a = 0;
-    double b = 0;
-    if (!readDecimal(pair.substr(0, comma), a) || !readDecimal(second, b))
-        return false;
-    lat = a;
-    lon = b;
-    return true;
 }
 
 void PlotBounds::add(double lat, double lon) {

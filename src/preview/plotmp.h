@@ -1,12 +1,15 @@
 #pragma once
 // The preview of a Polish map file: the file read whole, cut into sections at every
 // "POLYLINE]" (or, when there is none, every "POLYGON]"), thinned to a few thousand sections,
-// and every section drawn as one thin line, stretched on each axis to fill the preview box.
+// every Data line of a section drawn as its own thin line (in an area file its own ring, the
+// rings of a section filled together by the even-odd rule), stretched on each axis to fill the
+// preview box.
 
+#include "common/bigbuffer.h"
 #include "common/canvas.h"
 #include "common/colour.h"
 #include "common/host.h"
-#include "preview/bigbuffer.h"
+#include "polish/polish.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -49,19 +52,6 @@ struct PlotView {
 };
 PlotView plotView(long outerWidthTwips, long outerHeightTwips);
 
-// The text cut at every occurrence of its section key: "POLYLINE]" when the text holds it,
-// otherwise "POLYGON]"; key empty and no offsets when it holds neither.
-struct Sections {
-    std::string_view key;
-    OffsetList at; // offset of each occurrence of the key, in order
-    std::size_t count() const { return at.size(); }
-};
-Sections cutSections(std::string_view text);
-
-// Piece k of the cut text, 1 <= k <= count(): from just after the k-th key to just before the
-// next one (or the end of the text).
-std::string_view sectionText(std::string_view text, const Sections& s, std::size_t k);
-
 // Stride through the sections: n / per rounded halves to even, at least 1.
 int plotStep(std::size_t n, double per);
 
@@ -84,14 +74,6 @@ struct SectionParts {
 };
 SectionParts splitSection(std::string_view section);
 
-// One coordinate pair from the text after a "(": the part before the first ")" (or all of it),
-// cut at ","; latitude first. False when the two values are not decimal numbers.
-bool readPair(std::string_view piece, double& lat, double& lon);
-
-// Calls f(lat, lon) for every pair of a body that reads, and bad(pairText) for every one that
-// does not.
-template <class Good, class Bad> void forEachPair(std::string_view body, Good&& f, Bad&& bad);
-
 // Bounds of the points measured, single precision as the drawing keeps them.
 struct PlotBounds {
     float minlat = 300;
@@ -110,23 +92,5 @@ TwipPoint plotPoint(double lat, double lon, const PlotBounds& b, const PlotView&
 
 // The pixel that holds a twip coordinate: floor(twips / 15).
 int twipsToPixel(long twips);
-
-// ---- template body ----
-
-template <class Good, class Bad> void forEachPair(std::string_view body, Good&& f, Bad&& bad) {
-    std::size_t open = body.find('(');
-    while (open != std::string_view::npos) {
-        std::size_t next = body.find('(', open + 1);
-        std::string_view piece = body.substr(
-            open + 1, next == std::string_view::npos ? std::string_view::npos : next - open - 1);
-        double lat = 0;
-        double lon = 0;
-        if (readPair(piece, lat, lon))
-            f(lat, lon);
-        else
-            bad(piece.substr(0, piece.find(')')));
-        open = next;
-    }
-}
 
 } // namespace gw

@@ -369,20 +369,29 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
     mptext_ += "\r\nLabel=";
     if (entry < shape_.recclass.size())
         appendAs1252(mptext_, shape_.recclass[entry]);
-    mptext_ += "\r\nData0=";
 
+    // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
+    // one point) writes none, and a record without any pairs one empty "Data0=" line.
     const bool polyline = tag == "POLYLINE";
     const std::size_t numParts = parts_.size() - 1;
+    bool anyLine = false;
     for (std::size_t p = 0; p < numParts; ++p) {
         const auto first = static_cast<std::size_t>(parts_[p]);
         const auto last = static_cast<std::size_t>(parts_[p + 1]);
-        for (std::size_t j = polyline ? first : first + 1; j < last; ++j) {
+        const std::size_t from = polyline ? first : first + 1;
+        if (from < last) {
+            mptext_ += "\r\nData0=";
+            anyLine = true;
+        }
+        for (std::size_t j = from; j < last; ++j) {
             mptext_ += '(';
             appendFixed5Corrected(mptext_, points_[j].y, corrLat_);
             mptext_ += ',';
             appendFixed5Corrected(mptext_, points_[j].x, corrLon_);
             mptext_ += "),";
         }
+        if (from < last)
+            mptext_.pop_back(); // the last pair's ","
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
                      points_.begin() + static_cast<std::ptrdiff_t>(last));
         if (polyline)
@@ -390,8 +399,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
         else
             shape_.view.drawPolygonRing(canvas_, part_, colour);
     }
-    if (mptext_.back() == ',') // no pairs at all leave "Data0=" empty
-        mptext_.pop_back();
+    if (!anyLine)
+        mptext_ += "\r\nData0=";
     mptext_ += "\r\n[END]";
     return true;
 }

@@ -15,7 +15,7 @@ printf '[IMG ID]\r\nid=1\r\n[END-IMG ID]\r\n\r\n\r\n[POLYLINE]\r\nType=0x5\r\nLa
 cmp "$DIR/target map.mp" "$DIR/expected" || fail "correct: target differs"
 
 "$CLI" kml "$DIR/target map.mp" -o "$DIR/out.kml" 2>"$DIR/err" || fail "kml: $(cat "$DIR/err")"
-grep -q '<coordinates>-1.20140,51.12366,0,-1.30140,51.20020,0 </coordinates>' "$DIR/out.kml" ||
+grep -q '<coordinates>-1.2014,51.12366,0 -1.3014,51.2002,0 </coordinates>' "$DIR/out.kml" ||
     fail "kml: line coordinates"
 
 # Wrong use and bad input: non-zero, nothing written.

@@ -66,21 +66,29 @@ TEST(Add, SectionRules) {
         // Case-sensitive.
         {"LYGON]\r\nType=0x50\r\nLabel=woodland\r\nData0=(1,2)\r\n[END]\r\n",
          "[POLYGON]\r\nType=0x50\r\nLabel=woodland\r\nData0=(1.00000,2.00000)\r\n[END]\r\n"},
-        // A head of fewer than four lines keeps its old type.
+        // A head (the text before the first "(") of fewer than four lines keeps its old type;
+        // a line that is not a Data line stays as it stands, "(" or not.
         {"LYGON]\r\nType=0x50\r\nLabel=Woodland(1,2)\r\n[END]\r\n",
-         "[POLYGON]\r\nType=0x50\r\nLabel=Woodland(1.00000,2.00000)\r\n[END]\r\n"},
-        // A head of more lines is rebuilt from its first four.
-        {"LYGON]\r\nType=0x50\r\nLabel=Woodland\r\nEndLevel=1\r\nData0=(1,2)\r\n[END]\r\n",
-         "[POLYGON]\r\nType=0x17\r\nLabel=Woodland\r\nEndLevel=1(1.00000,2.00000)\r\n[END]\r\n"},
+         "[POLYGON]\r\nType=0x50\r\nLabel=Woodland(1,2)\r\n[END]\r\n"},
+        // A head of more lines is retyped and keeps every line, other tools' lines included.
+        {"LYGON]\r\nType=0x50\r\nLabel=Woodland\r\nEndLevel=1\r\nLabel2=a (b)\r\n"
+         "Data0=(1,2)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x17\r\nLabel=Woodland\r\nEndLevel=1\r\nLabel2=a (b)\r\n"
+         "Data0=(1.00000,2.00000)\r\n[END]\r\n"},
+        // Every Data line is shifted, whatever its level; the lines between stay.
+        {"LYGON]\r\nType=0x4e\r\nLabel=Park\r\nData0=(1,2),(3,4)\r\nData0=(5,6)\r\n"
+         "Data1=(7,8)\r\nX=(9,9)\r\n[END]\r\n",
+         "[POLYGON]\r\nType=0x4e\r\nLabel=Park\r\nData0=(1.00000,2.00000),(3.00000,4.00000)"
+         "\r\nData0=(5.00000,6.00000)\r\nData1=(7.00000,8.00000)\r\nX=(9,9)\r\n[END]\r\n"},
         // Points are shifted whatever their data key, never retyped.
         {"I]\r\nType=0x2f00\r\nData2=(51.5,-0.12)\r\n[END]\r\n",
          "[POI]\r\nType=0x2f00\r\nData2=(51.50020,-0.12140)\r\n[END]\r\n"},
-        // A group without ")" is dropped with the rest of its text.
+        // A group without ")" is dropped with the rest of its line; the next lines stay.
         {"LYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1,2),(3,4\r\n[END]\r\n",
-         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),"},
+         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),\r\n[END]\r\n"},
         // A group without "," cannot be read and is dropped too.
         {"LYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1,2),(3)\r\n[END]\r\n",
-         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),"},
+         "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1.00000,2.00000),\r\n[END]\r\n"},
         // No "(" at all: the section is copied.
         {"LYLINE]\r\nType=0x5\r\n[END]\r\n", "[POLYLINE]\r\nType=0x5\r\n[END]\r\n"},
     };
@@ -124,9 +132,9 @@ TEST(Add, EveryNumberFormGivesTheBytesOfTheSharedForms) {
     }
     for (double corr : {0.0, 0.0002, -0.0014, 1e-7, -0.00005}) {
         for (const auto& t : texts) {
-            const std::string expected = "[PO(" + fixed5Text(addCorrection(t, corr)) + "," +
-                                         fixed5Text(addCorrection(t, -corr)) + ")";
-            ASSERT_EQ(add_("(" + t + "," + t + ")", "0x14", corr, -corr), expected) << t;
+            const std::string expected = "[PO\r\nData0=(" + fixed5Text(addCorrection(t, corr)) +
+                                         "," + fixed5Text(addCorrection(t, -corr)) + ")";
+            ASSERT_EQ(add_("\r\nData0=(" + t + "," + t + ")", "0x14", corr, -corr), expected) << t;
         }
     }
 }
@@ -341,7 +349,7 @@ TEST(Gotile, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_NE(readBytes(p.dir / "tmp0.tmp").find("(51.12366,-1.20140)"), std::string::npos);
     const std::string kml = readBytes(p.dir / "fr0.kml");
-    EXPECT_NE(kml.find("<coordinates>-1.20140,51.12366,0,-1.30140,51.20020,0 </coordinates>"),
+    EXPECT_NE(kml.find("<coordinates>-1.2014,51.12366,0 -1.3014,51.2002,0 </coordinates>"),
               std::string::npos);
     EXPECT_EQ(readBytes(p.dir / "run.bat"), (p.dir / "fr0.kml").string() + "\r\n");
     EXPECT_EQ(p.shell.opened, std::vector<std::string>{(p.dir / "fr0.kml").string()});

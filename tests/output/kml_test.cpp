@@ -31,20 +31,36 @@ const char* kHeader =
     "<Folder><name>OS vector map</name><open>0</open><Style id=\"rc\"> <LabelStyle> "
     "<color>ff09F7DF</color> <scale>2</scale> </LabelStyle> </Style>";
 
+std::string lineString(const std::string& vertices) {
+    return "<LineString> <tessellate>1</tessellate><altitudeMode>relativeToGround</altitudeMode>"
+           " <coordinates>" +
+           vertices + " </coordinates>  </LineString>";
+}
+
 std::string expectedLine(const std::string& vertices) {
     return "<Placemark> <name>road</name><Style><LineStyle> <color>FF09F7DF</color><width>3"
            "</width> </LineStyle> <PolyStyle> <color>ff00ff00</color>  <fill>1</fill> "
-           "<outline>1</outline></PolyStyle> </Style> <LineString> <tessellate>1</tessellate>"
-           "<altitudeMode>relativeToGround</altitudeMode> <coordinates>" +
-           vertices + " </coordinates>  </LineString></Placemark>";
+           "<outline>1</outline></PolyStyle> </Style> " +
+           lineString(vertices) + "</Placemark>";
+}
+
+std::string ring(const std::string& vertices) {
+    return "<LinearRing><coordinates>" + vertices + "</coordinates></LinearRing>";
+}
+
+std::string polygon(const std::string& outer, const std::vector<std::string>& holes = {}) {
+    std::string p = "<Polygon><altitudeMode>clampToGround"
+                    "</altitudeMode><outerBoundaryIs>" +
+                    ring(outer) + "</outerBoundaryIs>";
+    for (const std::string& h : holes)
+        p += "<innerBoundaryIs>" + ring(h) + "</innerBoundaryIs>";
+    return p + "</Polygon>";
 }
 
 std::string expectedArea(const std::string& vertices) {
-    return "<Style id=\"rc\"><LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
-           "<PolyStyle><color>B200FFFF</color></PolyStyle></Style><Placemark><styleUrl>#rc"
-           "</styleUrl><Polygon><tessellate>1</tessellate><altitudeMode>clampedToGround"
-           "</altitudeMode><outerBoundaryIs><LinearRing><coordinates>" +
-           vertices + "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>";
+    return "<Placemark><Style><LineStyle><color>B200FFFF</color><width>2</width></LineStyle>"
+           "<PolyStyle><color>B200FFFF</color></PolyStyle></Style>" +
+           polygon(vertices) + "</Placemark>";
 }
 
 // n sections of a kind, with distinct coordinates.
@@ -99,22 +115,23 @@ TEST(Kml, VerticesOfAreasAndLines) {
     std::string error;
     const std::string piece =
         "LYGON]\r\nType=0x13\r\nLabel=B\r\nData0=(51.12345,-1.23456),(51.2,-1.3)\r\n[END]\r\n";
-    EXPECT_EQ(areaVertices(piece, error),
-              "-1.2345597,51.12345,0,-1.2999997,51.2,0,-1.2345597,51.12345,0");
-    EXPECT_EQ(lineVertices(piece, error), "-1.23456,51.12345,0,-1.3,51.2,0");
+    EXPECT_EQ(areaGeometry(piece, error),
+              polygon("-1.2345597,51.12345,0 -1.2999997,51.2,0 -1.2345597,51.12345,0"));
+    EXPECT_EQ(lineGeometry(piece, error), lineString("-1.23456,51.12345,0 -1.3,51.2,0"));
     EXPECT_EQ(error, "");
     // A single coordinate gives one vertex.
-    EXPECT_EQ(lineVertices("LYLINE]\r\nData0=(51.1,-1.2)\r\n[END]\r\n", error), "-1.2,51.1,0");
+    EXPECT_EQ(lineGeometry("LYLINE]\r\nData0=(51.1,-1.2)\r\n[END]\r\n", error),
+              lineString("-1.2,51.1,0"));
 }
 
 TEST(Kml, AreaRingIsClosedOnlyWhenOpen) {
     std::string error;
     // As the conversion writes it: the first corner once, the ring open.
-    EXPECT_EQ(areaVertices("LYGON]\r\nData0=(1,2),(3,4),(5,6)\r\n[END]\r\n\r\n[", error),
-              "2.0000003,1,0,4.0000003,3,0,6.0000003,5,0,2.0000003,1,0");
+    EXPECT_EQ(areaGeometry("LYGON]\r\nData0=(1,2),(3,4),(5,6)\r\n[END]\r\n\r\n[", error),
+              polygon("2.0000003,1,0 4.0000003,3,0 6.0000003,5,0 2.0000003,1,0"));
     // Closed in the text: written exactly as before, the last group being the first corner.
-    EXPECT_EQ(areaVertices("LYGON]\r\nData0=(1,2),(3,4),(5,6),(1,2)\r\n[END]\r\n\r\n[", error),
-              "2.0000003,1,0,4.0000003,3,0,6.0000003,5,0,2.0000003,1,0");
+    EXPECT_EQ(areaGeometry("LYGON]\r\nData0=(1,2),(3,4),(5,6),(1,2)\r\n[END]\r\n\r\n[", error),
+              polygon("2.0000003,1,0 4.0000003,3,0 6.0000003,5,0 2.0000003,1,0"));
     EXPECT_EQ(error, "");
 }
 
@@ -122,8 +139,8 @@ TEST(Kml, FeatureReadsOnlyItsOwnSection) {
     std::string error;
     const std::string piece = "LYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(1,2),(3,4)\r\n"
                               "[END]\r\n\r\n[POI]\r\nType=0x2f00\r\nData0=(9,9)\r\n[END]\r\n\r\n[";
-    EXPECT_EQ(lineVertices(piece, error), "2,1,0,4,3,0");
-    EXPECT_EQ(areaVertices(piece, error), "2.0000003,1,0,4.0000003,3,0,2.0000003,1,0");
+    EXPECT_EQ(lineGeometry(piece, error), lineString("2,1,0 4,3,0"));
+    EXPECT_EQ(areaGeometry(piece, error), polygon("2.0000003,1,0 4.0000003,3,0 2.0000003,1,0"));
 }
 
 TEST(Kml, LinesOnlyFileIsWrittenByteForByte) {
@@ -137,7 +154,7 @@ TEST(Kml, LinesOnlyFileIsWrittenByteForByte) {
     EXPECT_TRUE(r.lineMode);
     // Two pieces: 1.2 rounds to one feature.
     EXPECT_EQ(readBytes(dir / "fr0.kml"), std::string(kHeader) + "\r\n" +
-                                              expectedLine("-1.2,51.1,0,-1.3,51.2,0") + "\r\n" +
+                                              expectedLine("-1.2,51.1,0 -1.3,51.2,0") + "\r\n" +
                                               "</Folder>\r\n</kml>\r\n");
     EXPECT_TRUE(host.messages.empty());
 }
@@ -151,7 +168,7 @@ TEST(Kml, AreaFileIsWrittenByteForByte) {
     convgoog(text, dir / "fr0.kml", host);
     EXPECT_EQ(readBytes(dir / "fr0.kml"),
               std::string(kHeader) + "\r\n" +
-                  expectedArea("-1.2345597,51.12345,0,-1.2999997,51.2,0,-1.2345597,51.12345,0") +
+                  expectedArea("-1.2345597,51.12345,0 -1.2999997,51.2,0 -1.2345597,51.12345,0") +
                   "\r\n</Folder>\r\n</kml>\r\n");
 }
 

@@ -105,43 +105,6 @@ TEST(PlotPieces, SectionColourLastWordWinsOrKeepsThePrevious) {
         EXPECT_EQ(sectionColour(header, prev), want) << header;
 }
 
-TEST(PlotPieces, ReadPair) {
-    double lat = 0;
-    double lon = 0;
-    ASSERT_TRUE(readPair("51.5,-1.25),", lat, lon));
-    EXPECT_EQ(lat, 51.5);
-    EXPECT_EQ(lon, -1.25);
-    ASSERT_TRUE(readPair(" 51.12345 , -1.23456 )\r\n[END]\r\n[", lat, lon));
-    EXPECT_EQ(lat, 51.12345);
-    EXPECT_EQ(lon, -1.23456);
-    ASSERT_TRUE(readPair("+.5,2,99)", lat, lon)); // a third value is ignored
-    EXPECT_EQ(lat, 0.5);
-    EXPECT_EQ(lon, 2);
-    for (const char* bad : {"abc,1)", "51.5)", "51.5,-1.25\r\n[END]\r\n[", "inf,1)", "nan,1)",
-                            "1e400,1)", ",1)", "1,)", "0x10,1)", "1.5.2,1)", ""})
-        EXPECT_FALSE(readPair(bad, lat, lon)) << bad;
-}
-
-TEST(PlotPieces, SectionsAreCutAtPolylineElsePolygon) {
-    std::string mixed = kHeader + section("POLYGON", "a", "(1,1)") + line("b", "(2,2)") +
-                        section("POLYGON", "c", "(3,3)") + line("d", "(4,4)");
-    Sections s = cutSections(mixed);
-    EXPECT_EQ(s.key, "POLYLINE]");
-    ASSERT_EQ(s.count(), 2u);
-    EXPECT_EQ(sectionText(mixed, s, 1).substr(0, 11), "\r\nType=0x5\r");
-    EXPECT_NE(sectionText(mixed, s, 1).find("(3,3)"), std::string::npos); // the polygon after it
-    EXPECT_TRUE(sectionText(mixed, s, 2).ends_with("[END]\r\n\r\n"));
-
-    std::string areas = kHeader + section("POLYGON", "a", "(1,1)") + section("RGN80", "", "");
-    s = cutSections(areas);
-    EXPECT_EQ(s.key, "POLYGON]");
-    EXPECT_EQ(s.count(), 1u);
-
-    EXPECT_EQ(cutSections(kHeader).count(), 0u);
-    EXPECT_EQ(cutSections("").count(), 0u);
-    EXPECT_EQ(cutSections("]]POLYLINE]").count(), 1u);
-}
-
 TEST(PlotPieces, HeaderRunsToTheDOfTheFirstData) {
     SectionParts p = splitSection("\r\nLabel=x\r\nData0=(1,2)\r\nData1=(3,4)");
     EXPECT_EQ(p.header, "\r\nLabel=x\r\nD");
@@ -262,8 +225,8 @@ TEST(PlotMp, ColoursFollowTheHeadersAndTheFirstSection) {
 }
 
 TEST(PlotMp, MixedFileDrawsThePolylinePiecesOnly) {
-    // The polygon before the first polyline is neither measured nor drawn; the one after it is
-    // joined into that polyline's line.
+    // The polygon before the first polyline is neither measured nor drawn; the one after it
+    // belongs to that polyline's piece: measured, and drawn as a line of its own, never joined.
     std::string text = kHeader + section("POLYGON", "a", "(80,40),(81,41)") +
                        line("b", "(51,-2),(51.5,-1.5)") + section("POLYGON", "c", "(52,-1)") +
                        line("d", "(0,0)");
@@ -271,22 +234,45 @@ TEST(PlotMp, MixedFileDrawsThePolylinePiecesOnly) {
     r.plot(text);
     auto moves = r.canvas.callsOf(Op::MoveTo);
     auto lines = r.canvas.callsOf(Op::LineTo);
-    ASSERT_EQ(moves.size(), 1u);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(at(moves[0]), (Pixel{4, 196}));
-    EXPECT_EQ(at(lines[1]), (Pixel{235, 4}));
+    EXPECT_EQ(at(lines[0]), (Pixel{120, 100}));
+    EXPECT_EQ(at(moves[1]), (Pixel{235, 4}));
 }
 
-TEST(PlotMp, PolygonOnlyFileDrawsOpenOutlines) {
-    std::string ring = "(51,-2),(51,-1),(52,-1),(52,-2)";
+TEST(PlotMp, EveryDataLineIsItsOwnLine) {
+    // A two-part road: two lines, no segment between the end of one and the start of the next.
     Preview r;
-    r.plot(kHeader + section("POLYGON", "Building", ring) + section("POLYGON", "Building", ring) +
-           section("POLYGON", "Building", ring));
-    EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 2u);
-    EXPECT_EQ(r.canvas.callsOf(Op::LineTo).size(), 6u);
+    r.plot(kHeader + line("Road", "(51,-2),(51,-1)\r\nData0=(52,-1),(52,-2)") + line("x", "(0,0)"));
+    auto moves = r.canvas.callsOf(Op::MoveTo);
+    auto lines = r.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(at(moves[1]), (Pixel{235, 4}));
+    EXPECT_EQ(r.canvas.at(235, 100), kWhite); // the right edge, where a join would run
     EXPECT_TRUE(r.canvas.callsOf(Op::Fill).empty());
-    EXPECT_EQ(r.canvas.at(4, 100), kWhite); // the closing edge is not drawn
-    EXPECT_EQ(r.canvas.at(120, 196), rgb(139, 115, 44));
+}
+
+TEST(PlotMp, AreaRingsAreFilledTogetherSoHolesStayWhite) {
+    // Section 1: a ring with a hole, and an island inside the hole. The last section is never
+    // drawn; it sets the bounds' corner only through section 1.
+    const std::string outer = "(51,-2),(51,-1),(52,-1),(52,-2)";
+    const std::string hole = "(51.2,-1.8),(51.2,-1.2),(51.8,-1.2),(51.8,-1.8)";
+    const std::string island = "(51.4,-1.6),(51.4,-1.4),(51.6,-1.4),(51.6,-1.6)";
+    Preview r;
+    r.plot(kHeader +
+           section("POLYGON", "Building", outer + "\r\nData0=" + hole + "\r\nData0=" + island) +
+           section("POLYGON", "Building", "(0,0)"));
+    const Colour brown = rgb(139, 115, 44);
+    ASSERT_EQ(r.canvas.callsOf(Op::Fill).size(), 1u);
+    EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 3u);
+    EXPECT_EQ(r.canvas.callsOf(Op::LineTo).size(), 12u); // every ring closed
+    EXPECT_EQ(r.canvas.at(4, 100), brown);               // the closing edge of the outer ring
+    EXPECT_EQ(r.canvas.at(30, 100), brown);              // between the outer ring and the hole
+    EXPECT_EQ(r.canvas.at(70, 100), kWhite);             // inside the hole
+    EXPECT_EQ(r.canvas.at(120, 100), brown);             // the island
+    EXPECT_EQ(r.canvas.at(120, 180), brown);
 }
 
 TEST(PlotMp, ZeroSpanCentresThePoints) {

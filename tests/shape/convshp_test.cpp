@@ -6,6 +6,7 @@
 #include "common/tempdir.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
+#include "shape/multipart.h"
 
 #include <gtest/gtest.h>
 
@@ -135,10 +136,51 @@ TEST(Convshp, PolylinePartsKeepTheirFirstPoints) {
     const std::string mp = c.run(f, {"Minor Road"});
     EXPECT_EQ(mp, std::string(kHeader) +
                       "[POLYLINE]\r\nType=0x19\r\nLabel=Minor Road\r\nData0="
-                      "(51.00000,-1.00000),(51.10000,-1.10000),(51.20000,-1.20000),"
-                      "(52.00000,-2.00000),(52.50000,-2.50000)\r\n[END]\r\n");
+                      "(51.00000,-1.00000),(51.10000,-1.10000),(51.20000,-1.20000)\r\n"
+                      "Data0=(52.00000,-2.00000),(52.50000,-2.50000)\r\n[END]\r\n");
     EXPECT_EQ(c.canvas.moves, 2);
     EXPECT_EQ(c.canvas.lines, 3);
+}
+
+// The Data0 lines a record should give: one per part, the first point of a polygon part left
+// out, each pair "(lat,lon)" in the "0.00000" form.
+std::string dataLines(const test::Parts& parts, bool polyline) {
+    std::string s;
+    for (const auto& part : parts) {
+        s += "Data0=";
+        for (std::size_t j = polyline ? 0 : 1; j < part.size(); ++j) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "(%.5f,%.5f),", part[j].y, part[j].x);
+            s += buf;
+        }
+        s.back() = '\r';
+        s += '\n';
+    }
+    return s;
+}
+
+TEST(Convshp, EveryPartIsItsOwnDataLine) {
+    for (const bool polyline : {false, true}) {
+        Conv c;
+        const auto records = polyline ? test::multiPartLines() : test::multiPartAreas();
+        test::writeMultiPart(c.in("t.shp"), records, polyline ? 3 : 5);
+        const std::string mp = c.convert();
+        std::string want = kHeader;
+        for (const auto& r : records)
+            want += std::string(polyline ? "[POLYLINE]" : "[POLYGON]") +
+                    "\r\nType=0x19\r\nLabel=" + r.label + "\r\n" + dataLines(r.parts, polyline) +
+                    "[END]\r\n";
+        EXPECT_EQ(mp, want);
+    }
+    // The ring with a hole, written out: two lines in one section.
+    Conv c;
+    test::writeMultiPart(c.in("t.shp"), test::multiPartAreas(), 5);
+    EXPECT_NE(c.convert().find("[POLYGON]\r\nType=0x19\r\nLabel=Wood\r\n"
+                               "Data0=(51.40000,-1.50000),(51.40000,-1.30000),(51.20000,-1.30000),"
+                               "(51.20000,-1.50000)\r\n"
+                               "Data0=(51.25000,-1.35000),(51.35000,-1.35000),(51.35000,-1.45000),"
+                               "(51.25000,-1.45000)\r\n[END]\r\n"),
+              std::string::npos);
 }
 
 TEST(Convshp, PointSectionsIgnoreTheCorrectionBoxes) {

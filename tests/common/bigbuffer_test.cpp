@@ -1,4 +1,4 @@
-#include "preview/bigbuffer.h"
+#include "common/bigbuffer.h"
 
 #include "common/error.h"
 #include "common/tempdir.h"

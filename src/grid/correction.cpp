@@ -1,5 +1,6 @@
 #include "grid/correction.h"
 
+#include "common/busyscope.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
@@ -81,18 +82,6 @@ fs::path createPartFile(const fs::path& target, Host& host) {
     std::fclose(f);
     return part;
 }
-
-// Busy pointer on while the pass writes.
-class Busy {
-public:
-    explicit Busy(Host& host) : host_(host) { host_.busyon(); }
-    ~Busy() { host_.busyoff(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Host& host_;
-};
 
 } // namespace
 
@@ -187,7 +176,7 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
         return PassEnd::Failed;
 
     host.activity("Converting", true);
-    Busy busy(host);
+    BusyScope busy(host);
     std::size_t n = 0;
     for (std::size_t p = text.find(kTag); p != std::string_view::npos;
          p = text.find(kTag, p + kTag.size()))
@@ -233,11 +222,11 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf) {
     const std::string& source = in.curfile;
     host.clearStop();
-    if (in.regionCaption == "-") {
+    if (!in.region) {
         host.message("Please select Region .");
         return PassEnd::Refused;
     }
-    if (in.tileCaption == "-") {
+    if (!in.tile) {
         host.message("Please select Tile.");
         return PassEnd::Refused;
     }

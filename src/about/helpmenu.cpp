@@ -2,14 +2,14 @@
 
 #include "about/infobox.h"
 #include "app/mainwindow.h"
-#include "platform/shell.h"
+#include "platform/posixshell.h"
 
 #include <QAction>
 
 namespace gw {
 
 void openInBrowser(const std::string& address) {
-    platform::QtShell shell;
+    PosixShell shell;
     std::string ignored; // a failure of the shell is not reported
     shell.open(address, ignored);
 }

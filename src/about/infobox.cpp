@@ -1,8 +1,8 @@
 #include "about/infobox.h"
 
 #include "about/updatecheck.h"
-#include "app/widgetnames.h"
 #include "common/appstate.h"
+#include "widgets/widgetnames.h"
 
 #include <QApplication>
 #include <QCloseEvent>

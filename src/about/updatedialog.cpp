@@ -1,7 +1,7 @@
 #include "about/updatedialog.h"
 
-#include "app/widgetnames.h"
 #include "common/host.h"
+#include "widgets/widgetnames.h"
 
 #include <QCoreApplication>
 #include <QFont>

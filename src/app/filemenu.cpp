@@ -1,22 +1,12 @@
 #include "app/filemenu.h"
 
+#include "common/filename.h"
 #include "common/numtext.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace gw {
-
-std::string ftrim(std::string_view path) {
-    if (path.empty())
-        return {};
-    const auto slash = path.find_last_of("\\/");
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find('.');
-    if (dot == std::string_view::npos)
-        return {};
-    return std::string(name.substr(0, dot));
-}
 
 void updatmf(std::array<std::string, 4>& recent, const std::string& path) {
     std::size_t found = recent.size();

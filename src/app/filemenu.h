@@ -2,15 +2,13 @@
 // File menu logic without widgets: the base name shown for a source file, the recent-file
 // entries and the rules that decide what Open does with a name.
 
+#include "common/filename.h" // ftrim
+
 #include <array>
 #include <string>
 #include <string_view>
 
 namespace gw {
-
-// Base name of a path: the file name (after the last "\" or "/") up to its first ".";
-// empty for an empty path or a file name without ".".
-std::string ftrim(std::string_view path);
 
 // Put a path at the top of the four recent-file entries (most recent first). An entry equal to
 // the path (exact text) moves to the top and the entries above it move down; otherwise every

@@ -5,12 +5,8 @@
 
 #include "about/helpmenu.h"
 #include "app/filemenu.h"
-#include "app/folderlist.h"
 #include "app/previewbox.h"
 #include "app/settingsdialog.h"
-#include "app/shapes.h"
-#include "app/tilelabel.h"
-#include "app/twips.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "grid/datum.h"
@@ -18,6 +14,10 @@
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
+#include "widgets/folderlist.h"
+#include "widgets/shapes.h"
+#include "widgets/tilelabel.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 // The main window's controls: the four work areas at their places, the menus and the status bar.
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
-#include "app/shapes.h"
-#include "app/tilelabel.h"
-#include "app/twips.h"
-#include "app/widgetnames.h"
+#include "widgets/folderlist.h"
+#include "widgets/shapes.h"
+#include "widgets/tilelabel.h"
+#include "widgets/twips.h"
+#include "widgets/widgetnames.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "app/settingsdialog.h"
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
-#include "app/widgetnames.h"
 #include "common/appstate.h"
 #include "common/numtext.h"
 #include "grid/tilepicker.h"
+#include "widgets/folderlist.h"
+#include "widgets/widgetnames.h"
 
 #include <QAction>
 #include <QDir>

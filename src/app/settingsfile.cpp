@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/numtext.h"
+#include "common/rounding.h"
 #include "common/textfile.h"
 
 #include <charconv>
@@ -94,8 +95,8 @@ public:
     }
 
     int integer16() {
-        const double v = std::nearbyint(number());
-        if (v < -32768.0 || v > 32767.0)
+        const long v = roundHalfEven(number());
+        if (v < -32768 || v > 32767)
             outOfRange();
         return static_cast<int>(v);
     }

@@ -1,9 +1,9 @@
 // gridwell-cli convert: shapefiles into Polish map files, byte for byte as the window writes
 // them with the given values in its Lat and Lon boxes.
 
-#include "app/filemenu.h" // ftrim
 #include "cli/commands.h"
 #include "common/canvas.h"
+#include "common/filename.h"
 #include "common/host.h"
 #include "common/numtext.h"
 #include "grid/datum.h"

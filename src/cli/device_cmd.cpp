@@ -6,7 +6,7 @@
 #include "output/deviceinstall.h"
 #include "output/devicemap.h"
 #include "output/devicesettings.h"
-#include "output/posixshell.h"
+#include "platform/posixshell.h"
 
 #include <csignal>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "grid/gridtables.h"
 #include "output/kml.h"
 #include "output/mkgmap.h"
-#include "output/posixshell.h"
+#include "platform/posixshell.h"
 
 #include <csignal>
 #include <cstdio>
@@ -217,7 +217,8 @@ int correct(const Args& args) {
 
     GotileInput in;
     in.apply = true;
-    in.regionCaption = in.tileCaption = "command line";
+    in.region = 0; // the command line names no region or tile: the correction is given
+    in.tile = 0;
     in.curfile = o.positional[0];
     in.target = o.positional[1];
     in.boxes = *corr;

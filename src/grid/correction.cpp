@@ -1,5 +1,6 @@
 #include "grid/correction.h"
 
+#include "common/busyscope.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
@@ -65,18 +66,6 @@ fs::path createPartFile(const fs::path& target, Host& host) {
     std::fclose(f);
     return part;
 }
-
-// Busy pointer on while the pass writes.
-class Busy {
-public:
-    explicit Busy(Host& host) : host_(host) { host_.busyon(); }
-    ~Busy() { host_.busyoff(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Host& host_;
-};
 
 } // namespace
 
@@ -169,7 +158,7 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
         return PassEnd::Failed;
 
     host.activity("Converting", true);
-    Busy busy(host);
+    BusyScope busy(host);
     const PolishSections sections(text, SectionCut::AtTag);
     const std::size_t n = sections.count();
 
@@ -207,11 +196,11 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf) {
     const std::string& source = in.curfile;
     host.clearStop();
-    if (in.regionCaption == "-") {
+    if (!in.region) {
         host.message("Please select Region .");
         return PassEnd::Refused;
     }
-    if (in.tileCaption == "-") {
+    if (!in.tile) {
         host.message("Please select Tile.");
         return PassEnd::Refused;
     }

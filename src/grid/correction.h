@@ -3,12 +3,13 @@
 // boxes and written to the target file ("Apply Correction") or to tmp0.tmp and shown as KML
 // ("Check Correction"), woodland and water sections retyped on the way.
 
+#include "common/correction.h"
 #include "common/host.h"
-#include "output/shell.h"
-#include "shape/convshp.h" // Correction: the Lat and Lon box texts
+#include "platform/shell.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,8 @@ PassEnd convert2(std::string_view text, const std::filesystem::path& target,
 
 struct GotileInput {
     bool apply = false;
-    std::string regionCaption; // Label6(1): "-" when no region is chosen
-    std::string tileCaption;   // Label6(2): "-" when no tile is picked
+    std::optional<int> region; // the chosen region; none when no region is chosen
+    std::optional<int> tile;   // the picked tile; none when no tile is picked
     std::string curfile;       // the source
     std::string target;        // Text1 (Apply only)
     Correction boxes;          // the Lat and Lon box texts

@@ -1,13 +1,13 @@
 #include "grid/datumbutton.h"
 
 #include "app/mainwindow.h"
-#include "app/twips.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/datumfill.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
+#include "widgets/twips.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,33 +1,11 @@
 #include "grid/datumfill.h"
 
+#include "common/busyscope.h"
 #include "common/error.h"
 
 #include <optional>
 
 namespace gw {
-
-namespace {
-
-// The busy pointer and the progress bar for the length of the fill.
-class Busy {
-public:
-    explicit Busy(Host& host) : host_(host) {
-        host_.busyon();
-        host_.barvis(true);
-        host_.setProgress(0);
-    }
-    ~Busy() {
-        host_.barvis(false);
-        host_.busyoff();
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Host& host_;
-};
-
-} // namespace
 
 std::string fillAllQuestion() {
     return "Every tile's correction of all " + std::to_string(kRegionCount) +
@@ -50,7 +28,8 @@ std::string fillStatus(const FillResult& r) {
 FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host) {
     FillResult result;
     host.clearStop();
-    Busy busy(host);
+    BusyScope busy(host, BusyScope::WithBar);
+    host.setProgress(0);
     auto corrlat = grid.corrlat; // the tables change only when every tile is done
     auto corrlon = grid.corrlon;
     for (int k = 1; k <= kRegionCount; ++k) {

@@ -1,10 +1,10 @@
 #include "grid/tilepicker.h"
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
-#include "app/tilelabel.h"
 #include "common/numtext.h"
 #include "grid/gridtables.h"
+#include "widgets/folderlist.h"
+#include "widgets/tilelabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

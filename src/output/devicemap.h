@@ -4,7 +4,7 @@
 
 #include "common/host.h"
 #include "output/devicesettings.h"
-#include "output/shell.h"
+#include "platform/shell.h"
 
 #include <filesystem>
 #include <string>

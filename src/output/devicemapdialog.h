@@ -5,7 +5,7 @@
 // program's folder (for system/devicemap.dat).
 
 #include "common/host.h"
-#include "output/shell.h"
+#include "platform/shell.h"
 
 #include <QDialog>
 

@@ -3,6 +3,8 @@
 #include "common/appstate.h"
 #include "common/error.h"
 #include "common/numtext.h"
+#include "common/rounding.h"
+#include "common/savetext.h"
 #include "common/textfile.h"
 #include "polish/polish.h"
 
@@ -226,10 +228,7 @@ std::string areaFeature(std::string_view geometry) {
 }
 
 long kmlFeatureCount(long n) {
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    long count = static_cast<long>(std::nearbyint(static_cast<double>(n) * 0.6));
-    std::fesetround(old);
+    long count = roundHalfEven(static_cast<double>(n) * 0.6);
     return count;
 }
 
@@ -302,28 +301,6 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
     }
     finish();
     return r;
-}
-
-bool Savetext(const fs::path& path, std::string_view text, Host& host) {
-    host.yield();
-    host.yield();
-    bool ok = true;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        host.message(path.string() + " " + systemError());
-        ok = false;
-    }
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-        std::fwrite("\r\n", 1, 2, f) != 2) {
-        host.message(path.string() + " " + (f ? systemError() : "the file is not open"));
-        ok = false;
-    }
-    if (f && std::fclose(f) != 0) {
-        if (ok)
-            host.message(path.string() + " " + systemError());
-        ok = false;
-    }
-    return ok;
 }
 
 void runGE(const fs::path& apppath, Host& host, Shell& shell) {

@@ -1,9 +1,9 @@
 #pragma once
 // The KML document fr0.kml that shows a Polish map in Google Earth (or any KML viewer), the
-// batch file run.bat that names it, and Savetext.
+// batch file run.bat that names it.
 
 #include "common/host.h"
-#include "output/shell.h"
+#include "platform/shell.h"
 #include "polish/polish.h"
 
 #include <filesystem>
@@ -60,10 +60,6 @@ struct KmlResult {
 // through the host: "This file does not contain roads, rivers or areas.", and the first error
 // of the run only. Shows "creating kml", the busy pointer and progress from 35 per cent.
 KmlResult convgoog(std::string_view text, const std::filesystem::path& kmlPath, Host& host);
-
-// Savetext: write text and CR LF to path, replacing it. A failure shows the path, a blank and
-// the reason, and the routine goes on. Returns false when something failed.
-bool Savetext(const std::filesystem::path& path, std::string_view text, Host& host);
 
 // runGE: write run.bat (apppath + "/fr0.kml" and CR LF) into the program's folder, wait for
 // it (at most 10 seconds or until STOP), have the desktop open fr0.kml, and pause 3 seconds.

@@ -1,8 +1,9 @@
 #include "output/mkgmap.h"
 
+#include "common/busyscope.h"
 #include "common/numtext.h"
+#include "common/savetext.h"
 #include "common/textfile.h"
-#include "output/kml.h"
 
 #include <cmath>
 #include <system_error>
@@ -19,24 +20,6 @@ bool plainChar(char c) {
            c == '.' || c == '_' || c == '+' || c == '-' || c == ',' || c == ':' || c == '@' ||
            c == '%';
 }
-
-// Busy pointer and progress bar on for the length of a build.
-class BuildScope {
-public:
-    explicit BuildScope(Host& host) : host_(host) {
-        host_.busyon();
-        host_.barvis(true);
-    }
-    ~BuildScope() {
-        host_.barvis(false);
-        host_.busyoff();
-    }
-    BuildScope(const BuildScope&) = delete;
-    BuildScope& operator=(const BuildScope&) = delete;
-
-private:
-    Host& host_;
-};
 
 std::string unsuccessful(const fs::path& dest, const std::string& why) {
     std::string text = "This may be have unsuccessful." + dest.string();
@@ -160,7 +143,7 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     if (fs::exists(dest, ec) && !host.askYesNo(dest.string() + " exists. Overwrite?"))
         return ImgResult::Refused;
 
-    BuildScope scope(host);
+    BusyScope scope(host, BusyScope::WithBar);
     const std::string line = mkgmapCommandLine(jar, build.mapNumberText, layerText(build.layer),
                                                shortpath(build.target, build.apppath));
     const fs::path bat = build.apppath / "run2.bat";

@@ -3,7 +3,7 @@
 // the IMG folder; and the commands of the IMG list.
 
 #include "common/host.h"
-#include "output/shell.h"
+#include "platform/shell.h"
 
 #include <filesystem>
 #include <functional>

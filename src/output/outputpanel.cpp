@@ -1,10 +1,10 @@
 #include "output/outputpanel.h"
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
 #include "grid/correction.h"
 #include "output/mkgmap.h"
-#include "platform/shell.h"
+#include "platform/posixshell.h"
+#include "widgets/folderlist.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +25,7 @@ std::string text(const QLineEdit* box) {
 } // namespace
 
 OutputPanel::OutputPanel(MainWindow& f1)
-    : QObject(&f1), f1_(f1), shell_(std::make_unique<platform::QtShell>()) {
+    : QObject(&f1), f1_(f1), shell_(std::make_unique<PosixShell>()) {
     setObjectName(QStringLiteral("outputPanel"));
     connect(f1.Command8, &QPushButton::clicked, this, [this] { checkCorrection(); });
     connect(f1.Command2, &QPushButton::clicked, this, [this] { applyCorrection(); });
@@ -42,8 +42,11 @@ OutputPanel::~OutputPanel() = default;
 void OutputPanel::gotile(bool apply) {
     GotileInput in;
     in.apply = apply;
-    in.regionCaption = f1_.Label6[1]->text().toStdString();
-    in.tileCaption = f1_.Label6[2]->text().toStdString();
+    // A caption "-" marks no region (no tile) chosen.
+    if (f1_.Label6[1]->text() != QStringLiteral("-"))
+        in.region = f1_.state.regsel;
+    if (f1_.Label6[2]->text() != QStringLiteral("-"))
+        in.tile = f1_.state.tilesel;
     in.curfile = f1_.state.curfile;
     in.target = text(f1_.Text1);
     in.boxes = Correction{text(f1_.Text11[0]), text(f1_.Text11[1])};

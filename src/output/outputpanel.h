@@ -3,7 +3,7 @@
 // (Command2), "Create IMG" (Command6) and the IMG list File1 with its pop-up menu mlist.
 // It reads the controls, calls the core and shows the result; nothing else lives here.
 
-#include "output/shell.h"
+#include "platform/shell.h"
 
 #include <QObject>
 #include <QPoint>
@@ -29,7 +29,7 @@ public:
     void listCommand(int index); // ml(0) "Display (on GPSMapEdit)", ml(2) "Delete"
     void filePressed(Qt::MouseButton button, const QPoint& globalPos); // File1 MouseDown
 
-    // The shell outside programs are run and documents opened with (QtShell unless replaced;
+    // The shell outside programs are run and documents opened with (PosixShell unless replaced;
     // tests put a fake here).
     Shell& shell() { return *shell_; }
     void setShell(std::unique_ptr<Shell> shell) { shell_ = std::move(shell); }

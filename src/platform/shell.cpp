@@ -1,101 +1,48 @@
 #include "platform/shell.h"
 
-#include <QDesktopServices>
-#include <QProcess>
-#include <QString>
-#include <QUrl>
+#include "common/textfile.h"
 
-#include <signal.h>
-#include <unistd.h>
+#include <cstdio>
 
-namespace gw::platform {
+namespace gw {
 
-namespace {
-
-constexpr qsizetype kKeptOutput = 64 * 1024;
-
-class QtProcess : public Process {
-public:
-    explicit QtProcess(std::unique_ptr<QProcess> p) : p_(std::move(p)) {}
-    ~QtProcess() override {
-        if (p_->state() != QProcess::NotRunning)
-            kill();
+bool batchCommands(const std::filesystem::path& script, std::string& commands, std::string& error) {
+    std::FILE* f = std::fopen(script.c_str(), "rb");
+    if (!f) {
+        error = fileMessage(script, systemError());
+        return false;
     }
-
-    bool finished() override {
-        if (p_->state() != QProcess::NotRunning)
-            p_->waitForFinished(0);
-        drain();
-        return p_->state() == QProcess::NotRunning;
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = fileMessage(script, "cannot be read");
+        return false;
     }
-
-    int exitCode() const override {
-        if (p_->exitStatus() == QProcess::CrashExit || p_->error() == QProcess::FailedToStart)
-            return -1;
-        return p_->exitCode();
-    }
-
-    std::string output() override {
-        drain();
-        return out_.toStdString();
-    }
-
-    void kill() override {
-        if (p_->state() == QProcess::NotRunning)
-            return;
-        const auto pid = static_cast<pid_t>(p_->processId());
-        if (pid > 0)
-            ::kill(-pid, SIGTERM);
-        if (!p_->waitForFinished(2000)) {
-            if (pid > 0)
-                ::kill(-pid, SIGKILL);
-            p_->waitForFinished(2000);
-        }
-        drain();
-    }
-
-private:
-    void drain() {
-        out_ += p_->readAll();
-        if (out_.size() > 2 * kKeptOutput)
-            out_.remove(0, out_.size() - kKeptOutput);
-    }
-
-    std::unique_ptr<QProcess> p_;
-    QByteArray out_;
-};
-
-} // namespace
-
-bool QtShell::open(const std::string& document, std::string& error) {
-    const QString doc = QString::fromStdString(document);
-    const QUrl url = doc.contains(QStringLiteral("://")) ? QUrl(doc) : QUrl::fromLocalFile(doc);
-    if (QDesktopServices::openUrl(url))
-        return true;
-    error = "no program of the desktop opened it";
-    return false;
+    commands.clear();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            commands += text[i];
+    return true;
 }
 
-std::unique_ptr<Process> QtShell::start(const std::filesystem::path& script,
-                                        const std::filesystem::path& workdir, std::string& error) {
-    std::string commands;
-    if (!batchCommands(script, commands, error))
-        return nullptr;
-    auto p = std::make_unique<QProcess>();
-    p->setProgram(QStringLiteral("/bin/sh"));
-    p->setArguments({QStringLiteral("-c"), QString::fromStdString(commands),
-                     QString::fromStdString(script.string())});
-    p->setWorkingDirectory(QString::fromStdString(workdir.string()));
-    p->setProcessChannelMode(QProcess::MergedChannels);
-    p->setStandardInputFile(QProcess::nullDevice());
-    // Its own process group, so that kill() reaches java as well as the shell.
-    p->setChildProcessModifier([] { ::setpgid(0, 0); });
-    p->start();
-    if (!p->waitForStarted(10000)) {
-        error = p->errorString().toStdString();
-        return nullptr;
+std::string lastLines(const std::string& text, int count) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    std::size_t pos = end;
+    for (int i = 0; i < count && pos > 0; ++i) {
+        std::size_t nl = text.rfind('\n', pos - 1);
+        pos = nl == std::string::npos ? 0 : nl;
+        if (nl == std::string::npos)
+            break;
     }
-    return std::make_unique<QtProcess>(std::move(p));
+    std::size_t begin = (pos < end && text[pos] == '\n') ? pos + 1 : pos;
+    return text.substr(begin, end - begin);
 }
 
-} // namespace gw::platform
+} // namespace gw

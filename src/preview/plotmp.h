@@ -9,6 +9,7 @@
 #include "common/canvas.h"
 #include "common/colour.h"
 #include "common/host.h"
+#include "common/rounding.h" // roundHalfEven
 #include "polish/polish.h"
 
 #include <cstddef>
@@ -38,9 +39,6 @@ inline constexpr std::string_view kNoSectionsMessage =
 
 // The drawing works in twips, 15 to a pixel, from the outer size of the box.
 inline constexpr int kTwipsPerPixel = 15;
-
-// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
-long roundHalfEven(double v);
 
 // Drawing area in twips: a 2 % margin at the left and at the bottom, 96 % of the width and
 // height, each rounded halves to even.

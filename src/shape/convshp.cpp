@@ -1,7 +1,7 @@
 #include "shape/convshp.h"
 
-#include "app/filemenu.h" // ftrim
 #include "common/error.h"
+#include "common/filename.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"

@@ -6,6 +6,7 @@
 #include "common/appstate.h"
 #include "common/canvas.h"
 #include "common/colour.h"
+#include "common/correction.h"
 #include "common/host.h"
 #include "shape/dbf.h"
 #include "shape/shapefile.h"
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace gw {
-
-// The texts of the Lat box (Text11[0]) and the Lon box (Text11[1]).
-struct Correction {
-    std::string lat;
-    std::string lon;
-};
 
 // Everything of the conversion that lives in the main window.
 struct ShapeState {

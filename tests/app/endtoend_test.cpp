@@ -4,12 +4,12 @@
 
 #include "app/mainwindow.h"
 
-#include "app/folderlist.h"
 #include "app/qthost.h"
-#include "app/tilelabel.h"
 #include "common/tempdir.h"
 #include "grid/gridtables.h"
 #include "shape/fixtures.h"
+#include "widgets/folderlist.h"
+#include "widgets/tilelabel.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,24 +7,6 @@
 namespace gw {
 namespace {
 
-TEST(Ftrim, BaseNameOfAPath) {
-    const struct {
-        const char* path;
-        const char* base;
-    } cases[] = {
-        {"maps\\SU_Building.shp", "SU_Building"},
-        {"maps/a.b.mp", "a"},
-        {"maps\\notes", ""},
-        {"", ""},
-        {"C:\\data/mixed\\x.y", "x"},
-        {"plain.mp", "plain"},
-        {"/home/u/.hidden", ""}, // the part before the first "." is empty
-        {"maps\\", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ftrim(c.path), c.base) << c.path;
-}
-
 TEST(Updatmf, NewPathsPushTheOthersDown) {
     std::array<std::string, 4> recent;
     for (const char* p : {"A", "B", "C", "D", "E"})

@@ -1,13 +1,13 @@
 // The main window: its controls and menus, start-up, Open and the recent files, the closing
 // question, STOP, the progress bar, the busy pointer and the command guard.
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/settingsfile.h"
-#include "app/tilelabel.h"
 #include "grid/gridtables.h"
 #include "shape/fixtures.h"
+#include "widgets/folderlist.h"
+#include "widgets/tilelabel.h"
 
 #include <QApplication>
 #include <QComboBox>

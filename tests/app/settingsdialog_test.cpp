@@ -1,11 +1,11 @@
 // The Settings dialog: the jar chooser, the drive and folder lists and the display-only boxes.
 
-#include "app/folderlist.h"
 #include "app/settingsdialog.h"
 #include "app/settingsfile.h"
 #include "common/appstate.h"
 #include "common/fakehost.h"
 #include "common/tempdir.h"
+#include "widgets/folderlist.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
-#include "app/tilelabel.h"
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/gridtables.h"
+#include "widgets/tilelabel.h"
 
 #include <QAction>
 #include <QFile>

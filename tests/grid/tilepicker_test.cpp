@@ -4,9 +4,9 @@
 
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
-#include "app/tilelabel.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
+#include "widgets/tilelabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

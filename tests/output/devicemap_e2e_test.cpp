@@ -6,7 +6,7 @@
 #include "output/deviceinstall.h"
 #include "output/devicemap.h"
 #include "output/imgdir.h"
-#include "output/posixshell.h"
+#include "platform/posixshell.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
 

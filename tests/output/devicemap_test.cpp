@@ -8,7 +8,7 @@
 #include "common/tempdir.h"
 #include "output/deviceinstall.h"
 #include "output/devicesettings.h"
-#include "output/fakeshell.h"
+#include "platform/fakeshell.h"
 #include "output/imgdir.h"
 #include "output/imgfixture.h"
 

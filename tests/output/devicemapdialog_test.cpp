@@ -6,7 +6,7 @@
 #include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "output/devicesettings.h"
-#include "output/fakeshell.h"
+#include "platform/fakeshell.h"
 #include "output/imgfixture.h"
 
 #include <QApplication>

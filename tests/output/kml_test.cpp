@@ -2,8 +2,8 @@
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"
-#include "output/fakeshell.h"
 #include "output/mpfixture.h"
+#include "platform/fakeshell.h"
 
 #include <gtest/gtest.h>
 
@@ -236,19 +236,6 @@ TEST(Kml, UnwritableDocumentIsReported) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("/nonexistent-dir/fr0.kml"), std::string::npos);
     EXPECT_FALSE(host.busy);
-}
-
-TEST(Savetext, ReplacesTheFile) {
-    TempDir dir;
-    FakeHost host;
-    writeBytes(dir / "run.bat", "a much longer earlier content");
-    EXPECT_TRUE(Savetext(dir / "run.bat", "line", host));
-    EXPECT_EQ(readBytes(dir / "run.bat"), "line\r\n");
-    EXPECT_EQ(host.yields, 2);
-    // A file that cannot be opened: the opening and the writing are both reported.
-    EXPECT_FALSE(Savetext("/nonexistent-dir/run.bat", "x", host));
-    ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_TRUE(host.messages[0].starts_with("/nonexistent-dir/run.bat "));
 }
 
 TEST(RunGE, WritesRunBatAndOpensTheDocument) {

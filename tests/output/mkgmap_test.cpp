@@ -3,9 +3,9 @@
 #include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "grid/correction.h"
-#include "output/fakeshell.h"
 #include "output/mpfixture.h"
-#include "output/posixshell.h"
+#include "platform/fakeshell.h"
+#include "platform/posixshell.h"
 
 #include <gtest/gtest.h>
 
@@ -325,8 +325,8 @@ TEST(EndToEnd, CorrectionAndMapBuild) {
             test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.201"}, {"51.105", "-1.201"}}));
     GotileInput in;
     in.apply = true;
-    in.regionCaption = "SU";
-    in.tileCaption = "55";
+    in.region = 47;
+    in.tile = 55;
     in.curfile = (work / "source.mp").string();
     in.target = (work / "target map.mp").string();
     in.boxes = {"0.0002", "-0.0014"};

@@ -1,10 +1,10 @@
 // The output controls of the main window: Check and Apply Correction, Create IMG and the IMG
 // list with its pop-up menu, over a fake shell.
 
-#include "app/folderlist.h"
 #include "app/mainwindow.h"
-#include "output/fakeshell.h"
 #include "output/outputpanel.h"
+#include "platform/fakeshell.h"
+#include "widgets/folderlist.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"
-#include "preview/testcanvas.h"
+#include "common/testcanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +36,6 @@ Pixel at(const TestCanvas::Call& c) {
 }
 
 // ---- the pieces ----
-
-TEST(PlotPieces, RoundHalfEven) {
-    const std::pair<double, long> cases[] = {{0.5, 0},
-                                             {1.5, 2},
-                                             {2.5, 2},
-                                             {3.5, 4},
-                                             {-0.5, 0},
-                                             {-1.5, -2},
-                                             {2.4, 2},
-                                             {2.6, 3},
-                                             {-2.6, -3},
-                                             {7, 7},
-                                             {1e300, 1000000000000000}};
-    for (auto [v, want] : cases)
-        EXPECT_EQ(roundHalfEven(v), want) << v;
-    EXPECT_EQ(roundHalfEven(std::nan("")), 0);
-}
 
 TEST(PlotPieces, ViewFromTheOuterSizeInTwips) {
     PlotView v = plotView(kW * 15, kH * 15);

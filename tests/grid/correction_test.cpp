@@ -2,10 +2,12 @@
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"
-#include "output/fakeshell.h"
 #include "output/mpfixture.h"
+#include "platform/fakeshell.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "common/numtext.h"
 
@@ -149,8 +151,8 @@ struct Pass {
 
     Pass() {
         in.apply = true;
-        in.regionCaption = "SU";
-        in.tileCaption = "55";
+        in.region = 47;
+        in.tile = 55;
         in.curfile = (dir / "source.mp").string();
         in.target = (dir / "target file.mp").string();
         in.combo2 = "Forest (0x50)";
@@ -169,18 +171,18 @@ struct Pass {
 
 TEST(Gotile, SelectionAndSourceChecks) {
     struct Case {
-        const char* region;
-        const char* tile;
+        std::optional<int> region; // none: no region chosen
+        std::optional<int> tile;
         const char* source; // relative to the folder; "" for none
         const char* message;
     };
     const Case cases[] = {
-        {"-", "-", "source.mp", "Please select Region ."},
-        {"-", "55", "source.mp", "Please select Region ."},
-        {"SU", "-", "source.mp", "Please select Tile."},
-        {"SU", "55", "", "Please load file."},
-        {"SU", "55", "missing.mp", "Please load file."},
-        {"SU", "55", "*.mp", "Please load file."},
+        {{}, {}, "source.mp", "Please select Region ."},
+        {{}, 55, "source.mp", "Please select Region ."},
+        {47, {}, "source.mp", "Please select Tile."},
+        {47, 55, "", "Please load file."},
+        {47, 55, "missing.mp", "Please load file."},
+        {47, 55, "*.mp", "Please load file."},
     };
     for (bool apply : {false, true}) {
         for (const auto& c : cases) {
@@ -188,8 +190,8 @@ TEST(Gotile, SelectionAndSourceChecks) {
             writeBytes(p.dir / "source.mp", mpHeader());
             writeBytes(p.dir / "*.mp", mpHeader());
             p.in.apply = apply;
-            p.in.regionCaption = c.region;
-            p.in.tileCaption = c.tile;
+            p.in.region = c.region;
+            p.in.tile = c.tile;
             p.in.curfile = *c.source ? (p.dir / c.source).string() : "";
             EXPECT_EQ(p.run(), PassEnd::Refused);
             EXPECT_EQ(p.host.messages, std::vector<std::string>{c.message});

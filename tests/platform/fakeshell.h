@@ -2,7 +2,7 @@
 // A Shell for tests: records what is opened and started; a started batch file "runs" for a
 // number of polls, then ends with a scripted exit status and output, and may write files.
 
-#include "output/shell.h"
+#include "platform/shell.h"
 
 #include <fstream>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
-// Shell over POSIX calls, for the command-line front end (no Qt): batch files run by /bin/sh
+// Shell over POSIX calls, for the window and the command line (no Qt): batch files run by /bin/sh
 // in their own process group, documents opened with xdg-open.
 
-#include "output/shell.h"
+#include "platform/shell.h"
 
 namespace gw {
 

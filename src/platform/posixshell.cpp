@@ -1,4 +1,4 @@
-#include "output/posixshell.h"
+#include "platform/posixshell.h"
 
 #include <cerrno>
 #include <chrono>

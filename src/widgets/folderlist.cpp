@@ -1,4 +1,4 @@
-#include "app/folderlist.h"
+#include "widgets/folderlist.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/shapes.h"
+#include "widgets/shapes.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "shape/shapepreview.h"
 
-#include "preview/testcanvas.h"
+#include "common/testcanvas.h"
 
 #include <gtest/gtest.h>
 

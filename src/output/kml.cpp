@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace gw {
@@ -197,19 +198,10 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         }
     };
 
-    std::error_code ec;
-    if (fs::exists(kmlPath, ec) || fs::is_symlink(kmlPath, ec)) {
-        fs::remove(kmlPath, ec);
-        if (ec || !waitUntilGone(kmlPath, host, 10.0)) {
-            report(fileMessage(kmlPath, ec ? "cannot delete the old file: " + ec.message()
-                                           : "the old file was not deleted within 10 seconds"));
-            finish();
-            return r;
-        }
-    }
-
     try {
-        AppendFile out(kmlPath);
+        // Written beside the old document and renamed over it at the end: a failure or an
+        // interrupt leaves the old document whole, never half a document.
+        AtomicFile out(kmlPath);
         out.line(getstart_kml());
         const long count = kmlFeatureCount(r.pieces);
         std::size_t pos = text.find(marker) + marker.size();
@@ -231,13 +223,20 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
             if (k % 20 == 1)
                 host.progr(std::floor(
                     static_cast<double>(k) / static_cast<double>(r.pieces) * 65.0 + 35.0));
+            if (host.interrupted()) {
+                out.discard();
+                r.stopped = true;
+                report(fileMessage(kmlPath, "interrupted; the file was not changed."));
+                finish();
+                return r;
+            }
             if (host.stopflag()) {
                 r.stopped = true;
                 break;
             }
         }
         out.line(std::string("</Folder>") + AppState::crlf + "</kml>");
-        out.close();
+        out.commit();
         r.written = true;
     } catch (const Error& e) {
         report(e.what());
@@ -249,23 +248,24 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
 bool Savetext(const fs::path& path, std::string_view text, Host& host) {
     host.yield();
     host.yield();
-    bool ok = true;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    // Through a temporary file beside it: never writes through a file or link planted at the
+    // name, and a failure leaves the old file whole.
+    std::unique_ptr<AtomicFile> f;
+    try {
+        f = std::make_unique<AtomicFile>(path);
+    } catch (const Error&) {
         host.message(path.string() + " " + systemError());
-        ok = false;
+        host.message(path.string() + " the file is not open");
+        return false;
     }
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-        std::fwrite("\r\n", 1, 2, f) != 2) {
-        host.message(path.string() + " " + (f ? systemError() : "the file is not open"));
-        ok = false;
+    try {
+        f->line(text);
+        f->commit();
+        return true;
+    } catch (const Error&) {
+        host.message(path.string() + " " + systemError());
     }
-    if (f && std::fclose(f) != 0) {
-        if (ok)
-            host.message(path.string() + " " + systemError());
-        ok = false;
-    }
-    return ok;
+    return false;
 }
 
 void runGE(const fs::path& apppath, Host& host, Shell& shell) {

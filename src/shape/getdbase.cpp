@@ -3,6 +3,7 @@
 
 #include "common/error.h"
 #include "common/numtext.h"
+#include "shape/classlist.h"
 #include "shape/convshp.h"
 
 #include <exception>
@@ -60,6 +61,7 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     shape.classlist.clear();
     shape.table.clear();
     long long i = 1;
+    ClassListIndex classIndex(shape.classlist);
     try {
         DbfReader reader(path);
         shape.table.setFields(reader.fields()); // lvclear, lvheads
@@ -72,10 +74,10 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
             reader.readRecord(r, shape.table);
             // The class is the second field's text (none in a table of one field).
             std::string cls = hasClass ? std::string(shape.table.cell(r, 1)) : std::string();
-            if (!contains(shape.classlist, cls)) {
-                shape.classlist += cls;
-                shape.classlist += ',';
-            }
+            // Added when no piece of the list is the class already (index: same answers as
+            // a search of the whole list, without reading it again for every record).
+            if (!classIndex.contains(cls))
+                classIndex.add(cls);
             shape.recclass.push_back(std::move(cls));
             ++i;
             if (host.stopflag())

@@ -328,11 +328,18 @@ struct FailedSave : RoundTrip {
 };
 
 TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
-    // A folder stands where the temporary file would go.
-    fs::path blocker = file;
-    blocker += ".tmp-" + std::to_string(::getpid());
-    fs::create_directories(blocker);
-    EXPECT_FALSE(savedata(file, defaultData(), defaultTables(), host));
+    // No file can be opened any more (the limit on open files is the next free number).
+    const int next = ::dup(0);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(next);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool saved = savedata(file, defaultData(), defaultTables(), host);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_FALSE(saved);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(file.string()), std::string::npos);
     expectUnchanged();

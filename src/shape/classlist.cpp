@@ -1,5 +1,6 @@
 #include "shape/classlist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -26,15 +27,19 @@ std::uint32_t tagOf(std::uint64_t h) {
 bool ClassListIndex::contains(std::string_view cls) {
     if (cls.empty())
         return true;
-    if (exact_.find(cls) != exact_.end())
-        return true;
     if (cls.size() > list_.size())
         return false;
     if (list_.size() >= std::numeric_limits<std::uint32_t>::max())
         return list_.find(cls) != std::string::npos; // beyond what the index counts
-    Pieces& p = byLength_[cls.size()];
+    if (!exact_.slots.empty() && find(exact_, tagOf(hashOf(cls)), cls))
+        return true;
+    // A class without "," can only be a piece of the list that holds none: those pieces are
+    // indexed apart, which for classes of like lengths are about one per class.
+    const bool commaFree = cls.find(',') == std::string_view::npos;
+    Pieces& p = byLength_[cls.size() * 2 + (commaFree ? 1 : 0)];
     if (p.length == 0) {
         p.length = cls.size();
+        p.commaFree = commaFree;
         for (std::size_t i = 1; i < p.length; ++i)
             p.topPower *= kBase;
         p.slots.assign(64, 0);
@@ -44,9 +49,14 @@ bool ClassListIndex::contains(std::string_view cls) {
 }
 
 void ClassListIndex::add(std::string_view cls) {
+    const std::size_t start = list_.size();
     list_ += cls;
     list_ += ',';
-    exact_.emplace(cls);
+    if (cls.empty() || list_.size() >= std::numeric_limits<std::uint32_t>::max())
+        return;
+    if (exact_.slots.empty())
+        exact_.slots.assign(64, 0);
+    place(exact_, tagOf(hashOf(cls)), static_cast<std::uint32_t>(start));
 }
 
 void ClassListIndex::catchUp(Pieces& p) {
@@ -54,14 +64,18 @@ void ClassListIndex::catchUp(Pieces& p) {
     if (list_.size() < m || p.next > list_.size() - m)
         return;
     const auto* s = reinterpret_cast<const unsigned char*>(list_.data());
-    std::uint64_t h = hashOf(std::string_view(list_).substr(p.next, m));
+    const std::string_view first = std::string_view(list_).substr(p.next, m);
+    std::uint64_t h = hashOf(first);
+    std::size_t commas = static_cast<std::size_t>(std::count(first.begin(), first.end(), ','));
     for (std::size_t i = p.next;; ++i) {
-        insert(p, tagOf(h), static_cast<std::uint32_t>(i));
+        if (!p.commaFree || commas == 0)
+            insert(p, tagOf(h), static_cast<std::uint32_t>(i));
         if (i + m >= list_.size()) {
             p.next = i + 1;
             break;
         }
         h = (h - (s[i] + 1ULL) * p.topPower) * kBase + s[i + m] + 1;
+        commas += (s[i + m] == ',') - (s[i] == ',');
     }
 }
 
@@ -72,8 +86,10 @@ bool ClassListIndex::find(const Pieces& p, std::uint32_t tag, std::string_view t
         if (slot == 0)
             return false;
         if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+            // Any place where the text stands in the list answers yes.
             const std::size_t start = static_cast<std::uint32_t>(slot) - 1;
-            if (std::memcmp(list_.data() + start, text.data(), p.length) == 0)
+            if (start + text.size() <= list_.size() &&
+                std::memcmp(list_.data() + start, text.data(), text.size()) == 0)
                 return true;
         }
     }
@@ -82,7 +98,12 @@ bool ClassListIndex::find(const Pieces& p, std::uint32_t tag, std::string_view t
 bool ClassListIndex::insert(Pieces& p, std::uint32_t tag, std::uint32_t start) {
     if (find(p, tag, std::string_view(list_).substr(start, p.length)))
         return false; // the same piece is indexed already
-    if ((p.used + 1) * 4 > p.slots.size() * 3)
+    place(p, tag, start);
+    return true;
+}
+
+void ClassListIndex::place(Pieces& p, std::uint32_t tag, std::uint32_t start) {
+    if ((p.used + 1) * 2 > p.slots.size()) // at most half full: a miss ends soon
         grow(p);
     const std::size_t mask = p.slots.size() - 1;
     std::size_t k = tag & mask;
@@ -90,7 +111,6 @@ bool ClassListIndex::insert(Pieces& p, std::uint32_t tag, std::uint32_t start) {
         k = (k + 1) & mask;
     p.slots[k] = static_cast<std::uint64_t>(tag) << 32 | (static_cast<std::uint64_t>(start) + 1);
     ++p.used;
-    return true;
 }
 
 void ClassListIndex::grow(Pieces& p) {

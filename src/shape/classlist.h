@@ -3,14 +3,13 @@
 // added when the list does not already hold it anywhere as a piece of its text (a class that
 // is a part of one before it is not added again). This index answers that test in time that
 // does not grow with the list: an exact set of the classes added, then, for a class not among
-// them, a hash index of every piece of the list of the class's length, brought up to date
-// with what was added since it was last asked.
+// them, a hash index of every piece of the list of the class's length (for a class without ","
+// only the pieces without ","), brought up to date with what was added since it was last asked.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace gw {
@@ -27,15 +26,11 @@ public:
     void add(std::string_view cls);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    // The pieces of one length: an open-addressing table of (hash, start + 1).
+    // The pieces of one length (only those without "," for classes without one): an
+    // open-addressing table of (hash, start + 1).
     struct Pieces {
         std::size_t length = 0;
+        bool commaFree = false;
         std::size_t next = 0; // the first start not yet indexed
         std::uint64_t topPower = 1;
         std::vector<std::uint64_t> slots; // hash high half << 32 | start + 1; 0: empty
@@ -45,9 +40,10 @@ private:
     bool insert(Pieces& p, std::uint32_t tag, std::uint32_t start);
     void grow(Pieces& p);
     bool find(const Pieces& p, std::uint32_t tag, std::string_view text) const;
+    void place(Pieces& p, std::uint32_t tag, std::uint32_t start);
 
     std::string& list_;
-    std::unordered_set<std::string, Hash, std::equal_to<>> exact_;
+    Pieces exact_; // the classes added: (hash, start + 1) of each, whatever its length
     std::unordered_map<std::size_t, Pieces> byLength_;
 };
 

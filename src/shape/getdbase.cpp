@@ -6,6 +6,7 @@
 #include "shape/classlist.h"
 #include "shape/convshp.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace gw {
@@ -70,6 +71,9 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
         shape.table.reserveRows(static_cast<std::size_t>(reader.recordsPresent()));
         shape.recclass.reserve(static_cast<std::size_t>(reader.recordsPresent()) + 1);
         const bool hasClass = shape.table.fieldCount() > 1;
+        if (hasClass) // room for every record's class: pages are only taken as it fills
+            shape.classlist.reserve(static_cast<std::size_t>(reader.recordsPresent()) *
+                                    (static_cast<std::size_t>(reader.fields()[1].size) + 1));
         for (int r = 0; r < records; ++r) {
             reader.readRecord(r, shape.table);
             // The class is the second field's text (none in a table of one field).
@@ -93,9 +97,20 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     shape.dbfbusy = false;
 
     if (!shape.classlist.empty()) {
-        for (std::string_view piece : splitView(shape.classlist, ","))
+        // The pieces between the commas (as splitView gives them), without a list of them all.
+        const std::string_view list = shape.classlist;
+        shape.classes.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) +
+                              1);
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            const std::string_view piece = list.substr(
+                start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
             if (!trimBlanks(piece).empty())
                 shape.classes.emplace_back(piece);
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
     }
     host.yield();
 }

@@ -438,7 +438,8 @@ void MainWindow::onDriveChanged(const QString& drive) {
 }
 
 void MainWindow::onFolderChanged(const QString& folder) {
-    state.imgdir = folder.toStdString();
+    if (folder != fromUtf8(state.imgdir)) // the same folder keeps its bytes (a Latin-1 name)
+        state.imgdir = folder.toStdString();
     File1->setFolder(folder);
 }
 

@@ -7,8 +7,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -127,6 +125,12 @@ fs::path settingsPath(const fs::path& apppath) {
     return apppath / "system" / "dadodo.dat";
 }
 
+fs::path badSettingsPath(const fs::path& path) {
+    fs::path bad = path;
+    bad += ".bad";
+    return bad;
+}
+
 std::string settingsText(const SettingsData& data, const GridTables& grid) {
     std::string out;
     out.reserve(16 * kSettingsLines);
@@ -165,17 +169,11 @@ bool savedata(const fs::path& path, const SettingsData& data, const GridTables& 
 
 bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Host& host) {
     std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            host.message(fileMessage(path, "cannot be opened: " + systemError()));
-            return false;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            host.message(fileMessage(path, "cannot be read: " + systemError()));
-            return false;
-        }
+    try {
+        bytes = readRegularFile(path); // a folder or a FIFO is refused, never waited on
+    } catch (const Error& e) {
+        host.message(e.what());
+        return false;
     }
 
     LineReader lines(bytes);
@@ -208,7 +206,17 @@ bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Ho
         for (int i = 0; i < 9; ++i)
             lines.integer16();
     } catch (const ReadStop& stop) {
-        host.message(fileMessage(path, stop.what));
+        // The next save writes every item; the user's values after the bad line are kept in a
+        // copy of the file as it was.
+        std::string text = fileMessage(path, stop.what);
+        const fs::path bad = badSettingsPath(path);
+        try {
+            writeFileAtomic(bad, bytes);
+            text += ". The file is kept as " + bad.string() + ".";
+        } catch (const Error& e) {
+            text += ". A copy could not be kept: " + std::string(e.what());
+        }
+        host.message(text);
         return false;
     }
     return true;

@@ -45,6 +45,8 @@ constexpr int kReservedValue = 56;
 
 // apppath + "/system/dadodo.dat".
 std::filesystem::path settingsPath(const std::filesystem::path& apppath);
+// The copy of a settings file that could not be read whole: path + ".bad".
+std::filesystem::path badSettingsPath(const std::filesystem::path& path);
 
 // Line number (from 1) of the longitude correction of region r, tile t; the latitude
 // correction is on the next line.
@@ -65,9 +67,11 @@ bool savedata(const std::filesystem::path& path, const SettingsData& data, const
 // loaddata, the reading part: lays the file's items over `data` and `grid` in order. Recent
 // entries naming a missing file become a single space; the map number is taken only when it
 // reads as a number other than 0; the reserved lines are read and dropped.
-// When the file cannot be opened, ends early, or a number line holds no number, a message
-// naming the file (and the line) goes to the host, reading stops there, the items before it
-// keep their new values and false is returned.
+// When the file cannot be opened (or is no regular file: a folder, a FIFO), ends early, or a
+// number line holds no number, a message naming the file (and the line) goes to the host,
+// reading stops there, the items before it keep their new values and false is returned. A file
+// read in part is first copied as badSettingsPath (the message says so), so that the next save,
+// which writes every item, loses none of the user's values.
 bool readSettings(const std::filesystem::path& path, SettingsData& data, GridTables& grid,
                   Host& host);
 

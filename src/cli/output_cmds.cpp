@@ -3,6 +3,7 @@
 
 #include "app/settingsfile.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
@@ -18,6 +19,10 @@
 #include <optional>
 #include <string>
 
+#include <cerrno>
+
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gw::cli {
@@ -26,111 +31,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
-}
-
-// Host of the command line: messages on standard error, questions answered yes and the answer
-// shown (the command replaces what it was asked to write), Ctrl-C as STOP.
-class CliHost : public Host {
-public:
-    explicit CliHost(const char* command) : command_(command) {
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &old_);
-    }
-    ~CliHost() override { sigaction(SIGINT, &old_, nullptr); }
-    CliHost(const CliHost&) = delete;
-    CliHost& operator=(const CliHost&) = delete;
-
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
-    void setProgress(double) override {}
-    void yield() override {}
-    bool stopflag() const override { return interrupted != 0; }
-    void clearStop() override {}
-    void activity(const std::string&, bool) override {}
-    void status(const std::string&) override {}
-    void message(const std::string& text) override {
-        ++messages;
-        std::fprintf(stderr, "gridwell-cli %s: %s\n", command_, text.c_str());
-    }
-    bool askYesNo(const std::string& text) override { return answerYes(text); }
-    bool askOkCancel(const std::string& text) override { return answerYes(text); }
-
-    int messages = 0;
-
-private:
-    bool answerYes(const std::string& text) {
-        std::fprintf(stderr, "gridwell-cli %s: %s (answered yes)\n", command_, text.c_str());
-        return true;
-    }
-
-    const char* command_;
-    struct sigaction old_ {};
-};
-
-// A simple reader of "--name value" options and positional arguments.
-class Options {
-public:
-    Options(const Args& args, const char* command) : command_(command) {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a == "--help" || a == "-h") {
-                help = true;
-            } else if (a.size() > 1 && a[0] == '-') {
-                if (i + 1 >= args.size()) {
-                    error("option " + a + " needs a value");
-                    return;
-                }
-                named_.emplace_back(a, args[++i]);
-            } else {
-                positional.push_back(a);
-            }
-        }
-    }
-    std::optional<std::string> take(const std::string& name) {
-        for (auto it = named_.begin(); it != named_.end(); ++it)
-            if (it->first == name) {
-                std::string v = it->second;
-                named_.erase(it);
-                return v;
-            }
-        return std::nullopt;
-    }
-    // False (after a message) when options are left that the command does not know.
-    bool allTaken() {
-        for (const auto& [name, value] : named_)
-            error("unknown option " + name);
-        return named_.empty() && ok;
-    }
-    void error(const std::string& text) {
-        std::fprintf(stderr, "gridwell-cli %s: %s\n", command_, text.c_str());
-        ok = false;
-    }
-
-    std::vector<std::string> positional;
-    bool help = false;
-    bool ok = true;
-
-private:
-    const char* command_;
-    std::vector<std::pair<std::string, std::string>> named_;
-};
-
 // The Lat and Lon box texts of a tile ("SU55": region SU, tile 55) from a settings file, the
-// built-in corrections when the file does not exist.
+// built-in corrections when the file does not exist. Nothing, with the exit code in `exit`,
+// when the tile is wrong (2) or the settings file cannot be read (1).
 std::optional<Correction> tileCorrection(const std::string& tile, const fs::path& settings,
-                                         std::string& woodland, Options& o, Host& host) {
+                                         std::string& woodland, const OptionParser& o, Host& host,
+                                         int& exit) {
     const int region = tile.size() == 4 ? regionIndex(tile.substr(0, 2)) : 0;
     const bool digits = tile.size() == 4 && std::isdigit(static_cast<unsigned char>(tile[2])) &&
                         std::isdigit(static_cast<unsigned char>(tile[3]));
     if (region == 0 || !digits) {
-        o.error("--tile wants a region code and two digits, such as SU55");
+        exit = o.usageError("--tile wants a region code and two digits, such as SU55");
         return std::nullopt;
     }
     const int t = (tile[2] - '0') * 10 + (tile[3] - '0');
@@ -139,12 +50,39 @@ std::optional<Correction> tileCorrection(const std::string& tile, const fs::path
     std::error_code ec;
     if (fs::exists(settings, ec)) {
         SettingsData data;
-        if (!readSettings(settings, data, grid, host))
+        if (!readSettings(settings, data, grid, host)) {
+            exit = kExitFailed;
             return std::nullopt;
+        }
         woodland = data.woodland;
     }
     return Correction{shortestSingle(grid.corrlat[region][t]),
                       shortestSingle(grid.corrlon[region][t])};
+}
+
+// Working folders of img runs whose process has ended (killed before it could clean up).
+void removeStaleWorkFolders(const fs::path& tmp) {
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string prefix = "gridwell-img-";
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos)
+            continue;
+        const std::string pidText = name.substr(prefix.size(), dash - prefix.size());
+        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos ||
+            pidText.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+        struct stat st {};
+        if (::kill(pid, 0) == 0 || errno != ESRCH || ::lstat(it->path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        std::error_code rec;
+        fs::remove_all(it->path(), rec);
+    }
 }
 
 const char* kCorrectHelp =
@@ -154,11 +92,15 @@ const char* kCorrectHelp =
     "when it exists; it may be SRC.mp itself). Woodland sections get the type code of the\n"
     "woodland text (as in the window's woodland box, default \"Forest (0x50)\" or the settings\n"
     "file's), water sections 0x3c. --tile takes the tile's saved correction from the settings\n"
-    "file (default: system/dadodo.dat beside the program; built-in values without one).\n";
+    "file (default: system/dadodo.dat beside the program; built-in values without one).\n"
+    "The target is replaced only once the new one is written whole; an interrupt\n"
+    "(Ctrl-C, SIGTERM, SIGHUP) leaves it as it was.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
 const char* kKmlHelp = "Usage: gridwell-cli kml SRC.mp [-o FILE]\n"
                        "Writes the lines (or, without lines, the areas) of SRC.mp as a KML\n"
-                       "document, by default SRC with the extension .kml.\n";
+                       "document, by default SRC with the extension .kml.\n"
+                       "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
 const char* kImgHelp =
     "Usage: gridwell-cli img TARGET.mp --mapname NNNNNNNN [--layer N] [--jar PATH] [-o DIR]\n"
@@ -166,51 +108,50 @@ const char* kImgHelp =
     "folder; an existing map is replaced). --jar defaults to\n"
     "/usr/share/mkgmap/mkgmap.jar (apt-get install mkgmap default-jre-headless), --layer\n"
     "(the draw priority) to 10.\n"
-    "Waits for mkgmap; Ctrl-C stops it.\n"
-    "With --gmapsupp it builds a device map instead (see 'img --gmapsupp --help').\n";
+    "Waits for mkgmap; Ctrl-C, SIGTERM or SIGHUP end it (java included).\n"
+    "With --gmapsupp it builds a device map instead (see 'img --gmapsupp --help').\n"
+    "The map's path is printed on standard output.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
 } // namespace
 
 int correct(const Args& args) {
-    Options o(args, "correct");
-    if (o.help) {
-        std::fputs(kCorrectHelp, stdout);
-        return 0;
-    }
-    CliHost host("correct");
-    const auto lat = o.take("--lat");
-    const auto lon = o.take("--lon");
-    const auto tile = o.take("--tile");
-    const auto settings = o.take("--settings");
-    const auto woodlandOpt = o.take("--woodland");
-    if (!o.allTaken() || o.positional.size() != 2) {
-        if (o.ok)
-            o.error("wants SRC.mp and TARGET.mp");
-        std::fputs(kCorrectHelp, stderr);
-        return 2;
-    }
+    OptionParser o("correct", kCorrectHelp);
+    for (const char* name : {"--lat", "--lon", "--tile", "--settings", "--woodland"})
+        o.value(name);
+    if (!o.parse(args))
+        return o.exitCode();
+    ConsoleHost host("correct");
+    const auto lat = o.get("--lat");
+    const auto lon = o.get("--lon");
+    const auto tile = o.get("--tile");
+    const auto settings = o.get("--settings");
+    const auto woodlandOpt = o.get("--woodland");
+    if (o.positional().size() != 2)
+        return o.usageError("wants SRC.mp and TARGET.mp");
     std::string woodland = "Forest (0x50)";
     std::optional<Correction> corr;
     if (tile && !lat && !lon) {
-        if (settings && !fs::is_regular_file(*settings)) {
-            o.error(*settings + ": no such settings file");
-            return 1;
+        std::error_code ec;
+        if (settings && !fs::exists(*settings, ec)) {
+            host.say(*settings + ": no such settings file");
+            return kExitFailed;
         }
+        int exit = kExitFailed;
         corr = tileCorrection(*tile, settings ? fs::path(*settings) : settingsPath(programFolder()),
-                              woodland, o, host);
+                              woodland, o, host, exit);
         if (woodland.find("0x") == std::string::npos)
             woodland = "Forest (City Park:0x17)";
         if (!corr)
-            return 2;
+            return exit;
     } else if (lat && lon && !tile && !settings) {
-        if (!beginsWithNumber(*lat) || !beginsWithNumber(*lon)) {
-            o.error("--lat and --lon want numbers in degrees, such as 0.0002");
-            return 2;
-        }
+        if (!beginsWithNumber(*lat) || !beginsWithNumber(*lon))
+            return o.usageError("--lat and --lon want numbers in degrees, such as 0.0002");
         corr = Correction{*lat, *lon};
+        if (std::string problem = correctionProblem(*corr); !problem.empty())
+            return o.usageError(problem);
     } else {
-        o.error("give either --lat and --lon, or --tile (with --settings)");
-        return 2;
+        return o.usageError("give either --lat and --lon, or --tile (with --settings)");
     }
     if (woodlandOpt)
         woodland = *woodlandOpt;
@@ -219,103 +160,96 @@ int correct(const Args& args) {
     in.apply = true;
     in.region = 0; // the command line names no region or tile: the correction is given
     in.tile = 0;
-    in.curfile = o.positional[0];
-    in.target = o.positional[1];
+    in.curfile = o.positional()[0];
+    in.target = o.positional()[1];
     in.boxes = *corr;
     in.combo2 = woodland;
     in.apppath = programFolder();
     if (!fs::is_regular_file(in.curfile)) {
-        o.error(in.curfile + ": no such file");
-        return 1;
+        host.say(in.curfile + ": no such file");
+        return kExitFailed;
     }
     PosixShell shell;
     const PassEnd end = gotile(in, host, shell, nullptr);
-    if (end == PassEnd::Stopped)
-        host.message("stopped; " + in.target + " holds the sections written so far");
-    return end == PassEnd::Done ? 0 : 1;
+    return end == PassEnd::Done ? kExitOk : kExitFailed;
 }
 
 int kml(const Args& args) {
-    Options o(args, "kml");
-    if (o.help) {
-        std::fputs(kKmlHelp, stdout);
-        return 0;
-    }
-    const auto out = o.take("-o");
-    if (!o.allTaken() || o.positional.size() != 1) {
-        if (o.ok)
-            o.error("wants one SRC.mp");
-        std::fputs(kKmlHelp, stderr);
-        return 2;
-    }
-    const fs::path src = o.positional[0];
+    OptionParser o("kml", kKmlHelp);
+    o.value("-o", "--output");
+    if (!o.parse(args))
+        return o.exitCode();
+    if (o.positional().size() != 1)
+        return o.usageError("wants one SRC.mp");
+    ConsoleHost host("kml");
+    const fs::path src = o.positional()[0];
     if (!fs::is_regular_file(src)) {
-        o.error(src.string() + ": no such file");
-        return 1;
+        host.say(src.string() + ": no such file");
+        return kExitFailed;
     }
-    CliHost host("kml");
     const std::string text = loadtext(src, &host);
+    const auto out = o.get("-o");
     const fs::path target = out ? fs::path(*out) : fs::path(src).replace_extension(".kml");
     const KmlResult r = convgoog(text, target, host);
-    if (r.written)
-        std::fprintf(stderr, "%s: %ld of %ld features written\n", target.c_str(), r.features,
-                     r.pieces);
-    return r.written && !r.failed && !r.stopped ? 0 : 1;
+    if (r.written) {
+        host.say(target.string() + ": " + std::to_string(r.features) + " of " +
+                 std::to_string(r.pieces) + " features written");
+        std::printf("%s\n", target.c_str());
+    }
+    return r.written && !r.failed && !r.stopped ? kExitOk : kExitFailed;
 }
 
 int img(const Args& args) {
     if (wantsDeviceMap(args))
         return imgDevice(args);
-    Options o(args, "img");
-    if (o.help) {
-        std::fputs(kImgHelp, stdout);
-        return 0;
-    }
-    const auto mapname = o.take("--mapname");
-    const auto layer = o.take("--layer");
-    const auto jar = o.take("--jar");
-    const auto dir = o.take("-o");
-    if (!o.allTaken() || o.positional.size() != 1 || !mapname) {
-        if (o.ok)
-            o.error("wants TARGET.mp and --mapname");
-        std::fputs(kImgHelp, stderr);
-        return 2;
-    }
-    if (!mapNumberOk(*mapname)) {
-        o.error("--mapname wants exactly eight digits, such as 11110000");
-        return 2;
-    }
+    OptionParser o("img", kImgHelp);
+    o.value("--mapname");
+    o.value("--layer");
+    o.value("--jar");
+    o.value("-o", "--output");
+    if (!o.parse(args))
+        return o.exitCode();
+    const auto mapname = o.get("--mapname");
+    const auto layer = o.get("--layer");
+    const auto jar = o.get("--jar");
+    const auto dir = o.get("-o");
+    if (o.positional().size() != 1 || !mapname)
+        return o.usageError("wants TARGET.mp and --mapname");
+    if (!mapNumberOk(*mapname))
+        return o.usageError("--mapname wants exactly eight digits, such as 11110000");
+    ConsoleHost host("img");
     std::error_code ec;
-    if (!fs::is_regular_file(o.positional[0], ec)) {
-        o.error(o.positional[0] + ": no such file");
-        return 1;
+    if (!fs::is_regular_file(o.positional()[0], ec)) {
+        host.say(o.positional()[0] + ": no such file");
+        return kExitFailed;
     }
     const fs::path imgdir = fs::absolute(dir ? fs::path(*dir) : fs::current_path(), ec);
     if (!fs::is_directory(imgdir, ec)) {
-        o.error(imgdir.string() + ": no such folder");
-        return 1;
+        host.say(imgdir.string() + ": no such folder");
+        return kExitFailed;
     }
     // mkgmap runs in a private working folder: run2.bat and its output stay out of the way.
-    std::string work = (fs::temp_directory_path(ec) / "gridwell-img-XXXXXX").string();
+    // Its name holds this process's number, so a later run knows one that was left behind.
+    const fs::path tmp = fs::temp_directory_path(ec);
+    removeStaleWorkFolders(tmp);
+    std::string work = (tmp / ("gridwell-img-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(work.data())) {
-        o.error("cannot make a working folder: " + systemError());
-        return 1;
+        host.say("cannot make a working folder: " + systemError());
+        return kExitFailed;
     }
-    CliHost host("img");
     ImgBuild b;
     b.apppath = work;
     b.imgdir = imgdir.string();
     b.jarpath = jar ? fs::absolute(*jar, ec).string() : std::string();
     b.mapNumberText = *mapname;
     b.layer = layer ? *layer : "10";
-    b.target = fs::absolute(o.positional[0], ec).string();
+    b.target = fs::absolute(o.positional()[0], ec).string();
     PosixShell shell;
     const ImgResult r = createImg(b, true, host, shell);
     fs::remove_all(work, ec);
     if (r == ImgResult::Built)
-        std::fprintf(stderr, "%s\n",
-                     (imgdir / (std::string(trimBlanks(*mapname)) + ".img")).c_str());
-    return r == ImgResult::Built ? 0 : 1;
+        std::printf("%s\n", (imgdir / (std::string(trimBlanks(*mapname)) + ".img")).c_str());
+    return r == ImgResult::Built ? kExitOk : kExitFailed;
 }
 
 } // namespace gw::cli

@@ -14,6 +14,7 @@ struct AppState {
     std::string jarpath;           // full path of mkgmap.jar
     std::string curfile;           // current source file
     bool corrdone = false;         // a correction was applied since the last Open or check
+    bool corrstopped = false;      // that correction was ended by STOP: the target is partial
     bool dirty = false;            // correction boxes edited and not saved
     int regsel = -1;               // selected region 1..55, -1 for none
     int tilesel = -1;              // selected tile 0..99, -1 for none

@@ -33,6 +33,10 @@ public:
     virtual bool stopflag() const = 0;
     virtual void clearStop() = 0;
 
+    // The process is asked to end (Ctrl-C, SIGTERM, SIGHUP at the command line): unlike STOP,
+    // the work is abandoned and the file it was replacing is left as it was. Never cleared.
+    virtual bool interrupted() const { return false; }
+
     // Activity caption under the progress bar ("Creating mp", "Converting", ...).
     virtual void activity(const std::string& caption, bool visible) = 0;
 

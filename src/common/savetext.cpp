@@ -1,9 +1,9 @@
 #include "common/savetext.h"
 
 #include "common/error.h"
-#include "common/textfile.h" // systemError
+#include "common/textfile.h" // AtomicFile, systemError
 
-#include <cstdio>
+#include <memory>
 
 namespace gw {
 
@@ -12,23 +12,24 @@ namespace fs = std::filesystem;
 bool Savetext(const fs::path& path, std::string_view text, Host& host) {
     host.yield();
     host.yield();
-    bool ok = true;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    // Through a temporary file beside it: never writes through a file or link planted at the
+    // name, and a failure leaves the old file whole.
+    std::unique_ptr<AtomicFile> f;
+    try {
+        f = std::make_unique<AtomicFile>(path);
+    } catch (const Error&) {
         host.message(path.string() + " " + systemError());
-        ok = false;
+        host.message(path.string() + " the file is not open");
+        return false;
     }
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-        std::fwrite("\r\n", 1, 2, f) != 2) {
-        host.message(path.string() + " " + (f ? systemError() : "the file is not open"));
-        ok = false;
+    try {
+        f->line(text);
+        f->commit();
+        return true;
+    } catch (const Error&) {
+        host.message(path.string() + " " + systemError());
     }
-    if (f && std::fclose(f) != 0) {
-        if (ok)
-            host.message(path.string() + " " + systemError());
-        ok = false;
-    }
-    return ok;
+    return false;
 }
 
 } // namespace gw

@@ -8,6 +8,9 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gw {
@@ -93,29 +96,213 @@ std::string loadtext(const fs::path& path, Host* host) {
     return text;
 }
 
-void writeFileAtomic(const fs::path& path, std::string_view bytes) {
-    fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        throw Error(fileMessage(path, systemError()));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = ok && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    std::string err = ok ? std::string() : systemError();
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = systemError();
+namespace {
+
+constexpr std::string_view kTempPrefix = ".gw-";
+
+bool allDigits(std::string_view t) {
+    if (t.empty() || t.size() > 10)
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+long digitsValue(std::string_view t) {
+    long v = 0;
+    for (char c : t)
+        v = v * 10 + (c - '0');
+    return v;
+}
+
+bool processEnded(long pid) {
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+mode_t currentUmask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        throw Error(fileMessage(path, err));
+}
+
+} // namespace
+
+bool isOurTemporaryName(std::string_view name, long& pid) {
+    // .gw-PID-XXXXXX
+    if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
+        const std::string_view rest = name.substr(kTempPrefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash != std::string_view::npos && rest.size() - dash - 1 == 6 &&
+            allDigits(rest.substr(0, dash))) {
+            pid = digitsValue(rest.substr(0, dash));
+            return true;
+        }
+        return false;
     }
+    // .NAME.part-PID (earlier correction passes) and dadodo.dat.tmp-PID (earlier settings
+    // writes)
+    for (std::string_view tag : {std::string_view(".part-"), std::string_view(".tmp-")}) {
+        const std::size_t at = name.rfind(tag);
+        if (at == std::string_view::npos || at == 0 || !allDigits(name.substr(at + tag.size())))
+            continue;
+        if (tag == ".part-" ? name.front() != '.' : name.substr(0, at) != "dadodo.dat")
+            continue;
+        pid = digitsValue(name.substr(at + tag.size()));
+        return true;
+    }
+    return false;
+}
+
+int removeStaleTemporaries(const fs::path& folder) {
+    int removed = 0;
     std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw Error(fileMessage(path, ec.message()));
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return 0;
+    const uid_t me = ::geteuid();
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        long pid = 0;
+        if (!isOurTemporaryName(name, pid) || !processEnded(pid))
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
     }
+    return removed;
+}
+
+AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
+    fs::path folder = target.parent_path();
+    removeStaleTemporaries(folder);
+    std::string name = (folder.empty() ? std::string() : folder.string() + "/") +
+                       std::string(kTempPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw WriteError(fileMessage(target, "cannot be written: " + systemError()));
+    temp_ = name;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const std::string why = systemError();
+        ::close(fd);
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        throw WriteError(fileMessage(target, "cannot be written: " + why));
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+}
+
+AtomicFile::~AtomicFile() {
+    discard();
+}
+
+void AtomicFile::discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+void AtomicFile::fail(const std::string& why) {
+    discard();
+    throw WriteError(fileMessage(target_, why));
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    if (!file_)
+        throw WriteError(fileMessage(target_, "file is not open"));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        fail(systemError());
+}
+
+void AtomicFile::line(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+void AtomicFile::commit() {
+    if (!file_)
+        throw WriteError(fileMessage(target_, "file is not open"));
+    // The mode of the file replaced (followed when the target is a link), else the usual one.
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    if (std::fflush(file_) != 0)
+        fail(systemError());
+    const int fd = ::fileno(file_);
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        fail(systemError());
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0)
+        fail(systemError());
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        fail(err == EISDIR ? std::string("this is a folder, not a file")
+                           : "cannot be replaced: " + std::string(std::strerror(err)));
+    }
+    temp_.clear();
+    syncFolder(target_.parent_path());
+}
+
+void writeFileAtomic(const fs::path& path, std::string_view bytes) {
+    AtomicFile f(path);
+    f.write(bytes);
+    f.commit();
+}
+
+std::string readRegularFile(const fs::path& path) {
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; the type is checked on the open file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw Error(fileMessage(path, "cannot be opened: " + systemError()));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        throw Error(fileMessage(path, folder ? "this is a folder, not a file"
+                                             : "this is not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const std::string why = systemError();
+            ::close(fd);
+            throw Error(fileMessage(path, "cannot be read: " + why));
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 namespace {

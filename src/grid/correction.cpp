@@ -8,6 +8,7 @@
 #include "polish/polish.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -54,18 +55,6 @@ void appendShifted(std::string& out, std::string_view text, double correction) {
         out += fixed5Text(addCorrection(text, correction));
 }
 
-// A temporary file beside the target, created empty; empty path and a message when it cannot be.
-fs::path createPartFile(const fs::path& target, Host& host) {
-    fs::path part = target.parent_path() /
-                    ("." + target.filename().string() + ".part-" + std::to_string(::getpid()));
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) {
-        host.message(fileMessage(target, "cannot be written: " + systemError()));
-        return {};
-    }
-    std::fclose(f);
-    return part;
-}
 
 } // namespace
 
@@ -126,6 +115,15 @@ std::string add_(std::string_view section, std::string_view woodtype, double lat
     return out;
 }
 
+std::string correctionProblem(const Correction& boxes) {
+    const double lat = leadingNumber(boxes.lat);
+    const double lon = leadingNumber(boxes.lon);
+    if (std::isfinite(lat) && std::isfinite(lon))
+        return {};
+    return "The correction is not a finite number (Lat: " + boxes.lat + ", Lon: " + boxes.lon +
+           "). Nothing was written.";
+}
+
 std::string targetProblem(const fs::path& target) {
     if (target.empty())
         return "Please enter the name of the target file.";
@@ -149,44 +147,48 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
     host.progr(20);
     host.clearStop();
 
+    if (std::string problem = correctionProblem(boxes); !problem.empty()) {
+        host.message(problem);
+        return PassEnd::Failed;
+    }
     if (std::string problem = targetProblem(target); !problem.empty()) {
         host.message(problem);
         return PassEnd::Failed;
     }
-    const fs::path part = createPartFile(target, host);
-    if (part.empty())
-        return PassEnd::Failed;
 
     host.activity("Converting", true);
     BusyScope busy(host);
     const PolishSections sections(text, SectionCut::AtTag);
     const std::size_t n = sections.count();
 
-    std::error_code ec;
     try {
-        AppendFile out(part);
+        // A temporary file beside the target, renamed over it at the end: it keeps the target's
+        // mode, and an interrupt or a failure leaves the old target whole.
+        AtomicFile out(target);
         out.line(sections.head());
         std::string section;
         for (std::size_t k = 1; k <= n; ++k) {
             section.clear();
             add_(section, sections.section(k), woodtype, latCorr, lonCorr);
             out.line(section);
+            if (host.interrupted()) {
+                out.discard();
+                host.message(fileMessage(target, "interrupted; the target file was not changed."));
+                return PassEnd::Failed;
+            }
             if (k % 20 != 0)
                 host.progr(static_cast<double>(k) / static_cast<double>(n) * 100.0);
             else if (host.stopflag())
                 break;
         }
-        out.close();
+        if (host.interrupted()) {
+            out.discard();
+            host.message(fileMessage(target, "interrupted; the target file was not changed."));
+            return PassEnd::Failed;
+        }
+        out.commit();
     } catch (const Error& e) {
-        fs::remove(part, ec);
         host.message(std::string(e.what()) + "\nThe target file was not changed.");
-        return PassEnd::Failed;
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(part, ec);
-        host.message(fileMessage(target, "cannot be replaced: " + why));
         return PassEnd::Failed;
     }
     return host.stopflag() ? PassEnd::Stopped : PassEnd::Done;
@@ -234,6 +236,8 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
         else
             end = convert2(text, target, woodtype(in.combo2), in.boxes, host);
     }
+    if (end == PassEnd::Stopped && in.apply)
+        host.status(stoppedPassStatus(target.string()));
     if (end == PassEnd::Done && !in.apply) {
         const std::string shifted = loadtext(target, &host);
         host.clearStop();

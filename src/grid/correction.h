@@ -30,12 +30,23 @@ std::string add_(std::string_view section, std::string_view woodtype, double lat
 
 enum class PassEnd { Refused, Done, Stopped, Failed };
 
+// What is wrong with the Lat and Lon box texts (empty when nothing is): a correction that is
+// not a finite number ("1e400") would write "0.00000" for every coordinate.
+std::string correctionProblem(const Correction& boxes);
+
+// The status line after STOP ended an applied pass: the target holds part of the map only.
+inline std::string stoppedPassStatus(const std::string& target) {
+    return "STOP: " + target + " is incomplete (it holds the sections written before STOP)";
+}
+
 // What is wrong with a target path before anything is written (empty when nothing is).
 std::string targetProblem(const std::filesystem::path& target);
 
 // convert2: writes piece 0 and every rewritten section, each followed by CR LF, into a
-// temporary file beside the target, renamed over the target when the pass ends (also when STOP
-// ended it). STOP is honoured on every 20th section; the bar moves on the others.
+// temporary file beside the target (AtomicFile), renamed over the target when the pass ends
+// (also when STOP ended it). STOP is honoured on every 20th section; the bar moves on the
+// others. An interrupt (Host::interrupted) or a failure leaves the old target as it was and no
+// temporary file; a correction that is not finite is refused before anything is written.
 PassEnd convert2(std::string_view text, const std::filesystem::path& target,
                  std::string_view woodtype, const Correction& boxes, Host& host);
 
@@ -52,7 +63,8 @@ struct GotileInput {
 
 // gotile: the selection and source checks, then the pass; for a check the shifted map is
 // written as fr0.kml and opened. updatmf (may be empty) puts the source on the recent list.
-// Apply sets corrdone when the result is Done or Stopped.
+// Apply sets corrdone when the result is Done or Stopped; after Stopped the status line says
+// that the target is incomplete (stoppedPassStatus).
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf);
 

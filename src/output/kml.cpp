@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace gw {
@@ -258,19 +259,10 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         }
     };
 
-    std::error_code ec;
-    if (fs::exists(kmlPath, ec) || fs::is_symlink(kmlPath, ec)) {
-        fs::remove(kmlPath, ec);
-        if (ec || !waitUntilGone(kmlPath, host, 10.0)) {
-            report(fileMessage(kmlPath, ec ? "cannot delete the old file: " + ec.message()
-                                           : "the old file was not deleted within 10 seconds"));
-            finish();
-            return r;
-        }
-    }
-
     try {
-        AppendFile out(kmlPath);
+        // Written beside the old document and renamed over it at the end: a failure or an
+        // interrupt leaves the old document whole, never half a document.
+        AtomicFile out(kmlPath);
         out.line(getstart_kml());
         const long count = kmlFeatureCount(r.pieces);
         for (long k = 1; k <= count; ++k) {
@@ -288,13 +280,20 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
             if (k % 20 == 1)
                 host.progr(std::floor(
                     static_cast<double>(k) / static_cast<double>(r.pieces) * 65.0 + 35.0));
+            if (host.interrupted()) {
+                out.discard();
+                r.stopped = true;
+                report(fileMessage(kmlPath, "interrupted; the file was not changed."));
+                finish();
+                return r;
+            }
             if (host.stopflag()) {
                 r.stopped = true;
                 break;
             }
         }
         out.line(std::string("</Folder>") + AppState::crlf + "</kml>");
-        out.close();
+        out.commit();
         r.written = true;
     } catch (const Error& e) {
         report(e.what());

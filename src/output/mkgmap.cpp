@@ -6,8 +6,13 @@
 #include "common/textfile.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gw {
 
@@ -69,13 +74,18 @@ std::string layerText(std::string_view combo1) {
     return std::string(combo1);
 }
 
-std::string shortpath(const fs::path& target, const fs::path& apppath) {
+std::string shortpath(const fs::path& target, const fs::path& apppath, std::string* why) {
+    const auto refuse = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return std::string();
+    };
     if (target.empty())
-        return {};
+        return refuse("no target file is named");
     std::error_code ec;
     const fs::path abs = fs::absolute(target, ec);
     if (ec || !fs::exists(abs, ec))
-        return {};
+        return refuse(fileMessage(target, "no such file"));
     if (isPlainShellWord(abs.string()))
         return abs.string();
     std::string name = abs.filename().string();
@@ -86,12 +96,70 @@ std::string shortpath(const fs::path& target, const fs::path& apppath) {
         name = "target.mp";
     const fs::path folder = apppath / "system" / "links";
     fs::create_directories(folder, ec);
+    // Only a real folder of this user: a link or someone else's folder could lead outside.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return refuse(fileMessage(folder, "is not a folder of this user; no link is made in it"));
     const fs::path link = folder / name;
-    fs::remove(link, ec);
-    fs::create_symlink(abs, link, ec);
-    if (ec)
-        return {};
+    if (::lstat(link.c_str(), &st) == 0) {
+        // Only a link of this user (one made by an earlier build) is replaced.
+        if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
+            return refuse(fileMessage(link, "is in the way and not a link made by this program"));
+        if (::unlink(link.c_str()) != 0)
+            return refuse(fileMessage(link, "cannot be replaced: " + systemError()));
+    }
+    if (::symlink(abs.c_str(), link.c_str()) != 0)
+        return refuse(fileMessage(link, "cannot be made: " + systemError()));
     return "system/links/" + name;
+}
+
+std::string mapBoundsProblem(const fs::path& mp) {
+    std::FILE* f = std::fopen(mp.c_str(), "rb");
+    if (!f)
+        return fileMessage(mp, "cannot be read: " + systemError());
+    std::string line;
+    long number = 0;
+    std::string problem;
+    char buf[1 << 16];
+    std::size_t n;
+    const auto check = [&](std::string_view l) {
+        ++number;
+        const std::string_view t = trimBlanks(l);
+        if (t.substr(0, 4) != "Data")
+            return;
+        for (std::size_t open = t.find('('); open != std::string_view::npos && problem.empty();
+             open = t.find('(', open + 1)) {
+            const std::size_t close = t.find(')', open);
+            const std::string pair(t.substr(open + 1, close == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : close - open - 1));
+            const std::size_t comma = pair.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const double lat = std::strtod(pair.c_str(), nullptr);
+            const double lon = std::strtod(pair.c_str() + comma + 1, nullptr);
+            if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0))
+                problem = fileMessage(mp, "line " + std::to_string(number) + ": (" + pair +
+                                              ") is not latitude and longitude in degrees; no "
+                                              "map is built from it.");
+        }
+    };
+    while (problem.empty() && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < n && problem.empty(); ++i) {
+            if (buf[i] != '\n')
+                continue;
+            line.append(buf + from, i - from);
+            check(line);
+            line.clear();
+            from = i + 1;
+        }
+        line.append(buf + from, n - from);
+    }
+    if (problem.empty() && !line.empty())
+        check(line);
+    std::fclose(f);
+    return problem;
 }
 
 std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberText,
@@ -122,6 +190,8 @@ ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& she
         host.message("Please click 'Apply Correction'.");
         return ImgResult::Refused;
     }
+    if (build.fromStoppedPass && !host.askYesNo(stoppedPassQuestion(build.target)))
+        return ImgResult::Refused;
     return mkgmap(build, host, shell);
 }
 
@@ -137,15 +207,26 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         host.message("Cannot locate mkgmap.jar. Check Preferences.");
         return ImgResult::Refused;
     }
+    // mkgmap stalls or fails on coordinates that are not degrees (projected data).
+    if (std::string problem = mapBoundsProblem(build.target); !problem.empty()) {
+        host.message(problem);
+        return ImgResult::Refused;
+    }
     const std::string number(trimBlanks(build.mapNumberText));
     const fs::path dest = fs::path(build.imgdir) / (number + ".img");
     std::error_code ec;
     if (fs::exists(dest, ec) && !host.askYesNo(dest.string() + " exists. Overwrite?"))
         return ImgResult::Refused;
 
+    std::string linkProblem;
+    const std::string shortTarget = shortpath(build.target, build.apppath, &linkProblem);
+    if (shortTarget.empty()) {
+        host.message(unsuccessful(dest, linkProblem));
+        return ImgResult::Failed;
+    }
     BusyScope scope(host, BusyScope::WithBar);
-    const std::string line = mkgmapCommandLine(jar, build.mapNumberText, layerText(build.layer),
-                                               shortpath(build.target, build.apppath));
+    const std::string line =
+        mkgmapCommandLine(jar, build.mapNumberText, layerText(build.layer), shortTarget);
     const fs::path bat = build.apppath / "run2.bat";
     const fs::path produced = build.apppath / (number + ".img");
     fs::remove(produced, ec); // a map left by an earlier run is not this run's result
@@ -190,6 +271,10 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         host.message(unsuccessful(dest, produced.string() + " did not appear.\n" + printed));
         return ImgResult::Failed;
     }
+
+    // The IMG folder is the working folder: mkgmap's own file is the map, nothing to copy.
+    if (fs::equivalent(produced, dest, ec))
+        return ImgResult::Built;
 
     // Copy under a passing name, then rename: the IMG folder never shows half a map.
     fs::path part = dest;

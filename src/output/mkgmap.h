@@ -28,8 +28,22 @@ std::string layerText(std::string_view combo1);
 // shortpath: a form of the target's path that names the same file and holds no blank and no
 // shell character. A plain absolute path is given as it is; otherwise a symbolic link named
 // plainly in apppath/system/links is made and given relative to apppath (the working folder of
-// run2.bat). Empty when the file does not exist or the link cannot be made.
-std::string shortpath(const std::filesystem::path& target, const std::filesystem::path& apppath);
+// run2.bat). Empty (the reason in why, when given) when the file does not exist or the link
+// cannot be made. system/links must be a real folder (no link) of this user, and only a link of
+// this user is replaced there: nothing else is ever deleted.
+std::string shortpath(const std::filesystem::path& target, const std::filesystem::path& apppath,
+                      std::string* why = nullptr);
+
+// What keeps mkgmap from a Polish map (empty when nothing does): a Data line whose coordinates
+// are not latitude and longitude in degrees (the file and the line are named), or a file that
+// cannot be read.
+std::string mapBoundsProblem(const std::filesystem::path& mp);
+
+// The question Create IMG asks before building from a pass that STOP ended.
+inline std::string stoppedPassQuestion(const std::string& target) {
+    return "The last Apply Correction was stopped: " + target +
+           " holds part of the map only. Build the map from it anyway?";
+}
 
 // The command line of run2.bat. jar and layer are written as shell words (unchanged when
 // plain), the map number text unchanged (it is checked to be eight digits first).
@@ -47,16 +61,20 @@ struct ImgBuild {
     std::string layer;                // Combo1
     std::string target;               // Text1
     double mkgmapLimitSeconds = 3600; // mkgmap is stopped when it runs longer than this
+    bool fromStoppedPass = false;     // the target is what a stopped Apply left: ask first
 };
 
 enum class ImgResult { Refused, Stopped, Failed, Built };
 
-// "Create IMG": the map number and the applied correction are checked, then mkgmap runs.
+// "Create IMG": the map number and the applied correction are checked (a stopped pass only
+// after a yes to stoppedPassQuestion), then mkgmap runs.
 ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell);
 
 // mkgmap: writes run2.bat, runs it with apppath as working folder while the event loop stays
 // live (STOP ends it), and after a successful end copies the map into imgdir and deletes
-// mkgmap's own file. Every outcome is reported through the host.
+// mkgmap's own file (when imgdir is the working folder that file is the map: it stays). A map
+// whose coordinates are not degrees is refused first (mapBoundsProblem). Every outcome is
+// reported through the host.
 ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell);
 
 // The IMG list's commands. name is the selected entry's file name (empty when none).

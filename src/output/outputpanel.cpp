@@ -60,6 +60,8 @@ void OutputPanel::gotile(bool apply) {
         f1_.state.corrdone = false;
     else if (end != PassEnd::Refused)
         f1_.state.corrdone = end == PassEnd::Done || end == PassEnd::Stopped;
+    if (end != PassEnd::Refused)
+        f1_.state.corrstopped = apply && end == PassEnd::Stopped;
 }
 
 void OutputPanel::checkCorrection() {
@@ -85,6 +87,7 @@ void OutputPanel::createImg() {
     b.mapNumberText = text(f1_.Text3);
     b.layer = f1_.Combo1->currentText().toStdString();
     b.target = text(f1_.Text1);
+    b.fromStoppedPass = f1_.state.corrstopped;
     if (gw::createImg(b, f1_.state.corrdone, f1_.host(), *shell_) == ImgResult::Built)
         f1_.File1->refresh();
 }

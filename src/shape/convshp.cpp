@@ -8,7 +8,6 @@
 #include "shape/shapecrs.h"
 
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -105,68 +104,13 @@ namespace {
 // Full width of the progress track (backprog) in twips; the bar starts at 20 twips.
 constexpr double kTrackTwips = 1788;
 
-// Appends whole records to the output file, as append_ once per record would, through the
-// buffered AppendFile. When a write fails, the file is cut back to the end of the last record
-// that reached it whole, so it never ends in half a record.
-class RecordSink {
-public:
-    explicit RecordSink(const fs::path& path) : file_(path), path_(path) {
-        std::error_code ec;
-        start_ = fs::exists(path, ec) ? fs::file_size(path, ec) : 0;
-        if (ec)
-            start_ = 0;
-        ends_.push_back(start_);
-    }
+// The end of a conversion asked for by an interrupt: nothing is renamed into place.
+struct Interrupted {};
 
-    void write(std::string_view record) {
-        try {
-            file_.line(record);
-        } catch (...) {
-            rollBack();
-            throw;
-        }
-        written_ += record.size() + 2;
-        ends_.push_back(start_ + written_);
-        // Keep the record ends that a failed flush of the 1 MB buffer could fall back to.
-        while (ends_.size() > 2 && ends_[1] + kKeep <= start_ + written_)
-            ends_.pop_front();
-    }
-
-    void finish() {
-        try {
-            file_.close();
-        } catch (...) {
-            rollBack();
-            throw;
-        }
-    }
-
-private:
-    static constexpr std::uintmax_t kKeep = 8u << 20;
-
-    void rollBack() {
-        try {
-            file_.close();
-        } catch (...) {
-        }
-        std::error_code ec;
-        const auto size = fs::file_size(path_, ec);
-        if (ec)
-            return;
-        std::uintmax_t keep = ends_.front();
-        for (auto end : ends_)
-            if (end <= size)
-                keep = end;
-        if (keep < size)
-            fs::resize_file(path_, keep, ec);
-    }
-
-    AppendFile file_;
-    fs::path path_;
-    std::uintmax_t start_ = 0;
-    std::uintmax_t written_ = 0;
-    std::deque<std::uintmax_t> ends_;
-};
+// Longitude and latitude in degrees: what a Polish map holds.
+bool inDegrees(double lon, double lat) {
+    return std::fabs(lon) <= 180.0 && std::fabs(lat) <= 90.0;
+}
 
 class Converter {
 public:
@@ -183,14 +127,16 @@ public:
     // Steps 5 to 11; throws gw::Error on a fault.
     Outcome run(const fs::path& shp, const fs::path& out);
     const std::string& refusal() const { return refusal_; }
-    // Step 12, the closing of the shapefile and the output.
+    // Step 12, the closing of the shapefile and the output: what was written is renamed over
+    // the old map. Throws WriteError when it cannot be.
     void finish();
+    // After a write failure or an interrupt: the shapefile closed, the old map kept.
+    void abandon();
 
     bool convpoint(long long k);
     bool convpoly(Colour colour, std::string_view tag, long long k);
 
 private:
-    void removeOld(const fs::path& out);
     void progress(bool force);
     // The coordinate system; false (with refusal_ set) when the file cannot be converted.
     bool chooseCoordinates(const fs::path& shp);
@@ -206,24 +152,13 @@ private:
     std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
     std::string refusal_;
     std::unique_ptr<ShpReader> reader_;
-    std::unique_ptr<RecordSink> sink_;
+    std::unique_ptr<AtomicFile> sink_;
     std::string mptext_;
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
     double lastPercent_ = -1;
 };
-
-void Converter::removeOld(const fs::path& out) {
-    std::error_code ec;
-    if (!fs::exists(out, ec))
-        return;
-    fs::remove(out, ec);
-    if (ec && fs::exists(out))
-        throw Error(fileMessage(out, "the old map file cannot be deleted: " + ec.message()));
-    if (!waitUntilGone(out, host_, 10.0))
-        throw Error(fileMessage(out, "the old map file is still there after 10 seconds"));
-}
 
 void Converter::progress(bool force) {
     const double len2 = 2.0 * shape_.shphead.fileLength;
@@ -252,20 +187,36 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
         }
         grid_ = std::move(coords.projection);
     }
+    const BBox& b = shape_.shphead.box;
+    if (shape_.shphead.shapeType != 0 && boxBeyondDegrees(b)) {
+        refusal_ = fileMessage(
+            shp, "the bounding box (" + generalNumber(b.xmin) + ", " + generalNumber(b.ymin) +
+                     " to " + generalNumber(b.xmax) + ", " + generalNumber(b.ymax) +
+                     ") is not longitude and latitude in degrees. Put the .prj of its "
+                     "coordinate system beside the shapefile. No map was written.");
+        return false;
+    }
     if (!coords.status.empty())
         host_.status(coords.status);
     return true;
 }
 
 void Converter::toLonLat(XY* points, std::size_t n, long long k) {
-    if (!grid_ || n == 0)
-        return;
-    const std::size_t bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
-    if (bad != n)
-        throw Error(fileMessage(reader_->path(),
-                                "record " + std::to_string(k + 1) + ": point " +
-                                    std::to_string(bad + 1) +
-                                    " cannot be converted from British National Grid metres"));
+    if (grid_ && n > 0) {
+        const std::size_t bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+        if (bad != n)
+            throw Error(fileMessage(reader_->path(),
+                                    "record " + std::to_string(k + 1) + ": point " +
+                                        std::to_string(bad + 1) +
+                                        " cannot be converted from British National Grid metres"));
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!inDegrees(points[i].x, points[i].y))
+            throw Error(fileMessage(reader_->path(),
+                                    "record " + std::to_string(k + 1) + ": point " +
+                                        std::to_string(i + 1) + " (" + generalNumber(points[i].x) +
+                                        ", " + generalNumber(points[i].y) +
+                                        ") is not longitude and latitude in degrees"));
 }
 
 Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
@@ -280,10 +231,10 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     canvas_.clear();
     shape_.view.fitview(shape_.shphead.box, canvas_);
 
-    // 7, 8. A fresh output file with the header and its empty line.
-    removeOld(out);
-    sink_ = std::make_unique<RecordSink>(out);
-    sink_->write(getstart_mp());
+    // 7, 8. A fresh output file with the header and its empty line: a temporary file beside
+    // the old map, renamed over it at the end, so the old map stays whole until then.
+    sink_ = std::make_unique<AtomicFile>(out);
+    sink_->line(getstart_mp());
     mptext_.clear();
     host_.setProgress(100.0 * 20.0 / kTrackTwips);
 
@@ -291,7 +242,7 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     if (type == 0) {
         shape_.view.viewset = 0;
         reader_->close();
-        sink_->finish();
+        sink_->commit();
         return Outcome::HeaderOnly;
     }
 
@@ -319,8 +270,10 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         }
         progress(false);
         if (any)
-            sink_->write(mptext_);
+            sink_->line(mptext_);
         mptext_.clear();
+        if (host_.interrupted())
+            throw Interrupted{};
     }
     progress(true);
     return Outcome::Ended;
@@ -329,8 +282,15 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 void Converter::finish() {
     if (reader_)
         reader_->close();
+    if (sink_ && sink_->isOpen())
+        sink_->commit();
+}
+
+void Converter::abandon() {
+    if (reader_)
+        reader_->close();
     if (sink_)
-        sink_->finish();
+        sink_->discard();
 }
 
 bool Converter::convpoint(long long k) {
@@ -367,8 +327,14 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
     mptext_ += "]\r\nType=0x";
     mptext_ += type;
     mptext_ += "\r\nLabel=";
-    if (entry < shape_.recclass.size())
+    if (entry < shape_.recclass.size()) {
+        // A label is one line: CR, LF and NUL from the table become a blank.
+        const std::size_t from = mptext_.size();
         appendAs1252(mptext_, shape_.recclass[entry]);
+        for (std::size_t i = from; i < mptext_.size(); ++i)
+            if (mptext_[i] == '\r' || mptext_[i] == '\n' || mptext_[i] == '\0')
+                mptext_[i] = ' ';
+    }
 
     // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
     // one point) writes none, and a record without any pairs one empty "Data0=" line.
@@ -429,8 +395,18 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
     host.status(""); // the status line tells about this conversion only
     canvas.clear();
 
+    if (!std::isfinite(leadingNumber(corr.lat)) || !std::isfinite(leadingNumber(corr.lon))) {
+        host.message(
+            fileMessage(state.curfile, "the correction is not a finite number (Lat: " + corr.lat +
+                                           ", Lon: " + corr.lon + "). No map was written."));
+        host.barvis(false);
+        host.activity("Creating mp", false);
+        return false;
+    }
+
     Converter conv(shape, host, canvas, corr, projPaths);
     bool ended = true;
+    bool keepOld = false; // a write failure or an interrupt: the old map stays as it was
     try {
         switch (conv.run(fs::path(state.curfile), out)) {
         case Converter::Outcome::Ended:
@@ -445,17 +421,31 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
             host.activity("Creating mp", false);
             return false;
         }
+    } catch (const Interrupted&) {
+        host.message(fileMessage(out, "interrupted; the old map (if any) was not changed."));
+        ended = false;
+        keepOld = true;
+    } catch (const WriteError& e) {
+        host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
+        ended = false;
+        keepOld = true;
     } catch (const std::exception& e) {
-        host.message(e.what());
+        // A fault in the input: the header and the whole records before it are kept.
+        host.message(std::string(e.what()) + "\n" +
+                     fileMessage(out, "the map is incomplete: it holds the records before this "
+                                      "fault."));
         ended = false;
     }
 
     // 12. Finishing steps.
     try {
-        conv.finish();
+        if (keepOld)
+            conv.abandon();
+        else
+            conv.finish();
     } catch (const std::exception& e) {
         if (ended)
-            host.message(e.what());
+            host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
         ended = false;
     }
     shape.view.viewset = 1;

@@ -3,8 +3,10 @@
 
 #include "common/error.h"
 #include "common/numtext.h"
+#include "shape/classlist.h"
 #include "shape/convshp.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace gw {
@@ -60,6 +62,7 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     shape.classlist.clear();
     shape.table.clear();
     long long i = 1;
+    ClassListIndex classIndex(shape.classlist);
     try {
         DbfReader reader(path);
         shape.table.setFields(reader.fields()); // lvclear, lvheads
@@ -68,14 +71,17 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
         shape.table.reserveRows(static_cast<std::size_t>(reader.recordsPresent()));
         shape.recclass.reserve(static_cast<std::size_t>(reader.recordsPresent()) + 1);
         const bool hasClass = shape.table.fieldCount() > 1;
+        if (hasClass) // room for every record's class: pages are only taken as it fills
+            shape.classlist.reserve(static_cast<std::size_t>(reader.recordsPresent()) *
+                                    (static_cast<std::size_t>(reader.fields()[1].size) + 1));
         for (int r = 0; r < records; ++r) {
             reader.readRecord(r, shape.table);
             // The class is the second field's text (none in a table of one field).
             std::string cls = hasClass ? std::string(shape.table.cell(r, 1)) : std::string();
-            if (!contains(shape.classlist, cls)) {
-                shape.classlist += cls;
-                shape.classlist += ',';
-            }
+            // Added when no piece of the list is the class already (index: same answers as
+            // a search of the whole list, without reading it again for every record).
+            if (!classIndex.contains(cls))
+                classIndex.add(cls);
             shape.recclass.push_back(std::move(cls));
             ++i;
             if (host.stopflag())
@@ -91,9 +97,20 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     shape.dbfbusy = false;
 
     if (!shape.classlist.empty()) {
-        for (std::string_view piece : splitView(shape.classlist, ","))
+        // The pieces between the commas (as splitView gives them), without a list of them all.
+        const std::string_view list = shape.classlist;
+        shape.classes.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) +
+                              1);
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            const std::string_view piece = list.substr(
+                start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
             if (!trimBlanks(piece).empty())
                 shape.classes.emplace_back(piece);
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
     }
     host.yield();
 }

@@ -1,8 +1,10 @@
 #include "shape/shapecrs.h"
 
+#include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/convshp.h" // besidePath
 
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -26,16 +28,47 @@ std::optional<std::string> readPrj(const fs::path& prj, bool& present) {
 }
 
 // The decision by the bounding box: for a file without a .prj, or with one PROJ cannot read.
-void byBox(ShapeCoordinates& c, const BBox& box, const std::string& why) {
-    if (boxLooksLikeNationalGrid(box.xmin, box.ymin, box.xmax, box.ymax)) {
+void byBox(ShapeCoordinates& c, const BBox& box, const std::string& curfile,
+           const std::string& why) {
+    if (boxPlausiblyGreatBritain(box)) {
         c.kind = ShapeCoordinates::Kind::NationalGrid;
         c.status = std::string(kGridConverted) + " (" + why + ": the bounding box is in metres)";
+    } else if (boxLooksLikeNationalGrid(box.xmin, box.ymin, box.xmax, box.ymax) ||
+               boxBeyondDegrees(box)) {
+        c.kind = ShapeCoordinates::Kind::Refused;
+        c.refusal = fileMessage(
+            curfile, why + ", and its bounding box (" + generalNumber(box.xmin) + ", " +
+                         generalNumber(box.ymin) + " to " + generalNumber(box.xmax) + ", " +
+                         generalNumber(box.ymax) +
+                         ") is neither longitude and latitude nor British National Grid metres "
+                         "over Great Britain. Put the .prj of its coordinate system beside the "
+                         "shapefile. No map was written.");
     } else {
         c.kind = ShapeCoordinates::Kind::AsTheyStand;
     }
 }
 
 } // namespace
+
+bool boxBeyondDegrees(const BBox& box) {
+    for (double v : {box.xmin, box.xmax})
+        if (std::isfinite(v) && std::fabs(v) > 180.0)
+            return true;
+    for (double v : {box.ymin, box.ymax})
+        if (std::isfinite(v) && std::fabs(v) > 90.0)
+            return true;
+    return false;
+}
+
+bool boxPlausiblyGreatBritain(const BBox& box) {
+    if (!boxLooksLikeNationalGrid(box.xmin, box.ymin, box.xmax, box.ymax))
+        return false;
+    // The land of Great Britain and its islands lies within these eastings and northings (St
+    // Kilda to Lowestoft, the Scillies to Shetland); a box that does not reach into them (such
+    // as a few hundred metres from the grid's false origin) is not Great Britain.
+    return box.xmax >= kGbLandEastMin && box.xmin <= kGbLandEastMax &&
+           box.ymax >= kGbLandNorthMin && box.ymin <= kGbLandNorthMax;
+}
 
 ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
                                   const std::vector<fs::path>& projPaths) {
@@ -48,7 +81,7 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
         bool present = false;
         const auto wkt = readPrj(prj, present);
         if (!present) {
-            byBox(c, box, "no .prj");
+            byBox(c, box, curfile, "no .prj");
         } else {
             auto projection = std::make_unique<GridProjection>(paths());
             const CrsIdentity id = wkt ? projection->identifyCrs(*wkt) : CrsIdentity{};
@@ -73,10 +106,10 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
                                  "are read. No map was written.");
                 break;
             case CrsKind::Unknown:
-                byBox(c, box, prjName + " unreadable");
+                byBox(c, box, curfile, prjName + " unreadable");
                 if (c.kind == ShapeCoordinates::Kind::AsTheyStand)
                     c.status = prjName + " unreadable: the coordinates are taken as they stand";
-                else
+                else if (c.kind == ShapeCoordinates::Kind::NationalGrid)
                     c.projection = std::move(projection);
                 break;
             }

@@ -43,10 +43,23 @@ struct ShapeCoordinates {
 // - a .prj of any geographic system (WGS84, ETRS89, OSGB36, ...): AsTheyStand;
 // - a .prj of any other projected system: Refused;
 // - no .prj, or one PROJ cannot read (the status line says which): NationalGrid when the box
-//   lies within the grid's range in metres and is no longitude and latitude box
-//   (boxLooksLikeNationalGrid), AsTheyStand otherwise.
+//   is plausibly Great Britain in metres (boxPlausiblyGreatBritain); AsTheyStand when it is a
+//   longitude and latitude box (or none); Refused otherwise, asking for a .prj.
 // PROJ is started only when there is a .prj or the coordinates are to be converted; projPaths as
 // for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
+// The eastings and northings (metres) within which the land of Great Britain lies.
+inline constexpr double kGbLandEastMin = 5000;
+inline constexpr double kGbLandEastMax = 660000;
+inline constexpr double kGbLandNorthMin = 5000;
+inline constexpr double kGbLandNorthMax = 1225000;
+
+// A box in the grid's range in metres (boxLooksLikeNationalGrid) that reaches into the land
+// extent of Great Britain above.
+bool boxPlausiblyGreatBritain(const BBox& box);
+
+// A box with a finite corner beyond +-180 (x) or +-90 (y): not longitude and latitude.
+bool boxBeyondDegrees(const BBox& box);
+
 ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
                                   const std::vector<std::filesystem::path>& projPaths);
 

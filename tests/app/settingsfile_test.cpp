@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,11 +330,18 @@ struct FailedSave : RoundTrip {
 };
 
 TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
-    // A folder stands where the temporary file would go.
-    fs::path blocker = file;
-    blocker += ".tmp-" + std::to_string(::getpid());
-    fs::create_directories(blocker);
-    EXPECT_FALSE(savedata(file, defaultData(), defaultTables(), host));
+    // No file can be opened any more (the limit on open files is the next free number).
+    const int next = ::dup(0);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(next);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool saved = savedata(file, defaultData(), defaultTables(), host);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_FALSE(saved);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(file.string()), std::string::npos);
     expectUnchanged();
@@ -364,6 +373,68 @@ TEST_F(FailedSave, WriteFailsPartWay) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     expectUnchanged();
+}
+
+} // namespace
+} // namespace gw
+
+namespace gw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+// A file that cannot be read whole is kept as .bad before anything writes over it; a settings
+// file that is no regular file is refused at once, with a message naming it.
+TEST(SettingsFileRead, UnreadableFilesAreKeptOrRefused) {
+    TempDir dir;
+    std::string good = settingsText(SettingsData{}, GridTables{});
+    // Line 7 (a correction) unreadable; a user value after it, on line 11,000.
+    std::string bad = good;
+    std::size_t pos = 0;
+    for (int line = 1; line < 7; ++line)
+        pos = bad.find("\r\n", pos) + 2;
+    bad.replace(pos, bad.find("\r\n", pos) - pos, "not a number");
+    pos = 0;
+    for (int line = 1; line < 11000; ++line)
+        pos = bad.find("\r\n", pos) + 2;
+    bad.replace(pos, bad.find("\r\n", pos) - pos, " .00123 ");
+    writeBytes(dir / "bad.dat", bad);
+    fs::create_directories(dir / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string says;
+        bool keepsCopy;
+    } cases[] = {
+        {"bad.dat", "line 7 does not hold a number. The file is kept as ", true},
+        {"folder.dat", "folder.dat: this is a folder, not a file", false},
+        {"fifo.dat", "fifo.dat: this is not a regular file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        SettingsData d;
+        GridTables g;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(readSettings(dir / c.name, d, g, host));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  1.0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(c.says), std::string::npos) << host.messages[0];
+        const fs::path copy = badSettingsPath(dir / c.name);
+        EXPECT_EQ(fs::exists(copy), c.keepsCopy);
+        if (c.keepsCopy) {
+            EXPECT_EQ(readBytes(copy), bad);
+            // The next save writes the defaults; the user's value is in the copy.
+            ASSERT_TRUE(savedata(dir / c.name, d, g, host));
+            EXPECT_EQ(readBytes(copy), bad);
+            EXPECT_NE(readBytes(copy).find("\r\n .00123 \r\n"), std::string::npos);
+        }
+    }
 }
 
 } // namespace

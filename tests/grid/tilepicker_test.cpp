@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -293,9 +294,9 @@ private slots:
     }
 
     void failedSaveKeepsTheEditsUnsaved() {
-        // A folder stands where the temporary settings file would be written.
-        QVERIFY(QDir().mkpath(settingsFile() +
-                              QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid())));
+        // A folder, not empty, stands where the settings file would be written.
+        QFile::remove(settingsFile());
+        QVERIFY(QDir().mkpath(settingsFile() + QStringLiteral("/in the way")));
         clickRegion("SU");
         clickTile(55);
         QTest::keyClick(lat(), Qt::Key_1);
@@ -304,9 +305,8 @@ private slots:
         QVERIFY(QString::fromStdString(messages_[0]).contains(QStringLiteral("dadodo.dat")));
         QVERIFY(w_->state.dirty);
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
-        QVERIFY(!QFile::exists(settingsFile()));
-        QDir(settingsFile() + QStringLiteral(".tmp-%1").arg(QCoreApplication::applicationPid()))
-            .removeRecursively();
+        QVERIFY(QFileInfo(settingsFile()).isDir());
+        QDir(settingsFile()).removeRecursively();
     }
 
     void copyAndPaste() {

@@ -90,12 +90,13 @@ TEST(CliConvert, NationalGridShapefilesAsTheWindowTakesThem) {
     const CliRun r = cli(dir, "convert -o out utm.shp grid.shp");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "out/grid.mp\n");
-    EXPECT_NE(r.err.find("gridwell-cli: grid.shp: British National Grid coordinates converted "
-                         "to OSGB36 longitude and latitude (no .prj: the bounding box is in "
-                         "metres)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("gridwell-cli convert: grid.shp: British National Grid coordinates converted "
+                   "to OSGB36 longitude and latitude (no .prj: the bounding box is in "
+                   "metres)\n"),
+        std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("gridwell-cli: utm.shp: its .prj names WGS 84 / UTM zone 30N "
+    EXPECT_NE(r.err.find("gridwell-cli convert: utm.shp: its .prj names WGS 84 / UTM zone 30N "
                          "(EPSG:32630), a projected coordinate system"),
               std::string::npos)
         << r.err;

@@ -462,7 +462,7 @@ TEST(Convshp, SameBaseNameFromAnotherFolderReplacesTheOutput) {
     (void)mp;
 }
 
-TEST(Convshp, OldOutputThatCannotBeDeletedIsReported) {
+TEST(Convshp, FolderWhereTheMapGoesIsReportedAndKept) {
     Conv c;
     std::filesystem::create_directories(c.out()); // a folder where the map file goes
     test::writeBytes(c.out() / "x", "keeps the folder full");
@@ -474,13 +474,16 @@ TEST(Convshp, OldOutputThatCannotBeDeletedIsReported) {
     c.result = convshp(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
     EXPECT_FALSE(c.result);
     ASSERT_EQ(c.host.messages.size(), 1u);
-    EXPECT_NE(c.host.messages[0].find("the old map file cannot be deleted"), std::string::npos)
+    EXPECT_NE(c.host.messages[0].find(c.out().string() + ": this is a folder, not a file"),
+              std::string::npos)
         << c.host.messages[0];
+    EXPECT_EQ(test::readBytes(c.out() / "x"), "keeps the folder full");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.dir / "out"), {}), 1);
 }
 
-// A write that fails half way (here: the file size limit) leaves the output with the header and
-// whole records only, and is reported once.
-TEST(Convshp, FailedWriteNeverLeavesHalfARecord) {
+// A write that fails half way (here: the file size limit) keeps the old map whole, leaves no
+// temporary file, and is reported once.
+TEST(Convshp, FailedWriteKeepsTheOldMap) {
     Conv c;
     ShpFile f;
     for (int i = 0; i < 100; ++i)
@@ -494,7 +497,7 @@ TEST(Convshp, FailedWriteNeverLeavesHalfARecord) {
     ASSERT_TRUE(c.result);
     ASSERT_GT(whole.size(), 12000u);
 
-    std::filesystem::remove(c.out());
+    test::writeBytes(c.out(), "the old map");
     c.host.messages.clear();
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -510,11 +513,10 @@ TEST(Convshp, FailedWriteNeverLeavesHalfARecord) {
     EXPECT_FALSE(c.result);
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_NE(c.host.messages[0].find(c.out().string()), std::string::npos) << c.host.messages[0];
-    const std::string partial = test::readBytes(c.out());
-    EXPECT_LE(partial.size(), 10000u);
-    EXPECT_GT(partial.size(), std::string(kHeader).size());
-    EXPECT_EQ(whole.substr(0, partial.size()), partial);
-    EXPECT_EQ(partial.substr(partial.size() - 7), "[END]\r\n");
+    EXPECT_NE(c.host.messages[0].find("The old map (if any) was not changed."), std::string::npos)
+        << c.host.messages[0];
+    EXPECT_EQ(test::readBytes(c.out()), "the old map");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.dir / "out"), {}), 1);
 }
 
 } // namespace

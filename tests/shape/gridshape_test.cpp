@@ -226,19 +226,25 @@ TEST(GridShapefile, BoundingBoxDecidesWithoutPrj) {
          {650000, 100000},
          {800000, 200000},
          false,
-         "(100000.00020,649999.99990),(200000.00020,799999.99990)"},
+         ""},
         {"metres west of the grid's origin",
          {-1000, 100000, 50000, 200000},
          {-1000, 100000},
          {50000, 200000},
          false,
-         "(100000.00020,-1000.00010),(200000.00020,49999.99990)"},
+         ""},
         {"metres north of the grid",
          {400000, 1200000, 450000, 1300001},
          {400000, 1200000},
          {450000, 1300001},
          false,
-         "(1200000.00020,399999.99990),(1300001.00020,449999.99990)"},
+         ""},
+        {"metres a few hundred metres from the grid's origin (not Great Britain)",
+         {860, 505, 987, 581},
+         {860, 505},
+         {987, 581},
+         false,
+         ""},
         {"no box",
          {nan, nan, nan, nan},
          {-1.5, 51},
@@ -255,6 +261,15 @@ TEST(GridShapefile, BoundingBoxDecidesWithoutPrj) {
         shp.addPoly({{c.a, c.b}});
         f.write("t", shp);
         const std::string mp = f.convert("t");
+        if (std::string(c.data).empty()) {
+            // Metres that are not Great Britain: refused, asking for a .prj.
+            EXPECT_FALSE(f.result);
+            ASSERT_EQ(f.host.messages.size(), 1u);
+            EXPECT_NE(f.host.messages[0].find("Put the .prj"), std::string::npos);
+            EXPECT_NE(f.host.messages[0].find("No map was written"), std::string::npos);
+            EXPECT_FALSE(fs::exists(f.out("t")));
+            continue;
+        }
         EXPECT_TRUE(f.result);
         EXPECT_TRUE(f.host.messages.empty());
         EXPECT_NE(mp.find(std::string("Data0=") + c.data + "\r\n"), std::string::npos) << mp;
@@ -265,7 +280,6 @@ TEST(GridShapefile, BoundingBoxDecidesWithoutPrj) {
 TEST(GridShapefile, PrjDecides) {
     // The same polyline in metres within the grid, and the same in degrees, under each .prj.
     const std::string metres = "(51.02349,-1.64361),(51.29117,-1.21126)";
-    const std::string asMetres = "(125000.00020,424999.99990),(155000.00020,454999.99990)";
     const std::string degrees = "(51.00020,-1.50010),(51.50020,-1.00010)";
     struct Case {
         const char* what;
@@ -278,8 +292,8 @@ TEST(GridShapefile, PrjDecides) {
         {"British National Grid with TOWGS84", kBngTowgs84, true, metres, kGridConverted},
         {"WGS84 over degrees", kGeogWgs84, false, degrees, ""},
         {"OSGB36 over degrees", kGeogOsgb, false, degrees, ""},
-        // A geographic system is believed, whatever the box holds.
-        {"WGS84 over metres", kGeogWgs84, true, asMetres, ""},
+        // A geographic system over metres: not degrees, refused.
+        {"WGS84 over metres", kGeogWgs84, true, "", ""},
         {"unreadable, degrees", "British National Grid", false, degrees,
          "t.prj unreadable: the coordinates are taken as they stand"},
         {"unreadable, metres", "not a system", true, metres,
@@ -312,7 +326,10 @@ TEST(GridShapefile, PrjDecides) {
             ASSERT_EQ(f.host.messages.size(), 1u);
             const std::string& m = f.host.messages[0];
             EXPECT_EQ(m.find(f.file("t.shp").string()), 0u) << m;
-            EXPECT_NE(m.find("WGS 84 / UTM zone 30N (EPSG:32630)"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.prj == kUtm30 ? "WGS 84 / UTM zone 30N (EPSG:32630)"
+                                             : "is not longitude and latitude in degrees"),
+                      std::string::npos)
+                << m;
             EXPECT_NE(m.find("No map was written"), std::string::npos) << m;
             EXPECT_EQ(mp, "older map");
             EXPECT_EQ(f.state.curfile, f.file("t.shp").string());
@@ -388,7 +405,10 @@ TEST(GridShapefile, PointPROJCannotConvertNamesTheRecord) {
     ASSERT_EQ(f.host.messages.size(), 1u);
     EXPECT_EQ(f.host.messages[0], f.file("t.shp").string() +
                                       ": record 2: point 2 cannot be converted from British "
-                                      "National Grid metres");
+                                      "National Grid metres\n" +
+                                      f.out("t").string() +
+                                      ": the map is incomplete: it holds the records before "
+                                      "this fault.");
     // The header and the first record are kept; the map became the current file.
     EXPECT_NE(mp.find("Data0=(51.02349,-1.64361),(51.29117,-1.21126)"), std::string::npos);
     EXPECT_EQ(mp.find("Class 2"), std::string::npos);

@@ -1,0 +1,180 @@
+#include "cli/console.h"
+
+#include "common/appstate.h"
+#include "common/numtext.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace gw::cli {
+
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+
+extern "C" void onInterrupt(int sig) {
+    if (caught != 0) { // a second interrupt: end at once
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    caught = sig;
+}
+
+} // namespace
+
+std::string versionText() {
+    return "gridwell-cli " + shortestSingle(AppState{}.progversion);
+}
+
+void installInterruptHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+int interruptSignal() {
+    return caught;
+}
+
+int exitCodeAfter(int code) {
+    return caught != 0 ? kExitSignal + caught : code;
+}
+
+// ---- ConsoleHost ----
+
+ConsoleHost::ConsoleHost(std::string command)
+    : command_(std::move(command)), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+void ConsoleHost::setFile(std::string name) {
+    file_ = std::move(name);
+    shown_ = -1;
+}
+
+void ConsoleHost::endProgress() {
+    if (lineOpen_) {
+        std::fputs("\r\033[K", stderr);
+        lineOpen_ = false;
+    }
+}
+
+void ConsoleHost::setProgress(double percent) {
+    if (!terminal_)
+        return;
+    const int p = percent < 0 ? 0 : percent > 100 ? 100 : static_cast<int>(percent);
+    if (p == shown_)
+        return;
+    shown_ = p;
+    std::fprintf(stderr, "\r%s %3d%%", file_.c_str(), p);
+    std::fflush(stderr);
+    lineOpen_ = true;
+}
+
+void ConsoleHost::say(const std::string& text) {
+    endProgress();
+    std::fprintf(stderr, "gridwell-cli %s: %s\n", command_.c_str(), text.c_str());
+}
+
+void ConsoleHost::status(const std::string& text) {
+    if (text.empty())
+        return;
+    message(text);
+    --messages_;
+}
+
+void ConsoleHost::message(const std::string& text) {
+    ++messages_;
+    // Name the input when the message does not ("Not a valid shp", "Can't find dbf").
+    if (!file_.empty() && text.find(file_) == std::string::npos)
+        say(file_ + ": " + text);
+    else
+        say(text);
+}
+
+bool ConsoleHost::answerYes(const std::string& text) {
+    say(text + " (answered yes)");
+    return true;
+}
+
+// ---- OptionParser ----
+
+OptionParser::OptionParser(std::string command, const char* usage)
+    : command_(std::move(command)), usage_(usage) {}
+
+void OptionParser::value(const std::string& name, const std::string& alias) {
+    specs_.push_back({name, alias});
+}
+
+const OptionParser::Spec* OptionParser::find(const std::string& name) const {
+    for (const auto& s : specs_)
+        if (s.name == name || (!s.alias.empty() && s.alias == name))
+            return &s;
+    return nullptr;
+}
+
+int OptionParser::usageError(const std::string& text) const {
+    std::fprintf(stderr, "gridwell-cli %s: %s\n", command_.c_str(), text.c_str());
+    std::fputs(usage_, stderr);
+    return kExitUsage;
+}
+
+bool OptionParser::parse(const Args& args) {
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.size() < 2 || a[0] != '-') {
+            positional_.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(usage_, stdout);
+            exit_ = kExitOk;
+            return false;
+        } else if (a == "--version") {
+            std::printf("%s\n", versionText().c_str());
+            exit_ = kExitOk;
+            return false;
+        } else {
+            const std::size_t eq = a.find('=');
+            const std::string name = a.substr(0, eq);
+            const Spec* spec = find(name);
+            if (!spec) {
+                exit_ = usageError("unknown option " + name);
+                return false;
+            }
+            if (eq != std::string::npos) {
+                given_.emplace_back(spec->name, a.substr(eq + 1));
+            } else if (i + 1 < args.size()) {
+                given_.emplace_back(spec->name, args[++i]);
+            } else {
+                exit_ = usageError("option " + name + " needs a value");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> OptionParser::get(const std::string& name) const {
+    std::optional<std::string> v;
+    for (const auto& [n, value] : given_)
+        if (n == name)
+            v = value;
+    return v;
+}
+
+std::vector<std::string> OptionParser::all(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& [n, value] : given_)
+        if (n == name)
+            out.push_back(value);
+    return out;
+}
+
+} // namespace gw::cli

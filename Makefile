@@ -30,7 +30,8 @@ run: build
 	$(BUILD)/gridwell
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CURDIR)/scripts/ctest-noskip.sh --output-on-failure \
+		--no-tests=error -j $(JOBS)
 
 bench: build
 	bench/run-all.sh $(BUILD)
@@ -43,7 +44,7 @@ check-build: deps
 
 check: check-build
 	cd $(CHECK_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) \
-		ctest --output-on-failure --no-tests=error -j $(JOBS)
+		$(CURDIR)/scripts/ctest-noskip.sh --output-on-failure --no-tests=error -j $(JOBS)
 
 fuzz: check-build
 	$(SANITIZER_ENV) tests/fuzz/run.sh $(CURDIR)/$(CHECK_BUILD) $(FUZZ_SECONDS)

@@ -5,6 +5,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
+clang libclang-rt-14-dev clang-format
 libshp-dev libproj-dev proj-data proj-bin
 libgtest-dev libgmock-dev
 mkgmap default-jre-headless

@@ -27,8 +27,6 @@ namespace gw {
 
 namespace {
 
-const QColor kWindowGrey(224, 224, 224);
-
 QString element(const char* array, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace gw {
 namespace {
 
-const fs::path kGridFolder = fs::path(GW_SHARED_DIR) / "data" / "proj";
+const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid (GRIDWELL_GRID_DIR)
 constexpr const char* kGridFile = "uk_os_OSTN15_NTv2_OSGBtoETRS.tif";
 
 bool haveGrid() {
@@ -172,10 +172,8 @@ TEST(DatumSearchPaths, ProgramFolderComesAfterProjsOwn) {
 // ---- The shift, against cs2cs ----
 
 TEST(DatumShiftTest, WithTheGridAgreesWithCs2csAndUsesOstn15) {
-    if (!haveGrid())
-        GTEST_SKIP() << "no OSTN15 grid in " << kGridFolder;
-    if (!haveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
+    ASSERT_TRUE(haveGrid()) << "no OSTN15 grid in " << kGridFolder;
+    ASSERT_TRUE(haveCs2cs()) << "cs2cs (Debian package proj-bin) is not installed";
     test::TempDir home("gw-datum-home");
     std::vector<fs::path> paths{kGridFolder};
     for (const auto& p : projDefaultSearchPaths())
@@ -210,8 +208,7 @@ TEST(DatumShiftTest, WithTheGridAgreesWithCs2csAndUsesOstn15) {
 }
 
 TEST(DatumShiftTest, WithoutTheGridUsesHelmertAndSaysSo) {
-    if (!haveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
+    ASSERT_TRUE(haveCs2cs()) << "cs2cs (Debian package proj-bin) is not installed";
     test::TempDir empty("gw-datum-nogrid"); // no grid and no database: PROJ's database is used
     Datum datum({empty.path()});
     EXPECT_FALSE(datum.gridAvailable());
@@ -234,8 +231,7 @@ TEST(DatumShiftTest, WithoutTheGridUsesHelmertAndSaysSo) {
 }
 
 TEST(DatumShiftTest, GridInTheProgramsFolderIsFound) {
-    if (!haveGrid())
-        GTEST_SKIP() << "no OSTN15 grid in " << kGridFolder;
+    ASSERT_TRUE(haveGrid()) << "no OSTN15 grid in " << kGridFolder;
     test::TempDir app("gw-datum-app");
     fs::create_directories(app / "system" / "proj");
     fs::create_symlink(kGridFolder / kGridFile, app / "system" / "proj" / kGridFile);

@@ -31,12 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGridFolder = fs::path(GW_SHARED_DIR) / "data" / "proj";
+const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid (GRIDWELL_GRID_DIR)
 constexpr const char* kGridFile = "uk_os_OSTN15_NTv2_OSGBtoETRS.tif";
-
-bool haveGrid() {
-    return fs::is_regular_file(kGridFolder / kGridFile);
-}
 
 QColor tileColour(const MainWindow& w, int i) {
     return w.lab2[static_cast<std::size_t>(i)]->palette().color(QPalette::Window);
@@ -117,11 +113,10 @@ private slots:
     void initTestCase() {
         QVERIFY(app_.isValid());
         // The grid goes where a user puts it: the program's system/proj folder.
-        if (haveGrid()) {
-            const fs::path proj = fs::path(app_.path().toStdString()) / "system" / "proj";
-            fs::create_directories(proj);
-            fs::create_symlink(kGridFolder / kGridFile, proj / kGridFile);
-        }
+        QVERIFY2(fs::is_regular_file(kGridFolder / kGridFile), kGridFolder.c_str());
+        const fs::path proj = fs::path(app_.path().toStdString()) / "system" / "proj";
+        fs::create_directories(proj);
+        fs::create_symlink(kGridFolder / kGridFile, proj / kGridFile);
     }
 
     void init() {
@@ -188,8 +183,7 @@ private slots:
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
         QVERIFY(w_->state.dirty);
         QCOMPARE(status(), QString::fromStdString(s.status()));
-        QVERIFY(
-            status().contains(haveGrid() ? QStringLiteral("OSTN15") : QStringLiteral("Helmert")));
+        QVERIFY(status().contains(QStringLiteral("OSTN15")));
         // Nothing is stored until Save.
         QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));

@@ -17,17 +17,12 @@ namespace fs = std::filesystem;
 namespace gw {
 namespace {
 
-const fs::path kGridFolder = fs::path(GW_SHARED_DIR) / "data" / "proj";
+// The committed OSTN15 grid's folder (GRIDWELL_GRID_DIR).
+const fs::path kGridFolder = fs::path(GW_GRID_DIR);
 
-bool haveGrid() {
-    return fs::is_regular_file(kGridFolder / "uk_os_OSTN15_NTv2_OSGBtoETRS.tif");
-}
-
-// PROJ's own folders, after the shared grid's folder when it is there.
+// The grid's folder, then PROJ's own folders.
 std::vector<fs::path> searchPaths() {
-    std::vector<fs::path> paths;
-    if (haveGrid())
-        paths.push_back(kGridFolder);
+    std::vector<fs::path> paths{kGridFolder};
     for (const auto& p : projDefaultSearchPaths())
         paths.push_back(p);
     return paths;
@@ -116,9 +111,9 @@ TEST_F(DatumFill, EveryTileTakesTheShiftAtItsCentre) {
     EXPECT_EQ(host.statuses.back(), fillStatus(r));
 }
 
-TEST_F(DatumFill, WithTheSharedGridMostTilesUseOstn15) {
-    if (!haveGrid())
-        GTEST_SKIP() << "no OSTN15 grid in " << kGridFolder;
+TEST_F(DatumFill, WithTheGridMostTilesUseOstn15) {
+    ASSERT_TRUE(fs::is_regular_file(kGridFolder / "uk_os_OSTN15_NTv2_OSGBtoETRS.tif"))
+        << "no OSTN15 grid in " << kGridFolder;
     GridTables g = markedTables();
     test::FakeHost host;
     const FillResult r = fillAllTiles(g, *datum_, host);

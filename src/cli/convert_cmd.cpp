@@ -8,6 +8,8 @@
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "shape/convshp.h"
+#include "shape/mergemp.h"
+#include "shape/preset.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,7 @@ namespace {
 void convertUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: gridwell-cli convert [--lat DEG] [--lon DEG] [-o DIR] FILE.shp...\n"
+                 "       gridwell-cli convert --merge [OPTIONS] -o MAP.mp FILE.shp...\n"
                  "\n"
                  "Converts each shapefile (point, polyline or polygon, with its .dbf attribute\n"
                  "table beside it) into the Polish map file DIR/<base name>.mp, exactly as the\n"
@@ -34,10 +37,17 @@ void convertUsage(std::FILE* out) {
                  "is turned into OSGB36 longitude and latitude first; a .prj naming another\n"
                  "projected system is refused.\n"
                  "\n"
+                 "A table that a product preset recognises (the .preset files in the presets\n"
+                 "folder beside this program: OS OpenMap Local, OS Open Roads, ...) takes its\n"
+                 "Garmin types, labels and levels from the preset.\n"
+                 "\n"
                  "  --lat DEG   latitude correction in decimal degrees, added to every polyline\n"
                  "              and polygon point (default 0)\n"
                  "  --lon DEG   longitude correction in decimal degrees (default 0)\n"
                  "  -o DIR      folder for the .mp files (default: the current folder)\n"
+                 "  --merge     one map MAP.mp (given with -o) of every file: areas first,\n"
+                 "              larger before smaller, then lines, then points\n"
+                 "  --no-presets  convert every table by its classes, as without presets\n"
                  "  -h, --help  show this text\n"
                  "\n"
                  "Each map written is named on standard output. Messages go to standard error,\n"
@@ -133,6 +143,8 @@ int convert(const Args& args) {
     std::filesystem::path outDir = ".";
     std::vector<std::string> files;
     bool options = true;
+    bool merge = false;
+    bool presets = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (options && (a == "--help" || a == "-h")) {
@@ -141,6 +153,10 @@ int convert(const Args& args) {
         }
         if (options && a == "--") {
             options = false;
+        } else if (options && a == "--merge") {
+            merge = true;
+        } else if (options && a == "--no-presets") {
+            presets = false;
         } else if (options && (a == "--lat" || a.rfind("--lat=", 0) == 0 || a == "--lon" ||
                                a.rfind("--lon=", 0) == 0)) {
             const bool lat = a.compare(0, 5, "--lat") == 0;
@@ -173,7 +189,19 @@ int convert(const Args& args) {
         return 2;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(outDir, ec)) {
+    if (merge) {
+        const auto parent =
+            outDir.parent_path().empty() ? std::filesystem::path(".") : outDir.parent_path();
+        if (outDir.extension() != ".mp" || std::filesystem::is_directory(outDir, ec)) {
+            std::fprintf(stderr, "gridwell-cli convert: --merge needs -o MAP.mp, not '%s'\n",
+                         outDir.c_str());
+            return 2;
+        }
+        if (!std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "gridwell-cli convert: %s: no such folder\n", parent.c_str());
+            return 2;
+        }
+    } else if (!std::filesystem::is_directory(outDir, ec)) {
         std::fprintf(stderr, "gridwell-cli convert: %s: no such folder\n", outDir.c_str());
         return 2;
     }
@@ -183,6 +211,22 @@ int convert(const Args& args) {
     AppState state;
     ShapeState shape; // kept from file to file, as the window keeps it
     const auto projPaths = datumSearchPaths(programFolder());
+    if (presets) {
+        auto set = std::make_shared<PresetSet>(loadPresets(programFolder() / "presets"));
+        for (const auto& e : set->errors)
+            std::fprintf(stderr, "gridwell-cli: preset skipped: %s\n", e.c_str());
+        shape.presets = std::move(set);
+    }
+    if (merge) {
+        host.setFile(outDir.string());
+        const bool ok = convertMerged(files, outDir, state, shape, host, canvas, corr, projPaths);
+        host.endProgress();
+        if (std::filesystem::exists(outDir, ec)) {
+            std::printf("%s\n", outDir.c_str());
+            std::fflush(stdout);
+        }
+        return ok ? 0 : 1;
+    }
     int status = 0;
     for (const auto& file : files) {
         host.setFile(file);

@@ -148,7 +148,13 @@ bool OptionParser::parse(const Args& args) {
                 exit_ = usageError("unknown option " + name);
                 return false;
             }
-            if (eq != std::string::npos) {
+            if (!spec->takesValue) {
+                if (eq != std::string::npos) {
+                    exit_ = usageError("option " + name + " takes no value");
+                    return false;
+                }
+                given_.emplace_back(spec->name, std::string());
+            } else if (eq != std::string::npos) {
                 given_.emplace_back(spec->name, a.substr(eq + 1));
             } else if (i + 1 < args.size()) {
                 given_.emplace_back(spec->name, args[++i]);
@@ -159,6 +165,14 @@ bool OptionParser::parse(const Args& args) {
         }
     }
     return true;
+}
+
+void OptionParser::flag(const std::string& name) {
+    specs_.push_back({name, {}, false});
+}
+
+bool OptionParser::has(const std::string& name) const {
+    return get(name).has_value();
 }
 
 std::optional<std::string> OptionParser::get(const std::string& name) const {

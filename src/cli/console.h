@@ -77,6 +77,9 @@ public:
     // An option that takes a value; alias is a second name ("-o" for "--output"). Repeatable:
     // get() gives the last, all() every value in order.
     void value(const std::string& name, const std::string& alias = {});
+    // An option without a value ("--merge"); has() tells whether it was given.
+    void flag(const std::string& name);
+    bool has(const std::string& name) const;
 
     // False when the command is to end now with exitCode(): 0 after --help or --version, 2
     // after wrong use (the message and the usage on standard error).
@@ -94,6 +97,7 @@ public:
 private:
     struct Spec {
         std::string name, alias;
+        bool takesValue = true;
     };
     const Spec* find(const std::string& name) const;
     std::string command_;

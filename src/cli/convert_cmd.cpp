@@ -9,6 +9,8 @@
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "shape/convshp.h"
+#include "shape/mergemp.h"
+#include "shape/preset.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 
 const char* kConvertHelp =
     "Usage: gridwell-cli convert [--lat DEG] [--lon DEG] [-o DIR] FILE.shp...\n"
+    "       gridwell-cli convert --merge [OPTIONS] -o MAP.mp FILE.shp...\n"
     "\n"
     "Converts each shapefile (point, polyline or polygon, with its .dbf attribute\n"
     "table beside it) into the Polish map file DIR/<base name>.mp, exactly as the\n"
@@ -36,10 +39,17 @@ const char* kConvertHelp =
     "latitude first; a .prj naming another projected system, or metres without a\n"
     "readable .prj that are not Great Britain, are refused.\n"
     "\n"
+    "A table that a product preset recognises (the .preset files in the presets\n"
+    "folder beside this program: OS OpenMap Local, OS Open Roads, ...) takes its\n"
+    "Garmin types, labels and levels from the preset.\n"
+    "\n"
     "  --lat DEG   latitude correction in decimal degrees, added to every polyline\n"
     "              and polygon point (default 0)\n"
     "  --lon DEG   longitude correction in decimal degrees (default 0)\n"
     "  -o DIR      folder for the .mp files (default: the current folder)\n"
+    "  --merge     one map MAP.mp (given with -o) of every file: areas first,\n"
+    "              larger before smaller, then lines, then points\n"
+    "  --no-presets  convert every table by its classes, as without presets\n"
     "  -h, --help  show this text\n"
     "\n"
     "Each map written is named on standard output. Messages go to standard error,\n"
@@ -55,6 +65,8 @@ int convert(const Args& args) {
     o.value("--lat");
     o.value("--lon");
     o.value("-o", "--output");
+    o.flag("--merge");
+    o.flag("--no-presets");
     if (!o.parse(args))
         return o.exitCode();
     Correction corr;
@@ -72,14 +84,39 @@ int convert(const Args& args) {
     if (files.empty())
         return o.usageError("no shapefile given");
     std::error_code ec;
-    if (!std::filesystem::is_directory(outDir, ec))
+    const bool merge = o.has("--merge");
+    if (merge) {
+        const auto parent =
+            outDir.parent_path().empty() ? std::filesystem::path(".") : outDir.parent_path();
+        if (outDir.extension() != ".mp" || std::filesystem::is_directory(outDir, ec))
+            return o.usageError("--merge needs -o MAP.mp, not '" + outDir.string() + "'");
+        if (!std::filesystem::is_directory(parent, ec))
+            return o.usageError(parent.string() + ": no such folder");
+    } else if (!std::filesystem::is_directory(outDir, ec)) {
         return o.usageError(outDir.string() + ": no such folder");
+    }
 
     ConsoleHost host("convert");
     NullCanvas canvas;
     AppState state;
     ShapeState shape; // kept from file to file, as the window keeps it
     const auto projPaths = datumSearchPaths(programFolder());
+    if (!o.has("--no-presets")) {
+        auto set = std::make_shared<PresetSet>(loadPresets(programFolder() / "presets"));
+        for (const auto& e : set->errors)
+            host.say("preset skipped: " + e);
+        shape.presets = std::move(set);
+    }
+    if (merge) {
+        host.setFile(outDir.string());
+        const bool ok = convertMerged(files, outDir, state, shape, host, canvas, corr, projPaths);
+        host.endProgress();
+        if (ok || std::filesystem::exists(outDir, ec)) {
+            std::printf("%s\n", outDir.c_str());
+            std::fflush(stdout);
+        }
+        return ok ? kExitOk : kExitFailed;
+    }
     int status = kExitOk;
     for (const auto& file : files) {
         if (host.interrupted())

@@ -112,6 +112,16 @@ bool inDegrees(double lon, double lat) {
     return std::fabs(lon) <= 180.0 && std::fabs(lat) <= 90.0;
 }
 
+// A label in Windows-1252 on one line: CR, LF and NUL from the table become a blank, so text
+// of the input never adds a line or a section to the map.
+void appendLabel(std::string& out, std::string_view text) {
+    const std::size_t from = out.size();
+    appendAs1252(out, text);
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0')
+            out[i] = ' ';
+}
+
 class Converter {
 public:
     Converter(ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
@@ -134,7 +144,10 @@ public:
     void abandon();
 
     bool convpoint(long long k);
-    bool convpoly(Colour colour, std::string_view tag, long long k);
+    bool convpoly(Colour colour, std::string_view tag, long long k,
+                  const PresetRule* rule = nullptr);
+    // A point of a preset table: one [POI] with the rule's type and the preset's label.
+    bool convpointPreset(long long k, const PresetRule& rule);
 
 private:
     void progress(bool force);
@@ -142,6 +155,12 @@ private:
     bool chooseCoordinates(const fs::path& shp);
     // National Grid metres to longitude and latitude, in place, when the file is in them.
     void toLonLat(XY* points, std::size_t n, long long k);
+    // The preset that recognises the table, if any, named on the status line.
+    void choosePresetFor(int type);
+    // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
+    void appendPresetLines(long long k, const PresetRule& rule);
+    // Read record k and leave it out (no preset rule matches it).
+    void skipRecord(long long k, int type);
 
     ShapeState& shape_;
     Host& host_;
@@ -151,6 +170,9 @@ private:
     const std::vector<fs::path>& projPaths_;
     std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
     std::string refusal_;
+    std::string coordStatus_;             // what the status line says about the coordinates
+    const TablePreset* preset_ = nullptr; // the preset that recognised the table
+    long long leftOut_ = 0;               // preset records that no rule matched
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<AtomicFile> sink_;
     std::string mptext_;
@@ -196,9 +218,49 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
                      "coordinate system beside the shapefile. No map was written.");
         return false;
     }
+    coordStatus_ = coords.status;
     if (!coords.status.empty())
         host_.status(coords.status);
     return true;
+}
+
+void Converter::choosePresetFor(int type) {
+    preset_ = nullptr;
+    if (shape_.presets && (type == 1 || type == 3 || type == 5))
+        preset_ = choosePreset(*shape_.presets, shape_.table, type);
+    shape_.preset = preset_;
+    if (!preset_)
+        return;
+    const std::string text = "Preset: " + preset_->name();
+    host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
+}
+
+void Converter::appendPresetLines(long long k, const PresetRule& rule) {
+    const int row = static_cast<int>(k);
+    mptext_ += "\r\nType=";
+    mptext_ += garminTypeText(preset_->kind, rule.type);
+    mptext_ += "\r\nLabel=";
+    const std::string label = preset_->labelFor(shape_.table, row, 1, &rule);
+    appendLabel(mptext_, label);
+    const std::string label2 = preset_->labelFor(shape_.table, row, 2, &rule);
+    if (!label2.empty() && label2 != label) {
+        mptext_ += "\r\nLabel2=";
+        appendLabel(mptext_, label2);
+    }
+    if (rule.endLevel >= 0) {
+        mptext_ += "\r\nEndLevel=";
+        mptext_ += std::to_string(rule.endLevel);
+    }
+}
+
+void Converter::skipRecord(long long k, int type) {
+    ++leftOut_;
+    if (type == 1) {
+        XY p;
+        reader_->readPoint(k, p);
+    } else {
+        reader_->readPoly(k, parts_, points_);
+    }
 }
 
 void Converter::toLonLat(XY* points, std::size_t n, long long k) {
@@ -246,8 +308,9 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         return Outcome::HeaderOnly;
     }
 
-    // 10. The theme of polyline and polygon files.
-    if (type == 3 || type == 5) {
+    // 10. The preset that recognises the table, else the theme of polyline and polygon files.
+    choosePresetFor(type);
+    if (!preset_ && (type == 3 || type == 5)) {
         const int theme = chooseTheme(shape_);
         if (theme >= 0)
             set_typ(shape_, theme);
@@ -256,12 +319,19 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     // 11. One section per record, each appended whole.
     for (long long k = 0; reader_->more(); ++k) {
         const auto entry = static_cast<std::size_t>(k) + 1;
-        const Colour colour = entry < shape_.reccolor.size() ? shape_.reccolor[entry] : 0;
+        Colour colour = entry < shape_.reccolor.size() ? shape_.reccolor[entry] : 0;
+        const PresetRule* rule =
+            preset_ ? preset_->ruleFor(shape_.table, static_cast<int>(k)) : nullptr;
+        if (rule)
+            colour = rule->hasColour ? rule->colour : 0;
         bool any;
-        if (type == 1) {
-            any = convpoint(k);
+        if (preset_ && !rule && (type == 1 || type == 3 || type == 5)) {
+            skipRecord(k, type);
+            any = false;
+        } else if (type == 1) {
+            any = rule ? convpointPreset(k, *rule) : convpoint(k);
         } else if (type == 3 || type == 5) {
-            any = convpoly(colour, shpnames[static_cast<std::size_t>(type)], k);
+            any = convpoly(colour, shpnames[static_cast<std::size_t>(type)], k, rule);
         } else {
             throw Error(fileMessage(shp, "record " + std::to_string(k + 1) + ": shape type " +
                                              std::to_string(type) +
@@ -276,6 +346,13 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
             throw Interrupted{};
     }
     progress(true);
+    if (leftOut_ > 0) {
+        std::string text = "Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
+                           (leftOut_ == 1 ? " record" : " records") +
+                           " matched no rule of the preset and " +
+                           (leftOut_ == 1 ? "was" : "were") + " left out";
+        host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
+    }
     return Outcome::Ended;
 }
 
@@ -311,7 +388,23 @@ bool Converter::convpoint(long long k) {
     return true;
 }
 
-bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
+bool Converter::convpointPreset(long long k, const PresetRule& rule) {
+    XY p;
+    if (!reader_->readPoint(k, p))
+        return false; // a null shape has nothing to write
+    toLonLat(&p, 1, k);
+    mptext_ += "[POI]";
+    appendPresetLines(k, rule);
+    mptext_ += "\r\nData0=(";
+    appendFixed5Corrected(mptext_, p.y, corrLat_);
+    mptext_ += ',';
+    appendFixed5Corrected(mptext_, p.x, corrLon_);
+    mptext_ += ")\r\n[END]";
+    shape_.view.drawPoint(canvas_, p);
+    return true;
+}
+
+bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const PresetRule* rule) {
     if (!reader_->readPoly(k, parts_, points_))
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k);
@@ -324,16 +417,15 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k) {
 
     mptext_ += '[';
     mptext_ += tag;
-    mptext_ += "]\r\nType=0x";
-    mptext_ += type;
-    mptext_ += "\r\nLabel=";
-    if (entry < shape_.recclass.size()) {
-        // A label is one line: CR, LF and NUL from the table become a blank.
-        const std::size_t from = mptext_.size();
-        appendAs1252(mptext_, shape_.recclass[entry]);
-        for (std::size_t i = from; i < mptext_.size(); ++i)
-            if (mptext_[i] == '\r' || mptext_[i] == '\n' || mptext_[i] == '\0')
-                mptext_[i] = ' ';
+    mptext_ += ']';
+    if (rule) {
+        appendPresetLines(k, *rule);
+    } else {
+        mptext_ += "\r\nType=0x";
+        mptext_ += type;
+        mptext_ += "\r\nLabel=";
+        if (entry < shape_.recclass.size())
+            appendLabel(mptext_, shape_.recclass[entry]);
     }
 
     // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
@@ -379,6 +471,7 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
     // never takes the types of the file converted before it.
     shape.rectype.clear();
     shape.reccolor.clear();
+    shape.preset = nullptr;
 
     // 1, 2. The attribute table, and the name test.
     get_dbase(state, shape, host);

@@ -9,10 +9,12 @@
 #include "common/correction.h"
 #include "common/host.h"
 #include "shape/dbf.h"
+#include "shape/preset.h"
 #include "shape/shapefile.h"
 #include "shape/shapepreview.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ struct ShapeState {
     ShapePreview view;                 // fitted view, viewset
     long long reccount = 0;            // one more than the number of attribute records read
     bool dbfbusy = false;              // an attribute reading is under way
+    // Product presets (shape/preset.h) the conversion looks in; null: presets are off, and
+    // every table is converted by the class themes below.
+    std::shared_ptr<const PresetSet> presets;
+    const TablePreset* preset = nullptr; // the preset of the last conversion, null for none
 };
 
 // Themes of set_typ.
@@ -76,6 +82,11 @@ std::string fnlon(std::string_view text, const Correction& corr);
 // so; PROJ looks in projPaths (the window passes datumSearchPaths(apppath); empty: PROJ's own
 // folders). A shapefile in another projected system is refused with a message: nothing is
 // written and curfile stays as it was.
+//
+// With presets on (shape.presets) and a preset recognising the table (choosePreset), the
+// types, labels, EndLevel and preview colours come from the preset's rules, points become one
+// [POI] each with its label, records that no rule matches are left out, and the status line
+// names the preset. Any other table is converted exactly as without presets.
 //
 // After the records (or an error after the table was read) the finishing steps run: the
 // preview is marked fitted, the progress bar and the activity caption are hidden and

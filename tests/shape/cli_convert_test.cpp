@@ -5,6 +5,7 @@
 #include "common/tempdir.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
+#include "shape/osfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,31 @@ TEST(CliConvert, UsageAndWrongUse) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.shp"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+TEST(CliConvert, MergesATileWithItsPresetsOrWithout) {
+    test::TempDir dir("gw-cli-merge");
+    std::filesystem::create_directories(dir / "SU");
+    test::writeOmlRoads(dir / "SU");
+    test::writeOmlAreasAndPlaces(dir / "SU");
+    CliRun r = cli(dir, "convert --merge -o SU.mp SU/*.shp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "SU.mp\n");
+    const std::string mp = test::readBytes(dir / "SU.mp");
+    for (const char* part : {"Type=0x50", "Type=0x13", "Label=~[0x2e]A34\r\nLabel2=Newbury Road",
+                             "[POI]\r\nType=0x0800\r\nLabel=Newbury"})
+        EXPECT_NE(mp.find(part), std::string::npos) << part;
+    EXPECT_NE(r.err.find("Preset: OS OpenMap Local, Road"), std::string::npos) << r.err;
+
+    // Without presets: the themes of the classes, one map all the same.
+    r = cli(dir, "convert --merge --no-presets -o plain.mp SU/SU_Road.shp SU/SU_Building.shp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string plain = test::readBytes(dir / "plain.mp");
+    EXPECT_EQ(plain.find("Type=0x01"), std::string::npos);
+    EXPECT_NE(plain.find("Type=0x5\r\nLabel=Newbury Road"), std::string::npos) << plain;
+
+    EXPECT_EQ(cli(dir, "convert --merge SU/SU_Road.shp").status, 2) << "-o MAP.mp is needed";
+    EXPECT_EQ(cli(dir, "convert --merge -o nowhere/SU.mp SU/SU_Road.shp").status, 2);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "common/tempdir.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
+#include "shape/mergemp.h"
+#include "shape/osfixtures.h"
 #include "shape/multipart.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,41 @@ TEST(MkgmapEndToEnd, CompilesMultiPartRecords) {
     roads.replace(roads.find("id=31396614"), 11, "id=31396615");
     test::writeBytes(mps[1], roads);
     compile(dir, mps);
+}
+
+TEST(MkgmapEndToEnd, CompilesAMergedOrdnanceSurveyTile) {
+    ASSERT_EQ(std::system("command -v java >/dev/null 2>&1"), 0) << "java is not installed";
+    ASSERT_TRUE(std::filesystem::exists(kJar)) << kJar << " is not installed";
+
+    test::TempDir dir("gw-mkgmap-tile");
+    test::writeOmlRoads(dir.path());
+    test::writeOmlAreasAndPlaces(dir.path());
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".shp")
+            files.push_back(e.path().string());
+    test::FakeHost host;
+    NullCanvas canvas;
+    ShapeState shape;
+    shape.presets = std::make_shared<const PresetSet>(loadPresets(GW_PRESET_DIR));
+    AppState state;
+    const auto mp = dir / "SU.mp";
+    ASSERT_TRUE(convertMerged(files, mp, state, shape, host, canvas, {}));
+
+    const auto imgDir = dir / "img";
+    std::filesystem::create_directories(imgDir);
+    const std::string cmd = "cd '" + dir.path().string() + "' && timeout 120 java -jar " + kJar +
+                            " --output-dir='" + imgDir.string() + "' '" + mp.string() + "' >'" +
+                            (dir / "mkgmap.log").string() + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    const std::string log = test::readBytes(dir / "mkgmap.log");
+    EXPECT_EQ(rc, 0) << log;
+    EXPECT_EQ(log.find("SEVERE"), std::string::npos) << log;
+    std::uintmax_t size = 0;
+    for (const auto& e : std::filesystem::directory_iterator(imgDir))
+        if (e.path().extension() == ".img")
+            size = std::filesystem::file_size(e.path());
+    EXPECT_GT(size, 0u) << "no .img written; mkgmap said:\n" << log;
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+#include "shape/mergemp.h"
+
+#include "common/error.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The area a ring of "(lat,lon),(lat,lon),..." pairs encloses (shoelace, square degrees).
+double ringArea(std::string_view data) {
+    std::vector<std::pair<double, double>> pts;
+    std::size_t i = 0;
+    while ((i = data.find('(', i)) != std::string_view::npos) {
+        const auto comma = data.find(',', i);
+        const auto close = data.find(')', i);
+        if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
+            break;
+        pts.emplace_back(leadingNumber(data.substr(i + 1, comma - i - 1)),
+                         leadingNumber(data.substr(comma + 1, close - comma - 1)));
+        i = close + 1;
+    }
+    double twice = 0;
+    for (std::size_t a = 0; a < pts.size(); ++a) {
+        const auto& p = pts[a];
+        const auto& q = pts[(a + 1) % pts.size()];
+        twice += p.second * q.first - q.second * p.first;
+    }
+    return std::fabs(twice) / 2;
+}
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+        throw Error(fileMessage(path, "the map file cannot be read"));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh scratch folder beside out.
+fs::path scratchFolder(const fs::path& out) {
+    std::random_device rd;
+    const fs::path dir = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".gridwell-merge-%08x", static_cast<unsigned>(rd()));
+        std::error_code ec;
+        if (fs::create_directory(dir / name, ec))
+            return dir / name;
+    }
+    throw Error(fileMessage(dir, "no scratch folder can be made for the merge"));
+}
+
+struct RemoveFolder {
+    fs::path path;
+    ~RemoveFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+void collectSections(std::string_view text, MapSections& out) {
+    std::size_t pos = 0;
+    const auto header = text.find("[END-IMG ID]");
+    if (header != std::string_view::npos)
+        pos = header + 12;
+    std::string section;
+    std::string_view tag;
+    double area = 0;
+    while (pos < text.size()) {
+        auto nl = text.find('\n', pos);
+        if (nl == std::string_view::npos)
+            nl = text.size();
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (tag.empty()) {
+            if (line.size() > 2 && line.front() == '[') {
+                tag = line;
+                section.assign(line);
+                area = 0;
+            }
+            continue;
+        }
+        section += "\r\n";
+        section += line;
+        if (line.rfind("Data", 0) == 0) {
+            const auto eq = line.find('=');
+            if (eq != std::string_view::npos)
+                area += ringArea(line.substr(eq + 1));
+        }
+        if (line == "[END]") {
+            if (tag == "[POLYGON]" || tag == "[RGN80]")
+                out.areas.push_back({std::move(section), area});
+            else if (tag == "[POLYLINE]" || tag == "[RGN40]")
+                out.lines.push_back({std::move(section), 0});
+            else
+                out.points.push_back({std::move(section), 0});
+            section.clear();
+            tag = {};
+        }
+    }
+}
+
+namespace {
+
+template <class Put> void writeMerged(MapSections& sections, Put put) {
+    std::stable_sort(sections.areas.begin(), sections.areas.end(),
+                     [](const MapSection& a, const MapSection& b) { return a.area > b.area; });
+    put(getstart_mp());
+    for (const auto* group : {&sections.areas, &sections.lines, &sections.points})
+        for (const auto& s : *group) {
+            put(s.text);
+            put("\r\n");
+        }
+}
+
+// The merged map written to path + ".part", then renamed over path; nothing is left behind
+// on a failure.
+void writeMergedFile(MapSections& sections, const fs::path& path) {
+    fs::path part = path;
+    part += ".part";
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        if (!f.is_open())
+            throw Error(fileMessage(part, "the map file cannot be written: " + systemError()));
+        writeMerged(sections, [&f](std::string_view t) {
+            f.write(t.data(), static_cast<std::streamsize>(t.size()));
+        });
+        f.close();
+        if (!f) {
+            std::error_code ec;
+            fs::remove(part, ec);
+            throw Error(fileMessage(path, "the map file cannot be written in full"));
+        }
+    }
+    std::error_code ec;
+    fs::rename(part, path, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        throw Error(fileMessage(path, "the map file cannot be put in place: " + ec.message()));
+    }
+}
+
+} // namespace
+
+std::string mergedMap(MapSections& sections) {
+    std::string out;
+    writeMerged(sections, [&out](std::string_view t) { out += t; });
+    return out;
+}
+
+bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
+                   ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+                   const std::vector<fs::path>& projPaths) {
+    bool all = true;
+    MapSections sections;
+    std::vector<std::string> used;
+    try {
+        RemoveFolder scratch{scratchFolder(out)};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            // Each file in a folder of its own: two themes of one name never meet.
+            const fs::path dir = scratch.path / std::to_string(i);
+            fs::create_directory(dir);
+            state.curfile = files[i];
+            if (!convshp(state, shape, host, canvas, corr, dir, projPaths)) {
+                all = false;
+                continue;
+            }
+            if (state.curfile == files[i])
+                continue; // shape type 0: a header only, nothing to merge
+            collectSections(readWhole(state.curfile), sections);
+            used.push_back(fs::path(files[i]).filename().string() +
+                           (shape.preset ? " (" + shape.preset->name() + ")" : ""));
+        }
+        writeMergedFile(sections, out);
+    } catch (const std::exception& e) {
+        host.message(e.what());
+        state.curfile = out.string();
+        return false;
+    }
+    std::string text = "Merged " + std::to_string(used.size()) + " of " +
+                       std::to_string(files.size()) + " files: ";
+    for (std::size_t i = 0; i < used.size(); ++i)
+        text += (i ? ", " : "") + used[i];
+    host.status(text);
+    state.curfile = out.string();
+    return all;
+}
+
+} // namespace gw

@@ -1,0 +1,43 @@
+#pragma once
+// A whole tile at once: several shapefiles (the themes of one Ordnance Survey tile, say)
+// converted into one Polish map, each with its own preset, the sections ordered so that a map
+// drawn from the top shows every theme: areas first, larger before smaller (small ones end up
+// on top), then lines, then points.
+
+#include "shape/convshp.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+// The sections of a Polish map text after its header, in three groups; areas carry the size
+// they cover (square degrees, from their Data lines) for the ordering.
+struct MapSection {
+    std::string text; // from "[" to "[END]", lines joined by CR LF, no CR LF at the end
+    double area = 0;
+};
+struct MapSections {
+    std::vector<MapSection> areas;
+    std::vector<MapSection> lines;
+    std::vector<MapSection> points;
+};
+
+// Adds the sections of a map file's text (the header up to "[END-IMG ID]" is skipped) to out.
+void collectSections(std::string_view mapText, MapSections& out);
+
+// The merged map: the header, the areas from larger to smaller (stable), the lines, the
+// points; every line followed by CR LF as convshp writes them.
+std::string mergedMap(MapSections& sections);
+
+// Converts every shapefile with convshp into a scratch folder beside out (removed again), then
+// writes the merged map to out through a temporary file renamed into place. A file that fails
+// is reported through the host and left out; the others are merged. The status line names the
+// files and presets. Returns true when every file converted and the map was written.
+bool convertMerged(const std::vector<std::string>& files, const std::filesystem::path& out,
+                   AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
+                   const Correction& corr,
+                   const std::vector<std::filesystem::path>& projPaths = {});
+
+} // namespace gw

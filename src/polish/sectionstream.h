@@ -36,15 +36,15 @@ public:
     bool readWhole() const { return eof_ && total_ == size_; }
 
 private:
-    bool fill(); // one more block into the buffer; false at the end
+    bool fill();            // one more block into the buffer; false at the end
     std::size_t findMark(); // next mark at or after pos_ in the buffer, npos when none yet
 
     std::filesystem::path path_;
     int fd_ = -1;
     std::string mark_;
     std::string buf_;
-    std::string_view view_; // the text: buf_ for a file, the caller's text otherwise
-    std::size_t pos_ = 0;     // start of what is not yet handed out, in view_
+    std::string_view view_;    // the text: buf_ for a file, the caller's text otherwise
+    std::size_t pos_ = 0;      // start of what is not yet handed out, in view_
     std::size_t searched_ = 0; // view_ holds no mark starting before this
     std::uint64_t consumed_ = 0;
     std::uint64_t total_ = 0; // bytes read from the file

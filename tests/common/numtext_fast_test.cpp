@@ -154,10 +154,22 @@ TEST(FastNumberForms, ManyTextsMatchTheExactRoute) {
     std::uniform_int_distribution<long long> units(-18'000'000'000LL, 18'000'000'000LL);
     std::uniform_int_distribution<int> decimals(0, 7);
     const double corrections[] = {0.0, 0.0002, -0.0014, 0.00037, -0.00001, 1e-7, -51.5, 1e-12};
-    const char* const odd[] = {"",       "-",       ".5",       "5.",        "+1.25",
-                               " \t-0",  "1e3",     "1.5E-2",   "1.2.3",     "abc",
-                               "-0.000", "99999999999999", "1234567890.5", "0.000005",
-                               "-00012.34500", "999999999.99999"};
+    const char* const odd[] = {"",
+                               "-",
+                               ".5",
+                               "5.",
+                               "+1.25",
+                               " \t-0",
+                               "1e3",
+                               "1.5E-2",
+                               "1.2.3",
+                               "abc",
+                               "-0.000",
+                               "99999999999999",
+                               "1234567890.5",
+                               "0.000005",
+                               "-00012.34500",
+                               "999999999.99999"};
     std::string text;
     std::string fast;
     const long count = kMany / 20; // each checked against the string composition

@@ -187,10 +187,9 @@ int kml(const Args& args) {
         host.say(src.string() + ": no such file");
         return kExitFailed;
     }
-    const std::string text = loadtext(src, &host);
     const auto out = o.get("-o");
     const fs::path target = out ? fs::path(*out) : fs::path(src).replace_extension(".kml");
-    const KmlResult r = convgoog(text, target, host);
+    const KmlResult r = convgoogFile(src, target, host);
     if (r.written) {
         host.say(target.string() + ": " + std::to_string(r.features) + " of " +
                  std::to_string(r.pieces) + " features written");

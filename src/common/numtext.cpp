@@ -418,7 +418,30 @@ void appendGeneralNumber(std::string& out, double v) {
     out += generalNumber(v);
 }
 
-void appendFixed5Corrected(std::string& out, double v, double correction) {
+namespace {
+
+// "0.00000" form of q / 10^5 (q >= 0), with a "-" in front when negative and q is not 0.
+void appendUnits5(std::string& out, bool negative, std::uint64_t q) {
+    if (negative && q != 0)
+        out.push_back('-');
+    char d[24];
+    const int len = toDigits(q / 100000, d);
+    if (len == 0)
+        out.push_back('0');
+    else
+        out.append(d, static_cast<std::size_t>(len));
+    std::uint64_t frac = q % 100000;
+    char f[6] = {'.', '0', '0', '0', '0', '0'};
+    for (int i = 5; i >= 1; --i) {
+        f[i] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append(f, 6);
+}
+
+} // namespace
+
+void appendFixed5CorrectedExact(std::string& out, double v, double correction) {
     std::uint64_t n = 0;
     int k = 0;
     double value = 0; // the number the general number form of v reads back as
@@ -450,6 +473,74 @@ void appendFixed5Corrected(std::string& out, double v, double correction) {
     // No correction: the 15 digits of v are those of the sum.
     if (!appendFixed5Of15(out, v < 0, n, k))
         out += fixed5Text(generalNumber(value));
+}
+
+// The result is v + c rounded half away from zero to five decimals, with two roundings on the
+// way (v to 15 digits, v + c to 15 digits): each moves the value by at most 5e-15 of it. So
+// where |v + c| x 10^5 lies farther than those movements (and the error of forming it) from a
+// half-way point, rounding it directly gives the same digits; near a tie the exact way decides.
+void appendFixed5Corrected(std::string& out, double v, double correction) {
+    const double s = v + correction;
+    const double a = std::fabs(s);
+    if (v != 0 && a < 1e9 && std::fabs(v) < 1e9 && std::isfinite(correction)) {
+        const double x = a * 1e5;
+        const double fl = std::floor(x);
+        const double frac = x - fl;
+        const double tol = (std::fabs(v) + a) * 1e5 * 2e-14 + 1e-9;
+        if (std::fabs(frac - 0.5) > tol) {
+            appendUnits5(out, s < 0, static_cast<std::uint64_t>(fl) + (frac > 0.5 ? 1 : 0));
+            return;
+        }
+    }
+    appendFixed5CorrectedExact(out, v, correction);
+}
+
+// A text of at most five decimals is an integer count of 10^-5 units; a correction within a
+// hair of such a count adds it exactly. The sum differs from that count by far less than half a
+// unit (the text's double, the correction and their sum each within 10^-15 of them for values
+// below 10^9), so the exact composition rounds to the same count.
+void appendFixed5CorrectedText(std::string& out, std::string_view t, double correction) {
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    std::int64_t n = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        const char ch = t[i];
+        if (ch >= '0' && ch <= '9') {
+            if (++digits > 14)
+                break;
+            n = n * 10 + (ch - '0');
+            if (dot && ++decimals > 5)
+                break;
+        } else if (ch == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    // At most nine digits before the point: the count stays below 10^14.
+    const bool plain = digits >= 1 && digits <= 14 && decimals <= 5 && digits - decimals <= 9 &&
+                       !(i < t.size() && (t[i] == 'e' || t[i] == 'E'));
+    const double units = correction * 1e5;
+    if (plain && std::fabs(units) < 1e13) {
+        const double c = std::nearbyint(units);
+        if (std::fabs(units - c) < 1e-6) {
+            for (int d = decimals; d < 5; ++d)
+                n *= 10;
+            const std::int64_t m = (negative ? -n : n) + static_cast<std::int64_t>(c);
+            appendUnits5(out, m < 0, static_cast<std::uint64_t>(m < 0 ? -m : m));
+            return;
+        }
+    }
+    out += fixed5Text(addCorrection(t, correction));
 }
 
 } // namespace gw

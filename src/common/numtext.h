@@ -25,6 +25,12 @@ void appendGeneralNumber(std::string& out, double v);
 // appendFixed5Corrected: out += fixed5Text(addCorrection(generalNumber(v), correction)), a
 // coordinate of a Polish file written from a binary value plus a correction box value.
 void appendFixed5Corrected(std::string& out, double v, double correction);
+// The same through the exact 15-digit route only (what appendFixed5Corrected falls back to near
+// a half-way point; the reference the fast route is checked against).
+void appendFixed5CorrectedExact(std::string& out, double v, double correction);
+// appendFixed5CorrectedText: out += fixed5Text(addCorrection(text, correction)), a coordinate
+// text of a Polish file shifted by a correction.
+void appendFixed5CorrectedText(std::string& out, std::string_view text, double correction);
 
 // The number a text begins with: leading blanks skipped, an optional sign, digits, an optional
 // decimal point with digits and an optional exponent ("E" or "e", a sign and digits). Reading

@@ -6,11 +6,13 @@
 #include "common/textfile.h"
 #include "output/kml.h"
 #include "polish/polish.h"
+#include "polish/sectionstream.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -22,39 +24,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kTag = "[PO";
-
-// True when the number a text begins with is written without exponent in at most 15 digits:
-// its double then reads back unchanged from the general number form, so the fast form gives
-// the bytes of fixed5Text(addCorrection(text, correction)).
-bool shortPlainNumber(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t'))
-        ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-        ++i;
-    int digits = 0;
-    bool dot = false;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9')
-            ++digits;
-        else if (t[i] == '.' && !dot)
-            dot = true;
-        else
-            break;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E'))
-        return false;
-    return digits >= 1 && digits <= 15;
-}
-
-// fnlat / fnlon written in the "0.00000" form, appended to out.
-void appendShifted(std::string& out, std::string_view text, double correction) {
-    if (shortPlainNumber(text))
-        appendFixed5Corrected(out, leadingNumber(text), correction);
-    else
-        out += fixed5Text(addCorrection(text, correction));
-}
-
 
 } // namespace
 
@@ -94,9 +63,9 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
                 data.coords, UnclosedGroup::Dropped,
                 [&](const CoordGroup& g) {
                     out += '(';
-                    appendShifted(out, g.lat, latCorr);
+                    appendFixed5CorrectedText(out, g.lat, latCorr);
                     out += ',';
-                    appendShifted(out, g.lon, lonCorr);
+                    appendFixed5CorrectedText(out, g.lon, lonCorr);
                     out += ')';
                     out += g.after;
                 },
@@ -142,6 +111,12 @@ std::string targetProblem(const fs::path& target) {
 
 PassEnd convert2(std::string_view text, const fs::path& target, std::string_view woodtype,
                  const Correction& boxes, Host& host) {
+    SectionStream sections(text, kTag);
+    return convert2(sections, target, woodtype, boxes, host);
+}
+
+PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_view woodtype,
+                 const Correction& boxes, Host& host) {
     const double latCorr = leadingNumber(boxes.lat);
     const double lonCorr = leadingNumber(boxes.lon);
     host.progr(20);
@@ -158,18 +133,21 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
 
     host.activity("Converting", true);
     BusyScope busy(host);
-    const PolishSections sections(text, SectionCut::AtTag);
-    const std::size_t n = sections.count();
+    const double size = static_cast<double>(std::max<std::uint64_t>(sections.size(), 1));
 
     try {
         // A temporary file beside the target, renamed over it at the end: it keeps the target's
-        // mode, and an interrupt or a failure leaves the old target whole.
+        // mode, and an interrupt or a failure leaves the old target whole. The source is read
+        // through its own descriptor, so the target may be the source.
         AtomicFile out(target);
-        out.line(sections.head());
+        std::string_view piece;
+        sections.next(piece);
+        out.line(piece);
         std::string section;
-        for (std::size_t k = 1; k <= n; ++k) {
+        while (sections.next(piece)) {
+            const std::uint64_t k = sections.sections();
             section.clear();
-            add_(section, sections.section(k), woodtype, latCorr, lonCorr);
+            add_(section, piece, woodtype, latCorr, lonCorr);
             out.line(section);
             if (host.interrupted()) {
                 out.discard();
@@ -177,13 +155,19 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
                 return PassEnd::Failed;
             }
             if (k % 20 != 0)
-                host.progr(static_cast<double>(k) / static_cast<double>(n) * 100.0);
+                host.progr(static_cast<double>(sections.offset()) / size * 100.0);
             else if (host.stopflag())
                 break;
         }
         if (host.interrupted()) {
             out.discard();
             host.message(fileMessage(target, "interrupted; the target file was not changed."));
+            return PassEnd::Failed;
+        }
+        if (!host.stopflag() && !sections.readWhole()) {
+            out.discard();
+            host.message(fileMessage(target, "the source changed while it was read; the target "
+                                             "file was not changed."));
             return PassEnd::Failed;
         }
         out.commit();
@@ -225,23 +209,25 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
     host.barvis(true);
     PassEnd end = PassEnd::Failed;
     {
-        // The source is read whole before anything is written: the target may be the source.
-        std::string text = loadtext(source, &host);
-        const auto size = fs::file_size(source, ec);
+        // The source is read in blocks through a descriptor opened here; the result goes to a
+        // temporary file renamed over the target at the end: the target may be the source.
+        std::unique_ptr<SectionStream> sections;
+        try {
+            sections = std::make_unique<SectionStream>(fs::path(source), kTag);
+        } catch (const Error& e) {
+            host.message(std::string(e.what()) + "\nNothing was written.");
+        }
         host.clearStop();
         if (updatmf)
             updatmf(source);
-        if (ec || size != text.size())
-            host.message(fileMessage(source, "could not be read whole; nothing was written."));
-        else
-            end = convert2(text, target, woodtype(in.combo2), in.boxes, host);
+        if (sections)
+            end = convert2(*sections, target, woodtype(in.combo2), in.boxes, host);
     }
     if (end == PassEnd::Stopped && in.apply)
         host.status(stoppedPassStatus(target.string()));
     if (end == PassEnd::Done && !in.apply) {
-        const std::string shifted = loadtext(target, &host);
         host.clearStop();
-        const KmlResult kml = convgoog(shifted, in.apppath / "fr0.kml", host);
+        const KmlResult kml = convgoogFile(target, in.apppath / "fr0.kml", host);
         if (kml.written)
             runGE(in.apppath, host, shell);
         host.busyoff();

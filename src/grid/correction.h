@@ -6,6 +6,7 @@
 #include "common/correction.h"
 #include "common/host.h"
 #include "platform/shell.h"
+#include "polish/sectionstream.h"
 
 #include <filesystem>
 #include <functional>
@@ -47,7 +48,11 @@ std::string targetProblem(const std::filesystem::path& target);
 // (also when STOP ended it). STOP is honoured on every 20th section; the bar moves on the
 // others. An interrupt (Host::interrupted) or a failure leaves the old target as it was and no
 // temporary file; a correction that is not finite is refused before anything is written.
+// The bar follows the bytes read. The source is read section by section (SectionStream); a
+// source that is not read whole (it changed meanwhile) leaves the target as it was.
 PassEnd convert2(std::string_view text, const std::filesystem::path& target,
+                 std::string_view woodtype, const Correction& boxes, Host& host);
+PassEnd convert2(SectionStream& sections, const std::filesystem::path& target,
                  std::string_view woodtype, const Correction& boxes, Host& host);
 
 struct GotileInput {

@@ -7,6 +7,7 @@
 #include "common/savetext.h"
 #include "common/textfile.h"
 #include "polish/polish.h"
+#include "polish/sectionstream.h"
 
 #include <cfenv>
 #include <cmath>
@@ -233,18 +234,14 @@ long kmlFeatureCount(long n) {
     return count;
 }
 
-KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
-    KmlResult r;
-    host.activity("creating kml", true);
-    host.busyon();
+namespace {
 
-    const PolishSections sections(text, SectionCut::AtKey, SectionReach::OwnLines);
-    if (sections.count() == 0) {
-        host.message("This file does not contain roads, rivers or areas.");
-        return r;
-    }
-    r.lineMode = sections.mark() == kPolylineKey;
-    r.pieces = static_cast<long>(sections.count());
+// The document of `pieces` feature pieces, handed out in order by next(piece).
+template <class Next>
+KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlPath, Host& host) {
+    KmlResult r;
+    r.lineMode = lineMode;
+    r.pieces = pieces;
 
     auto finish = [&] {
         host.activity("", true);
@@ -267,7 +264,7 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         const long count = kmlFeatureCount(r.pieces);
         for (long k = 1; k <= count; ++k) {
             host.yield();
-            const std::string_view piece = sections.section(static_cast<std::size_t>(k));
+            const std::string_view piece = next();
             std::string error;
             std::string line = r.lineMode ? lineFeature(lineGeometry(piece, error))
                                           : areaFeature(areaGeometry(piece, error));
@@ -300,6 +297,57 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
     }
     finish();
     return r;
+}
+
+} // namespace
+
+KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
+    host.activity("creating kml", true);
+    host.busyon();
+    const PolishSections sections(text, SectionCut::AtKey, SectionReach::OwnLines);
+    if (sections.count() == 0) {
+        host.message("This file does not contain roads, rivers or areas.");
+        return {};
+    }
+    std::size_t k = 0;
+    return writeKml(
+        sections.mark() == kPolylineKey, static_cast<long>(sections.count()),
+        [&] { return sections.section(++k); }, kmlPath, host);
+}
+
+KmlResult convgoogFile(const fs::path& mpPath, const fs::path& kmlPath, Host& host) {
+    host.activity("creating kml", true);
+    host.busyon();
+    try {
+        // One pass counts the keys (the cut and the number of features depend on them), the
+        // second reads the sections in blocks.
+        const KeyCounts keys = countKeys(mpPath, kPolylineKey, kPolygonKey);
+        const bool lineMode = keys.first > 0;
+        const std::uint64_t count = lineMode ? keys.first : keys.second;
+        if (count == 0) {
+            host.message("This file does not contain roads, rivers or areas.");
+            return {};
+        }
+        SectionStream sections(mpPath, lineMode ? kPolylineKey : kPolygonKey);
+        std::string_view piece;
+        sections.next(piece); // the head
+        return writeKml(
+            lineMode, static_cast<long>(count),
+            [&]() -> std::string_view {
+                std::string_view s;
+                if (!sections.next(s))
+                    return {};
+                return ownLines(s);
+            },
+            kmlPath, host);
+    } catch (const Error& e) {
+        KmlResult r;
+        r.failed = true;
+        host.message(e.what());
+        host.activity("", true);
+        host.busyoff();
+        return r;
+    }
 }
 
 void runGE(const fs::path& apppath, Host& host, Shell& shell) {

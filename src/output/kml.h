@@ -60,6 +60,10 @@ struct KmlResult {
 // through the host: "This file does not contain roads, rivers or areas.", and the first error
 // of the run only. Shows "creating kml", the busy pointer and progress from 35 per cent.
 KmlResult convgoog(std::string_view text, const std::filesystem::path& kmlPath, Host& host);
+// The same for a Polish file, read in blocks (the keys counted first): memory holds one block
+// and one section whatever the file's size.
+KmlResult convgoogFile(const std::filesystem::path& mpPath, const std::filesystem::path& kmlPath,
+                       Host& host);
 
 // runGE: write run.bat (apppath + "/fr0.kml" and CR LF) into the program's folder, wait for
 // it (at most 10 seconds or until STOP), have the desktop open fr0.kml, and pause 3 seconds.

@@ -102,3 +102,99 @@ TEST(FastNumberForms, RandomCoordinatesMatchTheSlowForms) {
 
 } // namespace
 } // namespace gw
+
+namespace gw {
+namespace {
+
+// Enough values to reach the rare cases (ties, near-ties, carries through every digit) in a few
+// seconds of an optimised build; a tenth of them in a debug or sanitizer build.
+#ifdef NDEBUG
+constexpr long kMany = 20'000'000;
+#else
+constexpr long kMany = 2'000'000;
+#endif
+
+// Binary values plus a correction: random coordinates, values a few units of the last place
+// either side of every kind of half-way point of the fifth decimal, and values on it.
+TEST(FastNumberForms, ManyValuesAndTiesMatchTheExactRoute) {
+    std::mt19937_64 rng(20240518);
+    std::uniform_real_distribution<double> coord(-180.0, 180.0);
+    std::uniform_int_distribution<long long> units(-18'000'000, 18'000'000);
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    const double corrections[] = {0.0, 0.0002, -0.0014, 0.00037, -0.000005, 1e-7, 0.1};
+    std::string fast;
+    std::string exact;
+    for (long i = 0; i < kMany; ++i) {
+        const double c = corrections[static_cast<std::size_t>(i) % std::size(corrections)];
+        double v;
+        if (i % 2 == 0) {
+            v = coord(rng);
+        } else {
+            // (m + 0.5) x 10^-5 - c, moved by a few units of the last place.
+            v = (static_cast<double>(units(rng)) + 0.5) / 1e5 - c;
+            for (int u = ulps(rng); u != 0; u += u > 0 ? -1 : 1)
+                v = std::nextafter(v, u > 0 ? 1e300 : -1e300);
+        }
+        fast.clear();
+        appendFixed5Corrected(fast, v, c);
+        exact.clear();
+        appendFixed5CorrectedExact(exact, v, c);
+        ASSERT_EQ(fast, exact) << std::hexfloat << v << " + " << c;
+        if (i % 4096 == 0) { // the exact route itself against the composition it stands for
+            ASSERT_EQ(exact, slowCorrected(v, c)) << std::hexfloat << v << " + " << c;
+        }
+    }
+}
+
+// Coordinate texts of up to five decimals (as a Polish file holds them) plus a correction,
+// against the composition fixed5Text(addCorrection(text, c)); texts that leave the integer route
+// (more decimals, exponents, long numbers) are mixed in.
+TEST(FastNumberForms, ManyTextsMatchTheExactRoute) {
+    std::mt19937_64 rng(77);
+    std::uniform_int_distribution<long long> units(-18'000'000'000LL, 18'000'000'000LL);
+    std::uniform_int_distribution<int> decimals(0, 7);
+    const double corrections[] = {0.0, 0.0002, -0.0014, 0.00037, -0.00001, 1e-7, -51.5, 1e-12};
+    const char* const odd[] = {"",
+                               "-",
+                               ".5",
+                               "5.",
+                               "+1.25",
+                               " \t-0",
+                               "1e3",
+                               "1.5E-2",
+                               "1.2.3",
+                               "abc",
+                               "-0.000",
+                               "99999999999999",
+                               "1234567890.5",
+                               "0.000005",
+                               "-00012.34500",
+                               "999999999.99999"};
+    std::string text;
+    std::string fast;
+    const long count = kMany / 20; // each checked against the string composition
+    for (long i = 0; i < count; ++i) {
+        const double c = corrections[static_cast<std::size_t>(i) % std::size(corrections)];
+        if (i % 1000 == 0) {
+            text = odd[static_cast<std::size_t>(i / 1000) % std::size(odd)];
+        } else {
+            // An integer count of 10^-7 units written with `d` decimals.
+            const long long u = units(rng);
+            const int d = decimals(rng);
+            const unsigned long long a = static_cast<unsigned long long>(u < 0 ? -u : u);
+            std::string digits = std::to_string(a);
+            if (digits.size() < 8)
+                digits.insert(0, 8 - digits.size(), '0');
+            const std::size_t point = digits.size() - 7;
+            text = (u < 0 ? "-" : "") + digits.substr(0, point);
+            if (d > 0)
+                text += "." + digits.substr(point, static_cast<std::size_t>(d));
+        }
+        fast.clear();
+        appendFixed5CorrectedText(fast, text, c);
+        ASSERT_EQ(fast, fixed5Text(addCorrection(text, c))) << '"' << text << "\" + " << c;
+    }
+}
+
+} // namespace
+} // namespace gw

@@ -330,20 +330,27 @@ struct FailedSave : RoundTrip {
 };
 
 TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
-    // No file can be opened any more (the limit on open files is the next free number).
-    const int next = ::dup(0);
-    ASSERT_GE(next, 0);
-    ::close(next);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    rlimit low = old;
-    low.rlim_cur = static_cast<rlim_t>(next);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool saved = savedata(file, defaultData(), defaultTables(), host);
-    setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_FALSE(saved);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(file.string()), std::string::npos);
+    // A child process that may not write in the settings file's folder (an unprivileged user
+    // when the tests run as root, a folder without write permission otherwise) can make no
+    // temporary file beside it; it reports 0 when savedata failed and left one message that
+    // names the file.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        FakeHost h;
+        const bool ok = savedata(file, defaultData(), defaultTables(), h);
+        const bool named =
+            h.messages.size() == 1 && h.messages[0].find(file.string()) != std::string::npos;
+        ::_exit(ok ? 1 : (named ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     expectUnchanged();
 }
 

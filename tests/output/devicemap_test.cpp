@@ -8,9 +8,9 @@
 #include "common/tempdir.h"
 #include "output/deviceinstall.h"
 #include "output/devicesettings.h"
-#include "platform/fakeshell.h"
 #include "output/imgdir.h"
 #include "output/imgfixture.h"
+#include "platform/fakeshell.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "output/devicesettings.h"
-#include "platform/fakeshell.h"
 #include "output/imgfixture.h"
+#include "platform/fakeshell.h"
 
 #include <QApplication>
 #include <QComboBox>

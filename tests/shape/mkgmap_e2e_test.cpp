@@ -6,8 +6,8 @@
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
 #include "shape/mergemp.h"
-#include "shape/osfixtures.h"
 #include "shape/multipart.h"
+#include "shape/osfixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "about/helpmenu.h"
 
 #include "about/infobox.h"
-#include "app/mainwindow.h"
+#include "common/appstate.h"
 #include "platform/posixshell.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 
@@ -14,16 +15,18 @@ void openInBrowser(const std::string& address) {
     shell.open(address, ignored);
 }
 
-HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses)
-    : QObject(&f1), openAddress(openInBrowser), site(siteAddresses), f1_(f1) {
-    if (f1.mh[0])
-        connect(f1.mh[0], &QAction::triggered, this, [this] { mhClick(0); });
-    if (f1.mh[2])
-        connect(f1.mh[2], &QAction::triggered, this, [this] { mhClick(2); });
-    if (f1.mf[6])
-        connect(f1.mf[6], &QAction::triggered, this, &HelpMenu::showAbout);
-    if (f1.mf[8])
-        connect(f1.mf[8], &QAction::triggered, this, &HelpMenu::showUpdates);
+HelpMenu::HelpMenu(const Entries& entries, const AppState& state, WindowServices& services,
+                   QWidget* window, QObject* owner, const SiteAddresses& siteAddresses)
+    : QObject(owner), openAddress(openInBrowser), site(siteAddresses), state_(state),
+      services_(services), window_(window) {
+    if (entries.manual)
+        connect(entries.manual, &QAction::triggered, this, [this] { mhClick(0); });
+    if (entries.online)
+        connect(entries.online, &QAction::triggered, this, [this] { mhClick(2); });
+    if (entries.about)
+        connect(entries.about, &QAction::triggered, this, &HelpMenu::showAbout);
+    if (entries.updates)
+        connect(entries.updates, &QAction::triggered, this, &HelpMenu::showUpdates);
 }
 
 void HelpMenu::mhClick(int index) {
@@ -36,18 +39,18 @@ void HelpMenu::mhClick(int index) {
 }
 
 void HelpMenu::showAbout() {
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
-    InfoBox box(f1_.state, &f1_);
+    InfoBox box(state_, window_);
     box.exec();
 }
 
 void HelpMenu::showUpdates() {
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
-    UpdateDialog dialog(f1_.state.progversion, f1_.host(), site, openAddress, &f1_);
+    UpdateDialog dialog(state_.progversion, services_.host(), site, openAddress, window_);
     dialog.exec();
 }
 

@@ -6,16 +6,28 @@
 
 #include <QObject>
 
+class QAction;
+class QWidget;
+
 namespace gw {
 
-class MainWindow;
+struct AppState;
+class WindowServices;
 
 class HelpMenu : public QObject {
     Q_OBJECT
 public:
-    // Connects mh[0] ("Manual"), mh[2] ("Online"), mf[6] ("About") and mf[8] ("Check for
-    // Updates") of the window.
-    explicit HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses = SiteAddresses());
+    // The entries of the menus it serves: Help > "Manual" (mh[0]) and "Online" (mh[2]), File >
+    // "About" (mf[6]) and "Check for Updates" (mf[8]). Owned by `owner` (the menus); the boxes
+    // are shown over `window`.
+    struct Entries {
+        QAction* manual = nullptr;
+        QAction* online = nullptr;
+        QAction* about = nullptr;
+        QAction* updates = nullptr;
+    };
+    HelpMenu(const Entries& entries, const AppState& state, WindowServices& services,
+             QWidget* window, QObject* owner, const SiteAddresses& siteAddresses = SiteAddresses());
 
     void mhClick(int index); // 0 opens the manual, 2 the maker's pages
     void showAbout();        // Info, modally
@@ -27,7 +39,9 @@ public:
     SiteAddresses site;
 
 private:
-    MainWindow& f1_;
+    const AppState& state_;
+    WindowServices& services_;
+    QWidget* window_;
 };
 
 // The default way to open an address: the desktop's browser or document viewer.

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     gw::MainWindow f1;
     QObject::connect(&f1, &gw::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    f1.start();
     f1.show();
     return app.exec();
 }

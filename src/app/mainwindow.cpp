@@ -1,5 +1,5 @@
-// The main window f1: start-up and closing, the File menu, STOP, the IMG folder lists and the
-// services every command uses. The controls themselves are built in mainwindow_layout.cpp.
+// The main window f1: the work areas composed and wired, start-up and closing, the File menu,
+// STOP, the correction pass, the settings file and the services every command uses.
 
 #include "app/mainwindow.h"
 
@@ -7,36 +7,26 @@
 #include "app/filemenu.h"
 #include "app/previewbox.h"
 #include "app/settingsdialog.h"
-#include "common/numtext.h"
+#include "app/settingsfile.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
 #include "common/textfile.h"
+#include "grid/correction.h"
 #include "grid/datum.h"
 #include "grid/datumbutton.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
-#include "widgets/folderlist.h"
-#include "widgets/shapes.h"
-#include "widgets/tilelabel.h"
 #include "widgets/twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QLocale>
-#include <QMenu>
-#include <QPushButton>
 #include <QStandardPaths>
-#include <QStatusBar>
-#include <QTableView>
 #include <QTreeWidget>
 
 #include <exception>
@@ -50,34 +40,6 @@ static void initResources() {
 
 namespace gw {
 
-// ---- CommandGuard ----
-
-CommandGuard::CommandGuard(bool* running) {
-    if (running && !*running) {
-        running_ = running;
-        *running_ = true;
-    }
-}
-
-CommandGuard::CommandGuard(CommandGuard&& other) noexcept : running_(other.running_) {
-    other.running_ = nullptr;
-}
-
-CommandGuard& CommandGuard::operator=(CommandGuard&& other) noexcept {
-    if (this != &other) {
-        if (running_)
-            *running_ = false;
-        running_ = other.running_;
-        other.running_ = nullptr;
-    }
-    return *this;
-}
-
-CommandGuard::~CommandGuard() {
-    if (running_)
-        *running_ = false;
-}
-
 // ---- MainWindow ----
 
 namespace {
@@ -90,15 +52,9 @@ QString fromUtf8(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Menu captions show "&" literally.
-QString menuCaption(const std::string& path) {
-    return fromUtf8(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 } // namespace
 
-MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
-    : QMainWindow(parent), qthost_(*this) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     initResources();
     setObjectName(QStringLiteral("f1"));
     setAccessibleName(QStringLiteral("Gridwell"));
@@ -120,43 +76,38 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     area_->setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
     setCentralWidget(area_);
 
-    // The areas' backgrounds lie below every control.
-    struct AreaSpec {
-        int index, x, y, w, h;
-    };
-    for (const AreaSpec& s :
-         {AreaSpec{3, 48, 36, 8664, 3252}, AreaSpec{0, 84, 3336, 8664, 3960},
-          AreaSpec{4, 8736, 36, 4944, 3264}, AreaSpec{2, 8772, 3336, 4932, 3948}}) {
-        auto* f = new ShapeFrame(QColor(224, 224, 224), QColor(64, 64, 64), false, area_);
-        f->setObjectName(QStringLiteral("Shape1_%1").arg(s.index));
-        f->setAccessibleName(QStringLiteral("Area"));
-        f->setAccessibleDescription(f->objectName());
-        f->setGeometry(twipsRect(s.x, s.y, s.w, s.h));
-        Shape1[static_cast<std::size_t>(s.index)] = f;
-    }
-    buildArea1();
-    buildArea2();
-    buildArea3();
-    buildArea4();
-    buildMenus();
-    buildStatusBar();
+    // The work areas, each given only what it works on.
+    source_ = new SourceArea(area_);
+    tilePicker_ = new TilePicker(state, grid, *this, area_);
+    output_ = new OutputPanel(state, *this, area_);
+    menus_ = new WindowMenus(this);
+    setMenuBar(menus_);
+    status_ = new WindowStatus(this);
+    setStatusBar(status_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { stopflag = true; });
-    connect(Command5, &QPushButton::clicked, this, [this] { open(); });
-    connect(p1, &PreviewBox::mouseMoved, this, &MainWindow::onPreviewMouse);
-    connect(Drive1, &DriveList::driveChanged, this, &MainWindow::onDriveChanged);
-    connect(Dir1, &FolderList::pathChanged, this, &MainWindow::onFolderChanged);
+    // Menu entries whose work lives in a subsystem.
+    new HelpMenu({menus_->mh(0), menus_->mh(2), menus_->mf(6), menus_->mf(8)}, state, *this, this,
+                 menus_);
+    new SettingsMenu(menus_->mpr(), state, *this, this, menus_);
 
-    // Controllers of the work areas, one line each; they connect themselves to the controls,
-    // every one of which exists from here on.
-    tilePicker = new TilePicker(*this);
-    new HelpMenu(*this);
-    new SettingsMenu(*this);
-    new OutputPanel(*this);
-    new DatumButton(*this);
-
-    startup(appFolder);
+    // The wiring between the areas.
+    connect(source_, &SourceArea::stopClicked, this, [this] { stopflag = true; });
+    connect(source_, &SourceArea::openClicked, this, [this] { open(); });
+    connect(source_, &SourceArea::previewMouseMoved, this, &MainWindow::onPreviewMouse);
+    connect(menus_, &WindowMenus::fileClicked, this, &MainWindow::fileMenu);
+    connect(menus_->mprDatum(), &QAction::triggered, this,
+            [this] { tilePicker_->datum().mprDatumClick(); });
+    connect(tilePicker_, &TilePicker::checkClicked, this, [this] {
+        auto guard = beginCommand();
+        if (guard)
+            gotile(false);
+    });
+    connect(output_, &OutputPanel::applyClicked, this, [this] {
+        auto guard = beginCommand();
+        if (guard)
+            gotile(true);
+    });
 }
 
 MainWindow::~MainWindow() {
@@ -174,10 +125,6 @@ CommandGuard MainWindow::beginCommand() {
     return guard;
 }
 
-double MainWindow::progressTrackWidth() const {
-    return backprog->width() - 10.0 / kWindowTwipsPerPixel;
-}
-
 void MainWindow::runStartupStep(const char* what, const std::function<void()>& step) {
     try {
         step();
@@ -188,7 +135,7 @@ void MainWindow::runStartupStep(const char* what, const std::function<void()>& s
     }
 }
 
-void MainWindow::startup(const QString& appFolder) {
+void MainWindow::start(const QString& appFolder) {
     // 1. The program's folder; the IMG folder starts there.
     runStartupStep("apppath", [&] {
         QString folder = appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : appFolder;
@@ -209,7 +156,7 @@ void MainWindow::startup(const QString& appFolder) {
     shape.view.viewset = 0;
 
     // 5. The target file box.
-    Text1->setText(app + QStringLiteral("/untitled.mp"));
+    output_->setTarget(app + QStringLiteral("/untitled.mp"));
 
     // 6. The folder of the settings file.
     runStartupStep("system", [&] {
@@ -220,50 +167,42 @@ void MainWindow::startup(const QString& appFolder) {
     });
 
     // 7. The region list.
-    runStartupStep("setuplist", [&] { tilePicker->setuplist(); });
+    runStartupStep("setuplist", [&] { tilePicker_->setuplist(); });
 
     // 8. The IMG file list shows the program's folder.
-    File1->setFolder(app);
+    output_->showImgFiles(app);
 
     // 9. Layer items, tile labels 1 to 99 and the default correction tables.
-    runStartupStep("setdat", [&] { tilePicker->setdat(); });
+    runStartupStep("setdat", [&] {
+        try {
+            output_->setLayerItems(layerItems());
+        } catch (const std::exception& e) {
+            qthost_.message(e.what());
+        }
+        tilePicker_->setdat();
+    });
 
     // 10. No region selected.
     state.regsel = -1;
 
     // 11. The woodland types.
-    Combo2->clear();
-    Combo2->addItems({QStringLiteral("Forest (City Park:0x17)"),
-                      QStringLiteral("Wood (National Park:0x15)"), QStringLiteral("Scrub (0x4f)"),
-                      QStringLiteral("Forest (0x50)")});
-    Combo2->setEditText(QStringLiteral("Forest (0x50)"));
+    output_->setWoodlandTypes();
 
     // 12. The settings file lays the saved values over the defaults.
     runStartupStep("loaddata", [&] {
         std::error_code ec;
         if (std::filesystem::exists(state.apppath / "system" / "dadodo.dat", ec)) {
-            tilePicker->loaddata(state.apppath / "system" / "dadodo.dat");
+            loaddata(state.apppath / "system" / "dadodo.dat");
         }
     });
     refreshRecentMenu();
 
-    // 13. A woodland text survives only when it names a type code.
-    if (!Combo2->currentText().contains(QStringLiteral("0x")))
-        Combo2->setEditText(QStringLiteral("Forest (City Park:0x17)"));
+    // 13. A woodland text survives only when it names a type code; 15. the box's colour.
+    output_->keepWoodlandWithCode();
 
     // 14. The version is this program's, whatever the settings file held; no tile selected.
     state.progversion = 0.3f;
     state.tilesel = -1;
-
-    // 15. The woodland box's colour.
-    {
-        QPalette pal = Combo2->palette();
-        pal.setColor(QPalette::Base, QColor(140, 189, 84));
-        pal.setColor(QPalette::Button, QColor(140, 189, 84));
-        Combo2->setPalette(pal);
-        if (Combo2->lineEdit())
-            Combo2->lineEdit()->setPalette(pal);
-    }
 
     // 16. The progress bar is hidden.
     barvis(false);
@@ -272,12 +211,11 @@ void MainWindow::startup(const QString& appFolder) {
     runStartupStep("imgdir", [&] { showImgDir(fromUtf8(state.imgdir)); });
 
     // 18. Fonts of the list views.
-    lv1->setFont(arial(8));
-    lv1->verticalHeader()->setDefaultSectionSize(lv1->fontMetrics().height() + 2);
-    lv2->setFont(arial(10));
+    source_->setListFonts();
+    tilePicker_->lv2()->setFont(arial(10));
 
     // 19. The striped background of the region list.
-    runStartupStep("lvbackground", [&] { tilePicker->lvbackground(lv2, 1); });
+    runStartupStep("lvbackground", [&] { tilePicker_->lvbackground(1); });
 }
 
 // ---- Services ----
@@ -297,8 +235,68 @@ void MainWindow::updatmf(const std::string& path) {
 }
 
 void MainWindow::refreshRecentMenu() {
-    for (std::size_t i = 0; i < state.recent.size(); ++i)
-        mf[12 + i]->setText(menuCaption(state.recent[i]));
+    menus_->showRecent(state.recent);
+}
+
+bool MainWindow::savedata() {
+    const SettingsTexts texts{output_->mapNumber().toStdString(),
+                              tilePicker_->regionCaption().toStdString(),
+                              output_->woodland().toStdString()};
+    if (!gw::savedata(settingsPath(state.apppath), settingsFromState(state, texts), grid, qthost_))
+        return false; // the message is shown; dirty keeps its value
+    state.dirty = false;
+    return true;
+}
+
+bool MainWindow::loaddata(const std::filesystem::path& path) {
+    const SettingsTexts now{output_->mapNumber().toStdString(),
+                            tilePicker_->regionCaption().toStdString(),
+                            output_->woodland().toStdString()};
+    SettingsData d = settingsFromState(state, now);
+    const bool complete = readSettings(path, d, grid, qthost_);
+    // Every item takes the value it has now: read from the file, or kept.
+    const SettingsTexts texts = settingsIntoState(d, state);
+    output_->setMapNumber(fromUtf8(texts.mapNumber));
+    tilePicker_->setRegionCaption(fromUtf8(texts.regionCaption));
+    output_->setWoodland(fromUtf8(texts.woodland));
+    refreshRecentMenu();
+    if (!complete)
+        return false; // the picker is not repainted and the folders are not tested
+
+    tilePicker_->showRegion();
+    const bool imgExists = applyFolderRules(d, state.apppath);
+    state.jarpath = d.jarpath;
+    state.maindir = d.maindir;
+    state.imgdir = d.imgdir;
+    if (imgExists)
+        showImgDir(fromUtf8(state.imgdir)); // Drive1 and Dir1; Dir1 points File1 there
+    else
+        output_->showImgFiles(fromUtf8(state.imgdir));
+    return true;
+}
+
+// ---- The correction pass ----
+
+void MainWindow::gotile(bool apply) {
+    GotileInput in;
+    in.apply = apply;
+    in.region = tilePicker_->region();
+    in.tile = tilePicker_->tile();
+    in.curfile = state.curfile;
+    in.target = output_->target().toStdString();
+    in.boxes = tilePicker_->correction();
+    in.combo2 = output_->woodland().toStdString();
+    in.apppath = state.apppath;
+    const PassEnd end = gw::gotile(in, qthost_, output_->shell(),
+                                   [this](const std::string& path) { updatmf(path); });
+    // An applied pass allows the IMG build, also when STOP ended it; a check never does, nor
+    // a pass that failed. A refused one (Cancel, no tile) changes nothing.
+    if (!apply)
+        state.corrdone = false;
+    else if (end != PassEnd::Refused)
+        state.corrdone = end == PassEnd::Done || end == PassEnd::Stopped;
+    if (end != PassEnd::Refused)
+        state.corrstopped = apply && end == PassEnd::Stopped;
 }
 
 // ---- File menu ----
@@ -350,12 +348,11 @@ void MainWindow::openChecked(const QString& path) {
     const std::string name = path.toStdString();
     if (!acceptableSourceName(name))
         return;
-    List1->clear();
-    lv1Model->setTable(nullptr);
-    p1->clear();
+    source_->clearTable();
+    source_->preview().clear();
     state.curfile = name;
     state.corrdone = false;
-    Label4->setText(fromUtf8(ftrim(state.curfile)));
+    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
     updatmf(name);
     if (isShapefileName(name))
         convertShapefile();
@@ -377,41 +374,29 @@ void MainWindow::openRecent(int index) {
     if (isShapefileName(name)) {
         convertShapefile();
     } else {
-        Label4->setText(fromUtf8(ftrim(state.curfile)));
-        List1->clear();
-        lv1Model->setTable(nullptr);
+        source_->setSourceName(fromUtf8(ftrim(state.curfile)));
+        source_->clearTable();
         previewPolish(fromUtf8(name));
     }
 }
 
 void MainWindow::convertShapefile() {
     // The table is rebuilt by the conversion: the view lets go of it first.
-    lv1Model->setTable(nullptr);
-    List1->clear();
-    const Correction correction{Text11[0]->text().toStdString(), Text11[1]->text().toStdString()};
+    source_->clearTable();
+    const Correction correction = tilePicker_->correction();
     const std::string source = state.curfile;
-    convshp(state, shape, qthost_, *p1, correction, state.apppath, datumSearchPaths(state.apppath));
-    showTable();
-    Label4->setText(fromUtf8(ftrim(state.curfile)));
+    convshp(state, shape, qthost_, source_->preview(), correction, state.apppath,
+            datumSearchPaths(state.apppath));
+    source_->showTable(&shape.table, shape.classes);
+    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
     // The caption shows the map once the conversion has made it the current file (also after
     // an error, with the records written before it); a header-only or refused file leaves it.
     if (state.curfile != source)
         setWindowTitle(fromUtf8(state.curfile));
 }
 
-void MainWindow::showTable() {
-    lv1Model->setTable(&shape.table);
-    lv1Model->applyColumnWidths(*lv1);
-    List1->clear();
-    QStringList classes;
-    classes.reserve(static_cast<qsizetype>(shape.classes.size()));
-    for (const std::string& c : shape.classes)
-        classes << fromUtf8(c);
-    List1->addItems(classes);
-}
-
 void MainWindow::previewPolish(const QString& path) {
-    plotmp(qthost_, *p1, std::filesystem::path(path.toStdString()));
+    plotmp(qthost_, source_->preview(), std::filesystem::path(path.toStdString()));
 }
 
 // ---- Mouse readout, drive and folder lists ----
@@ -423,24 +408,11 @@ void MainWindow::onPreviewMouse(double x, double y) {
     double lat = 0;
     if (!shape.view.readout(x, y, lon, lat))
         return;
-    panel[1]->setText(fromUtf8(generalNumber(lon)));
-    panel[2]->setText(fromUtf8(generalNumber(lat)));
+    status_->setPosition(lon, lat);
 }
 
 void MainWindow::showImgDir(const QString& folder) {
-    Drive1->refresh();
-    Drive1->selectDriveOf(folder);
-    Dir1->setPath(folder); // its change sets imgdir and File1
-}
-
-void MainWindow::onDriveChanged(const QString& drive) {
-    Dir1->setPath(drive);
-}
-
-void MainWindow::onFolderChanged(const QString& folder) {
-    if (folder != fromUtf8(state.imgdir)) // the same folder keeps its bytes (a Latin-1 name)
-        state.imgdir = folder.toStdString();
-    File1->setFolder(folder);
+    output_->showImgDir(folder);
 }
 
 // ---- Window events ----
@@ -456,26 +428,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    tilePicker->savedata();
+    savedata();
     event->accept();
     emit closed();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    panel[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    status_->showDate();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        // Panel 4 takes the width the first three panels leave.
-        int used = 0;
-        for (int i = 0; i < 3; ++i)
-            used += panel[static_cast<std::size_t>(i)]->width();
-        panel[3]->setMaximumWidth(std::max(0, sb1->width() - used));
+        status_->fitLastPanel(); // panel 4 takes the width the first three leave
     } else if (event->type() == QEvent::WindowStateChange) {
-        panel[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        status_->showDate();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/qthost.h"
 
 #include "app/mainwindow.h"
+#include "app/windowmenus.h"
+#include "output/outputpanel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,18 +30,11 @@ void QtHost::busyoff() {
 }
 
 void QtHost::barvis(bool visible) {
-    if (window_.progimage)
-        window_.progimage->setVisible(visible);
+    window_.outputPanel().setProgressVisible(visible);
 }
 
 void QtHost::setProgress(double percent) {
-    if (!window_.progimage || !std::isfinite(percent))
-        return;
-    const double width = percent / 100.0 * window_.progressTrackWidth();
-    // Above 100 % the bar runs past the track and the frame clips it.
-    const double capped = std::min(width, 32767.0);
-    window_.progimage->resize(static_cast<int>(std::lround(std::max(capped, 0.0))),
-                              window_.progimage->height());
+    window_.outputPanel().setProgress(percent);
 }
 
 void QtHost::yield() {
@@ -55,17 +50,11 @@ void QtHost::clearStop() {
 }
 
 void QtHost::activity(const std::string& caption, bool visible) {
-    if (!window_.Label9)
-        return;
-    window_.Label9->setText(QString::fromStdString(caption));
-    window_.Label9->setVisible(visible);
+    window_.outputPanel().setActivity(QString::fromStdString(caption), visible);
 }
 
 void QtHost::status(const std::string& text) {
-    if (window_.panel[0]) {
-        window_.panel[0]->setText(QString::fromStdString(text));
-        window_.panel[0]->setToolTip(window_.panel[0]->text());
-    }
+    window_.status().setStatus(QString::fromStdString(text));
 }
 
 void QtHost::message(const std::string& text) {

@@ -1,11 +1,10 @@
 #include "app/settingsdialog.h"
 
-#include "app/mainwindow.h"
 #include "common/appstate.h"
 #include "common/numtext.h"
-#include "grid/tilepicker.h"
 #include "widgets/folderlist.h"
 #include "widgets/widgetnames.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 #include <QDir>
@@ -164,19 +163,18 @@ void showSettings(AppState& state, QWidget* parent, const std::function<void()>&
         savedata();
 }
 
-SettingsMenu::SettingsMenu(MainWindow& f1) : QObject(&f1), f1_(f1) {
-    if (f1.mpr)
-        connect(f1.mpr, &QAction::triggered, this, &SettingsMenu::mprClick);
+SettingsMenu::SettingsMenu(QAction* mpr, AppState& state, WindowServices& services, QWidget* window,
+                           QObject* owner)
+    : QObject(owner), state_(state), services_(services), window_(window) {
+    if (mpr)
+        connect(mpr, &QAction::triggered, this, &SettingsMenu::mprClick);
 }
 
 void SettingsMenu::mprClick() {
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
-    showSettings(f1_.state, &f1_, [this] {
-        if (f1_.tilePicker)
-            f1_.tilePicker->savedata();
-    });
+    showSettings(state_, window_, [this] { services_.savedata(); });
 }
 
 } // namespace gw

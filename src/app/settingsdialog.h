@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ namespace gw {
 struct AppState;
 class DriveList;
 class FolderList;
-class MainWindow;
+class WindowServices;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -61,11 +62,15 @@ void showSettings(AppState& state, QWidget* parent, const std::function<void()>&
 class SettingsMenu : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsMenu(MainWindow& f1);
+    // Connects mpr; the dialog is shown over `window`; owned by `owner` (the menus).
+    SettingsMenu(QAction* mpr, AppState& state, WindowServices& services, QWidget* window,
+                 QObject* owner);
     void mprClick();
 
 private:
-    MainWindow& f1_;
+    AppState& state_;
+    WindowServices& services_;
+    QWidget* window_;
 };
 
 } // namespace gw

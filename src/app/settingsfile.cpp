@@ -233,4 +233,28 @@ bool applyFolderRules(SettingsData& data, const fs::path& apppath) {
     return false;
 }
 
+SettingsData settingsFromState(const AppState& state, const SettingsTexts& texts) {
+    SettingsData d;
+    d.progversion = state.progversion;
+    d.recent = state.recent;
+    d.mapNumber = texts.mapNumber;
+    d.jarpath = state.jarpath;
+    d.maindir = state.maindir;
+    d.regionCaption = texts.regionCaption;
+    d.regsel = state.regsel;
+    d.imgdir = state.imgdir;
+    d.woodland = texts.woodland;
+    return d;
+}
+
+SettingsTexts settingsIntoState(const SettingsData& data, AppState& state) {
+    state.progversion = data.progversion;
+    state.recent = data.recent;
+    state.jarpath = data.jarpath;
+    state.maindir = data.maindir;
+    state.regsel = data.regsel;
+    state.imgdir = data.imgdir;
+    return SettingsTexts{data.mapNumber, data.regionCaption, data.woodland};
+}
+
 } // namespace gw

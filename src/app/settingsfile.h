@@ -16,6 +16,7 @@
 //
 // Texts are written unchanged; numbers in the settings number form (" .3 ", "-1 ", " 56 ").
 
+#include "common/appstate.h"
 #include "common/host.h"
 #include "grid/gridtables.h"
 
@@ -37,6 +38,18 @@ struct SettingsData {
     std::string imgdir;
     std::string woodland; // text of the woodland type box
 };
+
+// The texts of the window's boxes the settings file keeps beside the shared state.
+struct SettingsTexts {
+    std::string mapNumber;     // the map number box
+    std::string regionCaption; // the selected region's caption
+    std::string woodland;      // the woodland type box
+};
+
+// The items to write: the shared state's values and the boxes' texts.
+SettingsData settingsFromState(const AppState& state, const SettingsTexts& texts);
+// The items read, back into the shared state; returns the texts for the boxes.
+SettingsTexts settingsIntoState(const SettingsData& data, AppState& state);
 
 constexpr int kSettingsLines = 11333;
 constexpr int kSettingsFirstCorrectionLine = 6;

@@ -1,6 +1,6 @@
 #include "grid/datumbutton.h"
 
-#include "app/mainwindow.h"
+#include "common/appstate.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "grid/datum.h"
@@ -8,10 +8,9 @@
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
 #include "widgets/twips.h"
+#include "widgets/windowservices.h"
 
-#include <QAction>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 
 namespace gw {
@@ -24,29 +23,21 @@ QString qs(const std::string& s) {
 
 } // namespace
 
-DatumButton::DatumButton(MainWindow& f1) : QObject(&f1), f1_(f1) {
+DatumButton::DatumButton(TilePicker& picker, const AppState& state, GridTables& grid,
+                         WindowServices& services)
+    : QObject(&picker), picker_(picker), state_(state), grid_(grid), services_(services) {
     // Under Paste, in its style.
-    cmdDatum = new QPushButton(QStringLiteral("Datum"), f1_.Command7->parentWidget());
+    QPushButton* paste = picker.Command7();
+    cmdDatum = new QPushButton(QStringLiteral("Datum"), &picker);
     cmdDatum->setObjectName(QStringLiteral("cmdDatum"));
     cmdDatum->setAccessibleName(QStringLiteral("Datum"));
     cmdDatum->setAccessibleDescription(QStringLiteral("cmdDatum"));
     cmdDatum->setToolTip(QStringLiteral("The datum shift at the centre of the picked tile"));
-    cmdDatum->setFont(f1_.Command7->font());
-    cmdDatum->setGeometry(twipsRect(7944, 4728, 684, 360));
+    cmdDatum->setFont(paste->font());
+    cmdDatum->setGeometry(picker.at(7944, 4728, 684, 360));
     cmdDatum->show();
-    QWidget::setTabOrder(f1_.Command7, cmdDatum);
+    QWidget::setTabOrder(paste, cmdDatum);
     connect(cmdDatum, &QPushButton::clicked, this, [this] { datumClick(); });
-
-    // After Settings.
-    mprDatum = new QAction(QStringLiteral("Fill Every Tile from Datum..."), f1_.mpref);
-    mprDatum->setObjectName(QStringLiteral("mprDatum"));
-    const QList<QAction*> items = f1_.mpref->actions();
-    const qsizetype at = items.indexOf(f1_.mpr);
-    if (at >= 0 && at + 1 < items.size())
-        f1_.mpref->insertAction(items[at + 1], mprDatum);
-    else
-        f1_.mpref->addAction(mprDatum);
-    connect(mprDatum, &QAction::triggered, this, [this] { mprDatumClick(); });
 }
 
 DatumButton::~DatumButton() = default;
@@ -54,9 +45,9 @@ DatumButton::~DatumButton() = default;
 Datum* DatumButton::datum() {
     if (!datum_) {
         try {
-            datum_ = std::make_unique<Datum>(datumSearchPaths(f1_.state.apppath));
+            datum_ = std::make_unique<Datum>(datumSearchPaths(state_.apppath));
         } catch (const Error& e) {
-            f1_.host().message(e.what());
+            services_.host().message(e.what());
             return nullptr;
         }
     }
@@ -64,10 +55,10 @@ Datum* DatumButton::datum() {
 }
 
 void DatumButton::datumClick() {
-    const AppState& s = f1_.state;
+    const AppState& s = state_;
     if (s.regsel < 1 || s.regsel > kRegionCount || s.tilesel < 0 || s.tilesel > 99)
         return; // no tile picked
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
     const auto centre = tileCentre(regionCode(s.regsel), s.tilesel);
@@ -78,33 +69,32 @@ void DatumButton::datumClick() {
     try {
         shift = d->shiftAtGrid(*centre);
     } catch (const Error& e) {
-        f1_.host().message(e.what());
+        services_.host().message(e.what());
         return;
     }
     // Stored by Save in single precision: the shortest text of that value reads back to it.
-    f1_.Text11[0]->setText(qs(shortestSingle(static_cast<float>(shift.dlat))));
-    f1_.Text11[1]->setText(qs(shortestSingle(static_cast<float>(shift.dlon))));
-    f1_.tilePicker->markUnsaved();
-    f1_.host().status(shift.status());
+    picker_.setBoxes(qs(shortestSingle(static_cast<float>(shift.dlat))),
+                     qs(shortestSingle(static_cast<float>(shift.dlon))));
+    picker_.markUnsaved();
+    services_.host().status(shift.status());
 }
 
 void DatumButton::mprDatumClick() {
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
-    Host& host = f1_.host();
+    Host& host = services_.host();
     // Cancel changes nothing; unsaved box edits are asked about only when the fill goes ahead.
-    if (!host.askOkCancel(fillAllQuestion()) || f1_.saveval())
+    if (!host.askOkCancel(fillAllQuestion()) || services_.saveval())
         return;
     Datum* d = datum();
-    if (!d || !fillAllTiles(f1_.grid, *d, host).done)
+    if (!d || !fillAllTiles(grid_, *d, host).done)
         return;
-    TilePicker& picker = *f1_.tilePicker;
-    picker.savedata();
-    if (f1_.state.tilesel >= 0)
-        picker.showTile(f1_.state.tilesel); // repaints; the boxes show the tile's new values
+    services_.savedata();
+    if (state_.tilesel >= 0)
+        picker_.showTile(state_.tilesel); // repaints; the boxes show the tile's new values
     else
-        picker.chkregions();
+        picker_.chkregions();
 }
 
 } // namespace gw

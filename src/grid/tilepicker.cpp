@@ -1,13 +1,16 @@
 #include "grid/tilepicker.h"
 
-#include "app/mainwindow.h"
+#include "common/appstate.h"
+#include "common/host.h"
 #include "common/numtext.h"
+#include "grid/boxvalue.h"
+#include "grid/datumbutton.h"
 #include "grid/gridtables.h"
-#include "widgets/folderlist.h"
 #include "widgets/tilelabel.h"
+#include "widgets/windowservices.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,16 +58,12 @@ bool isNavigationKey(int key) {
     }
 }
 
-// A box's value for Save: the number its text begins with, in single precision. A text that
-// reads as 0, or whose value single precision cannot hold, becomes "0".
-float boxValue(QLineEdit* box) {
-    const double v = leadingNumber(box->text().toStdString());
-    const auto f = static_cast<float>(v);
-    if (v == 0 || !std::isfinite(f)) {
+// A box's value for Save; the box shows "0" when the value is reset.
+float takeBoxValue(QLineEdit* box) {
+    const BoxValue v = boxValue(box->text().toStdString());
+    if (v.reset)
         box->setText(QStringLiteral("0"));
-        return 0.0f;
-    }
-    return f;
+    return v.value;
 }
 
 constexpr Colour kBandLine = rgb(100, 100, 100);
@@ -73,54 +72,142 @@ constexpr Colour kEvenBand = rgb(233, 233, 233);
 
 } // namespace
 
-TilePicker::TilePicker(MainWindow& f1) : QObject(&f1), f1_(f1) {
-    connect(f1_.lv2, &QTreeWidget::itemClicked, this,
+TilePicker::TilePicker(AppState& state, GridTables& grid, WindowServices& services, QWidget* parent)
+    : WorkArea(84, 3336, 8664, 3960, parent), state_(state), grid_(grid), services_(services) {
+    addBackground(0, 84, 3336, 8664, 3960);
+    build();
+    connect(lv2_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { regionClicked(item); });
-    f1_.lv2->installEventFilter(this);
-    if (f1_.lab2[0])
-        connect(f1_.lab2[0], &TileLabel::pressed, this,
-                [this](int i, Qt::MouseButton) { tilePressed(i); });
-    for (QLineEdit* box : f1_.Text11) {
+    lv2_->installEventFilter(this);
+    connect(lab2_[0], &TileLabel::pressed, this,
+            [this](int i, Qt::MouseButton) { tilePressed(i); });
+    for (QLineEdit* box : Text11_) {
         box->installEventFilter(this);
         // Edits that produce no key character (Delete, the box's own menu) count as typing.
         connect(box, &QLineEdit::textEdited, this, [this] { typed(); });
     }
-    f1_.Text3->installEventFilter(this);
-    connect(f1_.Command3, &QPushButton::clicked, this, [this] { copy(); });
-    connect(f1_.Command7, &QPushButton::clicked, this, [this] { paste(); });
-    connect(f1_.Command4, &QPushButton::clicked, this, [this] { save(); });
+    connect(Command3_, &QPushButton::clicked, this, [this] { copy(); });
+    connect(Command7_, &QPushButton::clicked, this, [this] { paste(); });
+    connect(Command4_, &QPushButton::clicked, this, [this] { save(); });
+    connect(Command8_, &QPushButton::clicked, this, &TilePicker::checkClicked);
+    datum_ = new DatumButton(*this, state_, grid_, services_);
+}
+
+TilePicker::~TilePicker() = default;
+
+void TilePicker::build() {
+    WorkArea* a = this;
+    Label7_ = areaNumber(a, 1, QStringLiteral("2"), 240, 3396);
+    Label5_ = caption(a, element("Label5", 0), QStringLiteral("Select Tile"), 2160, 3432);
+
+    lv2_ = named(new QTreeWidget(a), QStringLiteral("lv2"), QStringLiteral("Regions"));
+    lv2_->setGeometry(at(240, 3852, 984, 3252));
+    lv2_->setColumnCount(1);
+    lv2_->setRootIsDecorated(false);
+    lv2_->setUniformRowHeights(true);
+    // The region codes fit the column; the list scrolls up and down only.
+    lv2_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lv2_->setHeaderLabels({QString()});
+
+    lab2_[0] = named(new TileLabel(0, a), element("lab2", 0), QStringLiteral("0"));
+    lab2_[0]->setText(QStringLiteral("0"));
+    lab2_[0]->setGeometry(at(1500, 6312, 300, 276));
+    lab2_[0]->setAlignment(Qt::AlignCenter);
+    lab2_[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setColours(lab2_[0], QColor(), QColor(192, 255, 255));
+
+    Label6_[1] =
+        named(new QLabel(QStringLiteral("-"), a), element("Label6", 1), QStringLiteral("Region"));
+    Label6_[1]->setGeometry(at(2460, 6708, 480, 288));
+    Label6_[1]->setFont(arialNarrow(12));
+    Label6_[1]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label6_[2] =
+        named(new QLabel(QStringLiteral("-"), a), element("Label6", 2), QStringLiteral("Tile"));
+    Label6_[2]->setGeometry(at(3120, 6696, 576, 288));
+    Label6_[2]->setFont(arialNarrow(12));
+
+    // The correction editor: frame, outline map, guide lines, marks and boxes.
+    Shape2_ = named(new ShapeFrame(Qt::white, Qt::black, true, a), QStringLiteral("Shape2"),
+                    QStringLiteral("Correction editor"));
+    Shape2_->setGeometry(at(4752, 3432, 3108, 3132));
+
+    Image1_ = named(new QLabel(a), QStringLiteral("Image1"), QStringLiteral("Great Britain"));
+    Image1_->setGeometry(at(5328, 3612, 2124, 2868));
+    Image1_->setScaledContents(true);
+    if (QFile::exists(QStringLiteral(":/gb_outline.png")))
+        Image1_->setPixmap(QPixmap(QStringLiteral(":/gb_outline.png")));
+
+    struct LineSpec {
+        int x1, y1, x2, y2;
+        QColor colour;
+    };
+    const std::array<LineSpec, 4> lines = {{
+        {7656, 5040, 5016, 5040, QColor(0, 0, 255)},
+        {6456, 3552, 6456, 6444, QColor(128, 0, 0)},
+        {7320, 5256, 5340, 5256, QColor(255, 255, 0)},
+        {6636, 4152, 6636, 6408, QColor(255, 255, 0)},
+    }};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineSpec& s = lines[i];
+        Line1_[i] = named(new LineWidget(at(s.x1, s.y1), at(s.x2, s.y2), 3, s.colour, a),
+                          element("Line1", static_cast<int>(i)), QString());
+    }
+
+    Text11_[1] = textBox(a, element("Text11", 1), QStringLiteral("Lon"), QString(),
+                         at(5292, 4824, 972, 312));
+    setColours(Text11_[1], QColor(0, 0, 255));
+    Text11_[0] = textBox(a, element("Text11", 0), QStringLiteral("Lat"), QString(),
+                         at(5784, 5820, 1296, 312));
+    setColours(Text11_[0], QColor(128, 0, 0));
+
+    Label3_[0] = caption(a, element("Label3", 0), QStringLiteral("Lon"), 4848, 4824);
+    Label3_[1] = caption(a, element("Label3", 1), QStringLiteral("Lat"), 5448, 5856);
+    Label3_[2] = caption(a, element("Label3", 2), QStringLiteral("+"), 7428, 5088);
+    Label3_[3] = caption(a, element("Label3", 3), QStringLiteral("+"), 6552, 3912);
+    for (int i : {2, 3}) {
+        Label3_[i]->setFont(arial(16.2, true));
+        Label3_[i]->adjustSize();
+    }
+    setColours(Label3_[2], QColor(128, 0, 0));
+    setColours(Label3_[3], QColor(0, 0, 255));
+
+    Command3_ =
+        button(a, QStringLiteral("Command3"), QStringLiteral("Copy"), at(7956, 3624, 696, 360));
+    Command7_ =
+        button(a, QStringLiteral("Command7"), QStringLiteral("Paste"), at(7944, 4176, 684, 360));
+    Command4_ =
+        button(a, QStringLiteral("Command4"), QStringLiteral("Save"), at(5736, 6804, 1116, 360));
+    Command8_ = button(a, QStringLiteral("Command8"), QStringLiteral("Check Correction"),
+                       at(6960, 6756, 1596, 408));
+
+    Pic1_ = named(new QLabel(a), QStringLiteral("Pic1"), QStringLiteral("Region list background"));
+    Pic1_->setGeometry(at(3084, 5232, 552, 456));
+    Pic1_->hide();
 }
 
 // ---- Start-up ----
 
 void TilePicker::setuplist() {
-    QTreeWidget* lv2 = f1_.lv2;
+    QTreeWidget* lv2 = lv2_;
     lv2->setHeaderLabels({QStringLiteral("Region")});
-    const QWidget* form = lv2->parentWidget() ? lv2->parentWidget() : &f1_;
+    const QWidget* form = parentWidget() ? parentWidget() : this;
     lv2->setColumnWidth(0,
                         QFontMetrics(form->font()).horizontalAdvance(QStringLiteral("Abbrevwww")));
-    f1_.grid.reglist = buildReglist();
-    const std::string& list = f1_.grid.reglist;
+    grid_.reglist = buildReglist();
+    const std::string& list = grid_.reglist;
     for (std::size_t at = 0; at + 1 < list.size(); at += 2)
         new QTreeWidgetItem(lv2, {qs(list.substr(at, 2))});
 }
 
 void TilePicker::setdat() {
-    Host& host = f1_.host();
-    // 1. Layer items; the box keeps its text.
-    step(host, [&] {
-        const QString text = f1_.Combo1->currentText();
-        for (const std::string& item : layerItems())
-            f1_.Combo1->addItem(qs(item));
-        f1_.Combo1->setCurrentText(text);
-    });
-    // 2. Tile labels 1..99, made like lab2(0): column = tens digit from the west, row = units
+    Host& host = services_.host();
+    // Tile labels 1..99, made like lab2(0): column = tens digit from the west, row = units
     // digit up from the south.
     step(host, [&] {
-        TileLabel* first = f1_.lab2[0];
+        TileLabel* first = lab2_[0];
         const QRect g = first->geometry();
         for (int j = 1; j < 100; ++j) {
-            if (f1_.lab2[static_cast<std::size_t>(j)])
+            if (lab2_[static_cast<std::size_t>(j)])
                 continue;
             auto* label = new TileLabel(j, first->parentWidget());
             label->setObjectName(QStringLiteral("lab2_%1").arg(j));
@@ -138,45 +225,49 @@ void TilePicker::setdat() {
             label->setVisible(true);
             connect(label, &TileLabel::pressed, this,
                     [this](int i, Qt::MouseButton) { tilePressed(i); });
-            f1_.lab2[static_cast<std::size_t>(j)] = label;
+            lab2_[static_cast<std::size_t>(j)] = label;
         }
     });
-    // 3 and 4. Default tiles, default corrections and tile lists.
-    step(host, [&] { setDefaultTables(f1_.grid); });
+    // Default tiles, default corrections and tile lists.
+    step(host, [&] { setDefaultTables(grid_); });
 }
 
-bool TilePicker::loaddata(const std::filesystem::path& path) {
-    SettingsData d = settingsFromWindow();
-    const bool complete = readSettings(path, d, f1_.grid, f1_.host());
-    // Every item takes the value it has now: read from the file, or kept.
-    AppState& s = f1_.state;
-    s.progversion = d.progversion;
-    s.recent = d.recent;
-    f1_.Text3->setText(qs(d.mapNumber));
-    s.jarpath = d.jarpath;
-    s.maindir = d.maindir;
-    f1_.Label6[1]->setText(qs(d.regionCaption));
-    s.regsel = d.regsel;
-    s.imgdir = d.imgdir;
-    f1_.Combo2->setCurrentText(qs(d.woodland));
-    f1_.refreshRecentMenu();
-    if (!complete)
-        return false; // the picker is not repainted and the folders are not tested
+QString TilePicker::regionCaption() const {
+    return Label6_[1]->text();
+}
 
-    selectRegionItem(s.regsel);
+void TilePicker::setRegionCaption(const QString& caption) {
+    Label6_[1]->setText(caption);
+}
+
+void TilePicker::showRegion() {
+    selectRegionItem(state_.regsel);
     chkregions();
-    const bool imgExists = applyFolderRules(d, s.apppath);
-    s.jarpath = d.jarpath;
-    s.maindir = d.maindir;
-    s.imgdir = d.imgdir;
-    if (imgExists)
-        f1_.showImgDir(qs(s.imgdir)); // Drive1 and Dir1; Dir1 points File1 there
-    else
-        f1_.File1->setFolder(qs(s.imgdir));
-    return true;
 }
 
-void TilePicker::lvbackground(QTreeWidget* list, int /*factor: always 1*/) {
+std::optional<int> TilePicker::region() const {
+    if (Label6_[1]->text() == QStringLiteral("-"))
+        return std::nullopt;
+    return state_.regsel;
+}
+
+std::optional<int> TilePicker::tile() const {
+    if (Label6_[2]->text() == QStringLiteral("-"))
+        return std::nullopt;
+    return state_.tilesel;
+}
+
+Correction TilePicker::correction() const {
+    return Correction{Text11_[0]->text().toStdString(), Text11_[1]->text().toStdString()};
+}
+
+void TilePicker::setBoxes(const QString& lat, const QString& lon) {
+    Text11_[0]->setText(lat);
+    Text11_[1]->setText(lon);
+}
+
+void TilePicker::lvbackground(int /*factor: always 1*/) {
+    QTreeWidget* list = lv2_;
     const int n = list->topLevelItemCount();
     if (n == 0)
         return;
@@ -195,16 +286,11 @@ void TilePicker::lvbackground(QTreeWidget* list, int /*factor: always 1*/) {
 
     background_ = picture;
     bandHeight_ = h;
-    f1_.Pic1->resize(w, n * h);
-    f1_.Pic1->setPixmap(QPixmap::fromImage(picture));
+    Pic1_->resize(w, n * h);
+    Pic1_->setPixmap(QPixmap::fromImage(picture));
 
     // The picture becomes the list's background: each item's band is drawn behind it.
-    if (stripedList_ != list) {
-        if (stripedList_)
-            stripedList_->viewport()->removeEventFilter(this);
-        stripedList_ = list;
-        list->viewport()->installEventFilter(this);
-    }
+    list->viewport()->installEventFilter(this); // once: a filter installed again moves up
     list->viewport()->update();
     QCoreApplication::processEvents();
 }
@@ -218,7 +304,8 @@ void TilePicker::colline(QImage& picture, int j, Colour colour, int unitHeight) 
     p.drawLine(0, (j - 1) * unitHeight, picture.width() - 1, (j - 1) * unitHeight);
 }
 
-void TilePicker::paintListBackground(QTreeWidget* list) {
+void TilePicker::paintListBackground() {
+    QTreeWidget* list = lv2_;
     QWidget* viewport = list->viewport();
     QPainter p(viewport);
     const int n = std::min(list->topLevelItemCount(), background_.height() / bandHeight_);
@@ -231,36 +318,12 @@ void TilePicker::paintListBackground(QTreeWidget* list) {
     }
 }
 
-// ---- The settings file ----
-
-SettingsData TilePicker::settingsFromWindow() const {
-    SettingsData d;
-    const AppState& s = f1_.state;
-    d.progversion = s.progversion;
-    d.recent = s.recent;
-    d.mapNumber = f1_.Text3->text().toStdString();
-    d.jarpath = s.jarpath;
-    d.maindir = s.maindir;
-    d.regionCaption = f1_.Label6[1]->text().toStdString();
-    d.regsel = s.regsel;
-    d.imgdir = s.imgdir;
-    d.woodland = f1_.Combo2->currentText().toStdString();
-    return d;
-}
-
-bool TilePicker::savedata() {
-    if (!gw::savedata(settingsPath(f1_.state.apppath), settingsFromWindow(), f1_.grid, f1_.host()))
-        return false; // the message is shown; dirty keeps its value
-    f1_.state.dirty = false;
-    return true;
-}
-
 // ---- Picker ----
 
 void TilePicker::paintTile(int i, Colour c) {
-    if (i < 0 || i >= 100 || !f1_.lab2[static_cast<std::size_t>(i)])
+    if (i < 0 || i >= 100 || !lab2_[static_cast<std::size_t>(i)])
         return;
-    QLabel* label = f1_.lab2[static_cast<std::size_t>(i)];
+    QLabel* label = lab2_[static_cast<std::size_t>(i)];
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, toQColor(c));
     label->setPalette(pal);
@@ -268,18 +331,18 @@ void TilePicker::paintTile(int i, Colour c) {
 }
 
 void TilePicker::chkregions() {
-    const int r = f1_.state.regsel;
+    const int r = state_.regsel;
     if (!repaintsRegion(r))
         return;
     for (int i = 0; i < 100; ++i) {
-        if (QLabel* label = f1_.lab2[static_cast<std::size_t>(i)])
+        if (QLabel* label = lab2_[static_cast<std::size_t>(i)])
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        paintTile(i, tileColour(f1_.grid, r, i));
+        paintTile(i, tileColour(grid_, r, i));
     }
 }
 
 void TilePicker::selectRegionItem(int regsel) {
-    QTreeWidget* lv2 = f1_.lv2;
+    QTreeWidget* lv2 = lv2_;
     QTreeWidgetItem* item = (regsel >= 1 && regsel <= lv2->topLevelItemCount())
                                 ? lv2->topLevelItem(regsel - 1)
                                 : nullptr;
@@ -294,47 +357,47 @@ void TilePicker::selectRegionItem(int regsel) {
 void TilePicker::regionClicked(QTreeWidgetItem* item) {
     if (!item)
         return;
-    AppState& s = f1_.state;
-    auto guard = f1_.beginCommand();
-    if (!guard || f1_.saveval()) {
+    AppState& s = state_;
+    auto guard = services_.beginCommand();
+    if (!guard || services_.saveval()) {
         selectRegionItem(s.regsel); // the current region stays selected
         return;
     }
-    s.regsel = f1_.lv2->indexOfTopLevelItem(item) + 1;
-    f1_.Label6[1]->setText(item->text(0));
-    f1_.Label6[2]->setText(QStringLiteral("-"));
+    s.regsel = lv2_->indexOfTopLevelItem(item) + 1;
+    Label6_[1]->setText(item->text(0));
+    Label6_[2]->setText(QStringLiteral("-"));
     s.tilesel = -1;
     chkregions();
-    f1_.Text11[0]->clear();
-    f1_.Text11[1]->clear();
+    Text11_[0]->clear();
+    Text11_[1]->clear();
 }
 
 void TilePicker::tilePressed(int i) {
-    AppState& s = f1_.state;
+    AppState& s = state_;
     if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
         return; // no region chosen
-    auto guard = f1_.beginCommand();
-    if (!guard || f1_.saveval())
+    auto guard = services_.beginCommand();
+    if (!guard || services_.saveval())
         return;
     showTile(i);
     s.tilesel = i;
 }
 
 void TilePicker::showTile(int i) {
-    const AppState& s = f1_.state;
+    const AppState& s = state_;
     if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
         return;
     const auto r = static_cast<std::size_t>(s.regsel);
     const auto t = static_cast<std::size_t>(i);
-    f1_.Text11[0]->setText(qs(shortestSingle(f1_.grid.corrlat[r][t])));
-    f1_.Text11[1]->setText(qs(shortestSingle(f1_.grid.corrlon[r][t])));
-    f1_.Label6[2]->setText(QString::number(i));
+    Text11_[0]->setText(qs(shortestSingle(grid_.corrlat[r][t])));
+    Text11_[1]->setText(qs(shortestSingle(grid_.corrlon[r][t])));
+    Label6_[2]->setText(QString::number(i));
     chkregions();
     paintTile(i, kPickedColour);
 }
 
 void TilePicker::markUnsaved() {
-    AppState& s = f1_.state;
+    AppState& s = state_;
     if (s.tilesel < 0)
         return;
     paintTile(s.tilesel, kUnsavedColour);
@@ -346,33 +409,33 @@ void TilePicker::typed() {
 }
 
 void TilePicker::copy() {
-    cliplat = f1_.Text11[0]->text();
-    cliplon = f1_.Text11[1]->text();
+    cliplat = Text11_[0]->text();
+    cliplon = Text11_[1]->text();
 }
 
 void TilePicker::paste() {
-    AppState& s = f1_.state;
+    AppState& s = state_;
     if (s.tilesel < 0)
         return;
-    f1_.Text11[0]->setText(cliplat);
-    f1_.Text11[1]->setText(cliplon);
+    Text11_[0]->setText(cliplat);
+    Text11_[1]->setText(cliplon);
     markUnsaved();
 }
 
 void TilePicker::save() {
-    AppState& s = f1_.state;
+    AppState& s = state_;
     if (!repaintsRegion(s.regsel) || s.tilesel < 0 || s.tilesel >= 100)
         return;
-    auto guard = f1_.beginCommand();
+    auto guard = services_.beginCommand();
     if (!guard)
         return;
-    const float lon = boxValue(f1_.Text11[1]); // the Lon box first
-    const float lat = boxValue(f1_.Text11[0]);
+    const float lon = takeBoxValue(Text11_[1]); // the Lon box first
+    const float lat = takeBoxValue(Text11_[0]);
     const auto r = static_cast<std::size_t>(s.regsel);
     const auto t = static_cast<std::size_t>(s.tilesel);
-    f1_.grid.corrlon[r][t] = lon;
-    f1_.grid.corrlat[r][t] = lat;
-    if (savedata())
+    grid_.corrlon[r][t] = lon;
+    grid_.corrlat[r][t] = lat;
+    if (services_.savedata())
         paintTile(s.tilesel, kSavedColour); // until the next repaint
 }
 
@@ -386,28 +449,21 @@ bool TilePicker::eventFilter(QObject* watched, QEvent* event) {
         // Tab moves the focus; it is not typed into a box.
         const bool character = (!text.isEmpty() || backspace) && key->key() != Qt::Key_Tab &&
                                key->key() != Qt::Key_Backtab;
-        if (watched == f1_.Text11[0] || watched == f1_.Text11[1]) {
+        if (watched == Text11_[0] || watched == Text11_[1]) {
             if (character)
                 typed(); // the key itself still reaches the box
             return false;
         }
-        if (watched == f1_.Text3) {
-            if (!character || backspace)
-                return false;
-            const QChar c = text.at(0);
-            const bool digit = text.size() == 1 && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            return !digit && c != QLatin1Char('\b'); // anything else never reaches the box
-        }
-    } else if (event->type() == QEvent::KeyRelease && watched == f1_.lv2) {
+    } else if (event->type() == QEvent::KeyRelease && watched == lv2_) {
         // A region chosen with the keyboard counts as a click on it.
         const auto* key = static_cast<QKeyEvent*>(event);
-        QTreeWidgetItem* current = f1_.lv2->currentItem();
+        QTreeWidgetItem* current = lv2_->currentItem();
         if (isNavigationKey(key->key()) && current &&
-            f1_.lv2->indexOfTopLevelItem(current) + 1 != f1_.state.regsel)
+            lv2_->indexOfTopLevelItem(current) + 1 != state_.regsel)
             regionClicked(current);
-    } else if (event->type() == QEvent::Paint && stripedList_ &&
-               watched == stripedList_->viewport() && !background_.isNull() && bandHeight_ > 0) {
-        paintListBackground(stripedList_); // then the list paints its items on top
+    } else if (event->type() == QEvent::Paint && watched == lv2_->viewport() &&
+               !background_.isNull() && bandHeight_ > 0) {
+        paintListBackground(); // then the list paints its items on top
     }
     return QObject::eventFilter(watched, event);
 }

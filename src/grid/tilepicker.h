@@ -1,62 +1,79 @@
 #pragma once
-// The tile picker of the main window's area 2: the region list lv2, the 10 x 10 tile labels
-// lab2, the selection captions Label6, the Lat and Lon boxes Text11 with Copy, Paste and Save;
-// also the key filter of the map number box Text3, and the glue between the window and the
-// settings file (savedata, loaddata).
+// Area 2 of the main window: the region list lv2, the 10 x 10 tile labels lab2, the selection
+// captions Label6 and the correction editor (the outline map, the Lat and Lon boxes Text11 with
+// Copy, Paste, Save, Datum and "Check Correction"). It works on the shared AppState (regsel,
+// tilesel, dirty) and the grid tables, and asks the window's services for the rest.
 
-#include "app/settingsfile.h"
 #include "common/colour.h"
+#include "common/correction.h"
+#include "widgets/workarea.h"
 
 #include <QImage>
-#include <QObject>
 
-#include <filesystem>
-#include <string>
+#include <array>
+#include <optional>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace gw {
 
-class MainWindow;
+struct AppState;
+struct GridTables;
+class DatumButton;
+class LineWidget;
+class TileLabel;
+class WindowServices;
 
-class TilePicker : public QObject {
+class TilePicker : public WorkArea {
     Q_OBJECT
 public:
-    // Connects the controls that exist now; lab2[1..99] are connected by setdat.
-    explicit TilePicker(MainWindow& f1);
+    TilePicker(AppState& state, GridTables& grid, WindowServices& services, QWidget* parent);
+    ~TilePicker() override;
 
     // ---- Start-up ----
     // The region list: one column "Region" and the 55 region codes in index order.
     void setuplist();
-    // Layer items 1..31, tile labels 1..99 and the default tables.
+    // Tile labels 1..99 and the default tables.
     void setdat();
-    // The settings file at `path` laid over the window's state; false when it stopped early.
-    bool loaddata(const std::filesystem::path& path);
-    // The striped background of a list (factor is always 1).
-    void lvbackground(QTreeWidget* list, int factor);
+    // The striped background of the region list (factor is always 1).
+    void lvbackground(int factor);
 
-    // ---- The settings file ----
-    // Writes apppath/system/dadodo.dat from the window's state; clears dirty on success.
-    bool savedata();
+    // ---- What the settings file keeps ----
+    QString regionCaption() const;
+    void setRegionCaption(const QString& caption);
+    // After a complete read of the settings file: regsel's item selected, the tiles repainted.
+    void showRegion();
+
+    // ---- For the correction pass ----
+    // The region and tile chosen (none while its caption shows "-").
+    std::optional<int> region() const;
+    std::optional<int> tile() const;
+    // The texts of the Lat and Lon boxes.
+    Correction correction() const;
 
     // ---- Picker ----
     // Repaints every tile for regsel (nothing when regsel is outside 0..60).
     void chkregions();
-    // Event handlers.
     void regionClicked(QTreeWidgetItem* item); // lv2 ItemClick
     void tilePressed(int i);                   // lab2(i) MouseDown, any button
     void copy();                               // Command3
     void paste();                              // Command7
     void save();                               // Command4
     void typed();                              // a key that produces a character in Text11
-
     // The picked tile marked as edited and not saved: painted RGB(255,0,0), dirty set; nothing
     // when no tile is picked (Paste, typing, Datum).
     void markUnsaved();
-    // Tile i's values in the boxes and the tile painted as picked (a tile click after the
-    // unsaved-values question). The caller sets tilesel.
+    // Tile i's values in the boxes and the tile painted as picked. The caller sets tilesel.
     void showTile(int i);
+    // Sets the Lat and Lon boxes (Datum).
+    void setBoxes(const QString& lat, const QString& lon);
+
+    // The Datum button and the fill of every tile from the datum.
+    DatumButton& datum() const { return *datum_; }
 
     // What Copy took from the boxes.
     QString cliplat;
@@ -65,18 +82,51 @@ public:
     // The background picture lvbackground drew (one band per item).
     const QImage& listBackground() const { return background_; }
 
+    // Controls, for tests.
+    QTreeWidget* lv2() const { return lv2_; }
+    TileLabel* lab2(std::size_t i) const { return lab2_[i]; }
+    QLabel* Label6(std::size_t i) const { return Label6_[i]; }
+    QLineEdit* Text11(std::size_t i) const { return Text11_[i]; }
+    QPushButton* Command3() const { return Command3_; }
+    QPushButton* Command7() const { return Command7_; }
+    QPushButton* Command4() const { return Command4_; }
+    QPushButton* Command8() const { return Command8_; }
+    QLabel* Image1() const { return Image1_; }
+
+signals:
+    void checkClicked(); // "Check Correction"
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SettingsData settingsFromWindow() const;
+    void build();
     void paintTile(int i, Colour c);
     void colline(QImage& picture, int j, Colour colour, int unitHeight);
     void selectRegionItem(int regsel);
-    void paintListBackground(QTreeWidget* list);
+    void paintListBackground();
 
-    MainWindow& f1_;
-    QTreeWidget* stripedList_ = nullptr;
+    AppState& state_;
+    GridTables& grid_;
+    WindowServices& services_;
+
+    QLabel* Label7_ = nullptr;
+    QLabel* Label5_ = nullptr;
+    QTreeWidget* lv2_ = nullptr;
+    std::array<TileLabel*, 100> lab2_{}; // only lab2[0] exists before start-up
+    std::array<QLabel*, 3> Label6_{};    // [1] region code, [2] tile number
+    ShapeFrame* Shape2_ = nullptr;
+    QLabel* Image1_ = nullptr;
+    std::array<LineWidget*, 4> Line1_{};
+    std::array<QLabel*, 4> Label3_{};    // "Lon", "Lat", "+", "+"
+    std::array<QLineEdit*, 2> Text11_{}; // [0] Lat, [1] Lon
+    QPushButton* Command3_ = nullptr;    // "Copy"
+    QPushButton* Command7_ = nullptr;    // "Paste"
+    QPushButton* Command4_ = nullptr;    // "Save"
+    QPushButton* Command8_ = nullptr;    // "Check Correction"
+    QLabel* Pic1_ = nullptr;             // hidden canvas of the region list's background
+    DatumButton* datum_ = nullptr;
+
     QImage background_;
     int bandHeight_ = 0;
 };

@@ -6,6 +6,10 @@
 #include "app/mainwindow.h"
 #include "app/settingsdialog.h"
 #include "app/settingsfile.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 #include "platform/testhttpserver.h"
 
 #include <QAction>
@@ -71,8 +75,9 @@ private:
 private slots:
     void init() {
         QVERIFY(app_.isValid());
-        w_ = std::make_unique<gw::MainWindow>(app_.path());
+        w_ = std::make_unique<gw::MainWindow>();
         w_->qtHost().messageHook = [](gw::QtHost::Box, const std::string&) { return true; };
+        w_->start(app_.path());
         help_ = w_->findChild<gw::HelpMenu*>();
         QVERIFY(help_);
         opened_.clear();
@@ -81,8 +86,8 @@ private slots:
     void cleanup() { w_.reset(); }
 
     void helpEntriesOpenTheManualAndThePages() {
-        w_->mh[0]->trigger();
-        w_->mh[2]->trigger();
+        w_->menus().mh(0)->trigger();
+        w_->menus().mh(2)->trigger();
         const std::string root(gw::kSiteRoot);
         QCOMPARE(opened_, (std::vector<std::string>{root + "osm/docs/Gridwell.pdf", root + "osm"}));
     }
@@ -97,7 +102,7 @@ private slots:
             seen = true;
             QTest::mouseClick(box->Command1, Qt::LeftButton);
         });
-        w_->mf[6]->trigger();
+        w_->menus().mf(6)->trigger();
         QVERIFY(seen);
     }
 
@@ -112,7 +117,7 @@ private slots:
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Command1")),
                               Qt::LeftButton);
         });
-        w_->mf[8]->trigger();
+        w_->menus().mf(8)->trigger();
         QCOMPARE(outcome, QStringLiteral("An update is available!"));
         QCOMPARE(opened_, std::vector<std::string>{server.root() + "osm/index.html"});
         QVERIFY(!w_->qtHost().busy());
@@ -130,7 +135,7 @@ private slots:
             QCOMPARE(d->Text1[3]->text(), QString());
             d->close(); // through the frame
         });
-        w_->mpr->trigger();
+        w_->menus().mpr()->trigger();
         QCOMPARE(w_->state.jarpath, std::string("*.jar"));
         const QString file = QString::fromStdString(gw::settingsPath(w_->state.apppath).string());
         QCOMPARE(lineOf(file, 11319), QByteArray("*.jar"));

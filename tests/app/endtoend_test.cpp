@@ -3,6 +3,10 @@
 // Debian's mkgmap into the IMG folder, listed, and deleted again.
 
 #include "app/mainwindow.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 
 #include "app/qthost.h"
 #include "common/tempdir.h"
@@ -59,11 +63,12 @@ private slots:
                                   {"Woodland", "Water", "Scrubland"});
 
         std::vector<std::string> boxes;
-        MainWindow w(app.path());
+        MainWindow w;
         w.qtHost().messageHook = [&boxes](QtHost::Box, const std::string& text) {
             boxes.push_back(text);
             return true;
         };
+        w.start(app.path());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -72,38 +77,39 @@ private slots:
         QVERIFY(boxes.empty());
 
         // Region SU, tile 55: its built-in correction shows in the boxes.
-        QTreeWidgetItem* su = w.lv2->topLevelItem(gw::regionIndex("SU") - 1);
+        QTreeWidgetItem* su = w.tilePicker().lv2()->topLevelItem(gw::regionIndex("SU") - 1);
         QVERIFY(su);
-        w.lv2->scrollToItem(su);
-        QTest::mouseClick(w.lv2->viewport(), Qt::LeftButton, {},
-                          w.lv2->visualItemRect(su).center());
-        QCOMPARE(w.Label6[1]->text(), QStringLiteral("SU"));
-        QTest::mousePress(w.lab2[55], Qt::LeftButton);
-        QTest::mouseRelease(w.lab2[55], Qt::LeftButton);
-        QCOMPARE(w.Label6[2]->text(), QStringLiteral("55"));
-        QCOMPARE(w.Text11[0]->text(), QStringLiteral("0.00052"));
+        w.tilePicker().lv2()->scrollToItem(su);
+        QTest::mouseClick(w.tilePicker().lv2()->viewport(), Qt::LeftButton, {},
+                          w.tilePicker().lv2()->visualItemRect(su).center());
+        QCOMPARE(w.tilePicker().Label6(1)->text(), QStringLiteral("SU"));
+        QTest::mousePress(w.tilePicker().lab2(55), Qt::LeftButton);
+        QTest::mouseRelease(w.tilePicker().lab2(55), Qt::LeftButton);
+        QCOMPARE(w.tilePicker().Label6(2)->text(), QStringLiteral("55"));
+        QCOMPARE(w.tilePicker().Text11(0)->text(), QStringLiteral("0.00052"));
 
         const QString target = data.filePath(QStringLiteral("target map.mp"));
-        w.Text1->setText(target);
-        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        w.outputPanel().Text1()->setText(target);
+        QTest::mouseClick(w.outputPanel().Command2(), Qt::LeftButton);
         QVERIFY(w.state.corrdone);
         QVERIFY(QFile::exists(target));
 
         w.state.jarpath = kJar;
         w.showImgDir(img.path());
-        w.Text3->setText(QStringLiteral("11110000"));
-        QTest::mouseClick(w.Command6, Qt::LeftButton); // runs until mkgmap has ended
+        w.outputPanel().Text3()->setText(QStringLiteral("11110000"));
+        QTest::mouseClick(w.outputPanel().Command6(),
+                          Qt::LeftButton); // runs until mkgmap has ended
         QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.back().c_str());
         QVERIFY(QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w.File1->count(), 1);
-        QCOMPARE(w.File1->item(0)->text(), QStringLiteral("11110000.img"));
+        QCOMPARE(w.outputPanel().File1()->count(), 1);
+        QCOMPARE(w.outputPanel().File1()->item(0)->text(), QStringLiteral("11110000.img"));
 
-        w.File1->setCurrentRow(0);
-        w.ml[2]->trigger();
+        w.outputPanel().File1()->setCurrentRow(0);
+        w.outputPanel().ml(2)->trigger();
         QCOMPARE(boxes.back(), std::string("Are you sure you want to delete 11110000.img"));
         QVERIFY(!QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w.File1->count(), 0);
+        QCOMPARE(w.outputPanel().File1()->count(), 0);
     }
 };
 

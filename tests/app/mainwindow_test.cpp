@@ -4,7 +4,11 @@
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/settingsfile.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
 #include "grid/gridtables.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 #include "shape/fixtures.h"
 #include "widgets/folderlist.h"
 #include "widgets/tilelabel.h"
@@ -71,20 +75,13 @@ private:
     QString appPath() const { return QDir(dir_->path()).absolutePath(); }
 
 private slots:
-    void initTestCase() {
-        // A message box during start-up would wait for a click that never comes.
-        QtHost::defaultMessageHook = [](QtHost::Box, const std::string& text) {
-            qWarning("unexpected message box: %s", text.c_str());
-            return false;
-        };
-    }
-
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         boxes_ = Boxes{};
-        w_ = std::make_unique<MainWindow>(dir_->path());
-        boxes_.attach(*w_);
+        w_ = std::make_unique<MainWindow>();
+        boxes_.attach(*w_); // before start-up: its messages are recorded too
+        w_->start(dir_->path());
     }
     void cleanup() {
         w_.reset();
@@ -94,7 +91,7 @@ private slots:
     void controlsAtTheirPlaces() {
         const struct {
             const char* name;
-            QRect rect; // pixels inside the parent (twips / 15)
+            QRect rect; // pixels inside the client area (twips / 15); backprog: inside its frame
         } cases[] = {
             {"p1", {331, 8, 239, 202}},
             {"lv1", {126, 58, 172, 151}},
@@ -108,10 +105,15 @@ private slots:
             {"Shape1_0", {6, 222, 577, 264}},
             {"Dir1", {774, 325, 116, 105}},
         };
+        const auto* client = w_->findChild<QWidget*>(QStringLiteral("client"));
+        QVERIFY(client);
         for (const auto& c : cases) {
             auto* widget = w_->findChild<QWidget*>(QString::fromLatin1(c.name));
             QVERIFY2(widget, c.name);
-            QCOMPARE(widget->geometry(), c.rect);
+            // The controls sit in their work areas; the places are the client area's.
+            const QWidget* frame = widget->parentWidget();
+            const QWidget* within = qstrcmp(c.name, "backprog") == 0 ? frame : client;
+            QCOMPARE(QRect(widget->mapTo(within, QPoint(0, 0)), widget->size()), c.rect);
         }
         // Every control array element and single control is there under its name.
         for (const char* name :
@@ -124,17 +126,17 @@ private slots:
             QVERIFY2(w_->findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(w_->objectName(), QStringLiteral("f1"));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell"));
-        QCOMPARE(w_->Text11[0]->accessibleName(), QStringLiteral("Lat"));
-        QCOMPARE(w_->Text11[1]->accessibleName(), QStringLiteral("Lon"));
-        QCOMPARE(w_->Text1->accessibleName(), QStringLiteral("Target"));
-        QCOMPARE(w_->Text3->accessibleName(), QStringLiteral("img:"));
-        QCOMPARE(w_->Text3->accessibleDescription(), QStringLiteral("Text3"));
-        QCOMPARE(w_->Command1->text(), QStringLiteral("STOP"));
-        QCOMPARE(w_->Command5->text(), QStringLiteral(">>"));
-        QCOMPARE(w_->Label9->text(), QStringLiteral("Loading..."));
-        QVERIFY(w_->lab2[0]);
-        QCOMPARE(w_->Label7[2]->text(), QStringLiteral("4"));
-        QCOMPARE(w_->Label7[3]->text(), QStringLiteral("3"));
+        QCOMPARE(w_->tilePicker().Text11(0)->accessibleName(), QStringLiteral("Lat"));
+        QCOMPARE(w_->tilePicker().Text11(1)->accessibleName(), QStringLiteral("Lon"));
+        QCOMPARE(w_->outputPanel().Text1()->accessibleName(), QStringLiteral("Target"));
+        QCOMPARE(w_->outputPanel().Text3()->accessibleName(), QStringLiteral("img:"));
+        QCOMPARE(w_->outputPanel().Text3()->accessibleDescription(), QStringLiteral("Text3"));
+        QCOMPARE(w_->source().Command1()->text(), QStringLiteral("STOP"));
+        QCOMPARE(w_->source().Command5()->text(), QStringLiteral(">>"));
+        QCOMPARE(w_->outputPanel().Label9()->text(), QStringLiteral("Loading..."));
+        QVERIFY(w_->tilePicker().lab2(0));
+        QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("Label7_2"))->text(), QStringLiteral("4"));
+        QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("Label7_3"))->text(), QStringLiteral("3"));
     }
 
     void menus() {
@@ -145,48 +147,49 @@ private slots:
             bar << a->text();
         QCOMPARE(bar, top);
 
-        const QList<QAction*> file = w_->mfil->actions();
+        const QList<QAction*> file = w_->menus().mfil()->actions();
         QCOMPARE(file.size(), 14); // mf(2) to mf(15)
         const QStringList captions = {"Open", "",     "Save", "", "About", "", "Check for Updates",
                                       "",     "Exit", ""};
         for (int i = 0; i < captions.size(); ++i) {
-            QCOMPARE(file[i], w_->mf[static_cast<std::size_t>(i + 2)]);
+            QCOMPARE(file[i], w_->menus().mf(static_cast<std::size_t>(i + 2)));
             QCOMPARE(file[i]->isSeparator(), i % 2 == 1);
             if (i % 2 == 0)
                 QCOMPARE(file[i]->text(), captions[i]);
         }
         for (int i = 12; i <= 15; ++i) { // four recent entries, present while empty
-            QCOMPARE(file[i - 2], w_->mf[static_cast<std::size_t>(i)]);
-            QVERIFY(!w_->mf[static_cast<std::size_t>(i)]->isSeparator());
-            QVERIFY(w_->mf[static_cast<std::size_t>(i)]->text().isEmpty());
+            QCOMPARE(file[i - 2], w_->menus().mf(static_cast<std::size_t>(i)));
+            QVERIFY(!w_->menus().mf(static_cast<std::size_t>(i))->isSeparator());
+            QVERIFY(w_->menus().mf(static_cast<std::size_t>(i))->text().isEmpty());
         }
-        QCOMPARE(w_->mpr->text(), QStringLiteral("Settings"));
-        QCOMPARE(w_->mh[0]->text(), QStringLiteral("Manual"));
-        QVERIFY(w_->mh[1]->isSeparator());
-        QCOMPARE(w_->mh[2]->text(), QStringLiteral("Online"));
-        QCOMPARE(w_->ml[0]->text(), QStringLiteral("Display (on GPSMapEdit)"));
-        QVERIFY(w_->ml[1]->isSeparator());
-        QCOMPARE(w_->ml[2]->text(), QStringLiteral("Delete"));
-        QVERIFY(!w_->menuBar()->actions().contains(w_->mlist->menuAction()));
+        QCOMPARE(w_->menus().mpr()->text(), QStringLiteral("Settings"));
+        QCOMPARE(w_->menus().mh(0)->text(), QStringLiteral("Manual"));
+        QVERIFY(w_->menus().mh(1)->isSeparator());
+        QCOMPARE(w_->menus().mh(2)->text(), QStringLiteral("Online"));
+        QCOMPARE(w_->outputPanel().ml(0)->text(), QStringLiteral("Display (on GPSMapEdit)"));
+        QVERIFY(w_->outputPanel().ml(1)->isSeparator());
+        QCOMPARE(w_->outputPanel().ml(2)->text(), QStringLiteral("Delete"));
+        QVERIFY(!w_->menuBar()->actions().contains(w_->outputPanel().mlist()->menuAction()));
     }
 
     void startupState() {
-        QCOMPARE(w_->Text1->text(), appPath() + "/untitled.mp");
+        QCOMPARE(w_->outputPanel().Text1()->text(), appPath() + "/untitled.mp");
         QVERIFY(QDir(appPath()).exists(QStringLiteral("system")));
-        QCOMPARE(w_->Combo2->count(), 4);
-        QCOMPARE(w_->Combo2->itemText(0), QStringLiteral("Forest (City Park:0x17)"));
-        QCOMPARE(w_->Combo2->itemText(3), QStringLiteral("Forest (0x50)"));
-        QCOMPARE(w_->Combo2->currentText(), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->outputPanel().Combo2()->count(), 4);
+        QCOMPARE(w_->outputPanel().Combo2()->itemText(0),
+                 QStringLiteral("Forest (City Park:0x17)"));
+        QCOMPARE(w_->outputPanel().Combo2()->itemText(3), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->outputPanel().Combo2()->currentText(), QStringLiteral("Forest (0x50)"));
         QCOMPARE(w_->state.progversion, 0.3f);
         QCOMPARE(w_->state.regsel, -1);
         QCOMPARE(w_->state.tilesel, -1);
         QCOMPARE(QString::fromStdString(w_->state.imgdir), appPath());
-        QCOMPARE(w_->File1->folder(), appPath());
+        QCOMPARE(w_->outputPanel().File1()->folder(), appPath());
         QVERIFY(!w_->stopflag);
-        QVERIFY(w_->progimage->isHidden());
-        QVERIFY(w_->Label9->isHidden());
-        QCOMPARE(w_->lv2->font().family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(w_->lv2->font().pointSizeF(), 10.0);
+        QVERIFY(w_->outputPanel().progimage()->isHidden());
+        QVERIFY(w_->outputPanel().Label9()->isHidden());
+        QCOMPARE(w_->tilePicker().lv2()->font().family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(w_->tilePicker().lv2()->font().pointSizeF(), 10.0);
         QVERIFY(boxes_.texts.empty());
     }
 
@@ -217,14 +220,18 @@ private slots:
             writeFile(app + "/system/dadodo.dat",
                       QByteArray::fromStdString(gw::settingsText(data, grid)));
 
-            MainWindow w(app);
-            QCOMPARE(w.Combo2->currentText(), QString::fromLatin1(c.shown));
+            MainWindow w;
+            Boxes boxes;
+            boxes.attach(w);
+            w.start(app);
+            QVERIFY(boxes.texts.empty());
+            QCOMPARE(w.outputPanel().Combo2()->currentText(), QString::fromLatin1(c.shown));
             QCOMPARE(w.state.progversion, 0.3f); // this program's version, whatever was saved
-            QCOMPARE(w.mf[12]->text(), kept);
-            QCOMPARE(w.mf[13]->text(), QStringLiteral(" ")); // a missing file's slot
+            QCOMPARE(w.menus().mf(12)->text(), kept);
+            QCOMPARE(w.menus().mf(13)->text(), QStringLiteral(" ")); // a missing file's slot
             QCOMPARE(QString::fromStdString(w.state.imgdir), app + "/imgs");
-            QCOMPARE(w.Dir1->path(), app + "/imgs");
-            QCOMPARE(w.File1->folder(), app + "/imgs");
+            QCOMPARE(w.outputPanel().Dir1()->path(), app + "/imgs");
+            QCOMPARE(w.outputPanel().File1()->folder(), app + "/imgs");
             QCOMPARE(w.state.tilesel, -1);
         }
     }
@@ -235,14 +242,14 @@ private slots:
             ++asked;
             return QString();
         };
-        w_->mf[2]->trigger();
+        w_->menus().mf(2)->trigger();
         QCOMPARE(asked, 1);
         QVERIFY(w_->state.curfile.empty());
         QVERIFY(w_->state.recent[0].empty());
-        QVERIFY(w_->Label4->text().isEmpty());
+        QVERIFY(w_->source().Label4()->text().isEmpty());
         QVERIFY(boxes_.texts.empty());
         // ">>" is Open too.
-        w_->Command5->click();
+        w_->source().Command5()->click();
         QCOMPARE(asked, 2);
     }
 
@@ -250,7 +257,7 @@ private slots:
         w_->state.corrdone = true;
         for (const QString& name : {appFile("*.mp"), appFile("missing.mp"), QString(" ")}) {
             w_->openDialogHook = [name] { return name; };
-            w_->mf[2]->trigger();
+            w_->menus().mf(2)->trigger();
             w_->openFile(name);
         }
         QVERIFY(w_->state.curfile.empty());
@@ -263,15 +270,15 @@ private slots:
         const QString map = appFile("area.x.mp");
         writeFile(map, kSmallMap);
         w_->state.corrdone = true;
-        w_->List1->addItem(QStringLiteral("old class"));
+        w_->source().List1()->addItem(QStringLiteral("old class"));
         w_->openDialogHook = [map] { return map; };
-        w_->mf[2]->trigger();
+        w_->menus().mf(2)->trigger();
         QCOMPARE(QString::fromStdString(w_->state.curfile), map);
         QVERIFY(!w_->state.corrdone);
-        QCOMPARE(w_->Label4->text(), QStringLiteral("area"));
-        QCOMPARE(w_->List1->count(), 0);
+        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("area"));
+        QCOMPARE(w_->source().List1()->count(), 0);
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), map);
-        QCOMPARE(w_->mf[12]->text(), map);
+        QCOMPARE(w_->menus().mf(12)->text(), map);
         QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell")); // a preview keeps the caption
     }
 
@@ -286,30 +293,30 @@ private slots:
         gw::test::writeClassTable((dir + "/SU_Wood.dbf").toStdString(), {"Woodland", "Water"});
 
         w_->openDialogHook = [shpPath] { return shpPath; };
-        w_->mf[2]->trigger();
+        w_->menus().mf(2)->trigger();
         QVERIFY2(boxes_.texts.empty(), boxes_.texts.empty() ? "" : boxes_.texts[0].c_str());
 
         const QString out = QDir(appPath()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
         QCOMPARE(QString::fromStdString(w_->state.curfile), out);
         QVERIFY(QFile::exists(out));
         QCOMPARE(w_->windowTitle(), out);
-        QCOMPARE(w_->Label4->text(), QStringLiteral("SU_Wood"));
+        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("SU_Wood"));
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), shpPath);
-        QCOMPARE(w_->List1->count(), 2);
-        QCOMPARE(w_->List1->item(0)->text(), QStringLiteral("Woodland"));
+        QCOMPARE(w_->source().List1()->count(), 2);
+        QCOMPARE(w_->source().List1()->item(0)->text(), QStringLiteral("Woodland"));
         // The attribute list shows the last record first.
-        QAbstractItemModel* model = w_->lv1->model();
+        QAbstractItemModel* model = w_->source().lv1()->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Water"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CLASS"));
-        QCOMPARE(w_->lv1->columnWidth(1), 400);
-        QVERIFY(w_->progimage->isHidden());
-        QVERIFY(w_->Label9->isHidden());
+        QCOMPARE(w_->source().lv1()->columnWidth(1), 400);
+        QVERIFY(w_->outputPanel().progimage()->isHidden());
+        QVERIFY(w_->outputPanel().Label9()->isHidden());
         // The view is fitted: the mouse readout works.
         QCOMPARE(w_->shape.view.viewset, 1);
-        emit w_->p1->mouseMoved(1, 1);
-        QVERIFY(!w_->panel[1]->text().isEmpty());
-        QVERIFY(!w_->panel[2]->text().isEmpty());
+        emit w_->source().p1()->mouseMoved(1, 1);
+        QVERIFY(!w_->status().panel(1)->text().isEmpty());
+        QVERIFY(!w_->status().panel(2)->text().isEmpty());
 
         // An upper-case ".SHP" goes to the conversion too, which declines it with a message.
         const QString upper = dir + "/SU_ROAD.SHP";
@@ -327,33 +334,33 @@ private slots:
         writeFile(b, kSmallMap);
         w_->openFile(a);
         w_->openFile(b);
-        QCOMPARE(w_->mf[12]->text(), b);
-        QCOMPARE(w_->mf[13]->text(), a);
+        QCOMPARE(w_->menus().mf(12)->text(), b);
+        QCOMPARE(w_->menus().mf(13)->text(), a);
 
         // A recent entry keeps the order and corrdone.
         w_->state.corrdone = true;
-        w_->mf[13]->trigger();
+        w_->menus().mf(13)->trigger();
         QCOMPARE(QString::fromStdString(w_->state.curfile), a);
-        QCOMPARE(w_->Label4->text(), QStringLiteral("a"));
-        QCOMPARE(w_->mf[12]->text(), b);
-        QCOMPARE(w_->mf[13]->text(), a);
+        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("a"));
+        QCOMPARE(w_->menus().mf(12)->text(), b);
+        QCOMPARE(w_->menus().mf(13)->text(), a);
         QVERIFY(w_->state.corrdone);
 
         // A deleted file and an empty entry do nothing and stay.
         QVERIFY(QFile::remove(b));
-        w_->mf[12]->trigger();
-        w_->mf[15]->trigger();
+        w_->menus().mf(12)->trigger();
+        w_->menus().mf(15)->trigger();
         QCOMPARE(QString::fromStdString(w_->state.curfile), a);
-        QCOMPARE(w_->mf[12]->text(), b);
-        QVERIFY(w_->mf[15]->text().isEmpty());
+        QCOMPARE(w_->menus().mf(12)->text(), b);
+        QVERIFY(w_->menus().mf(15)->text().isEmpty());
         QVERIFY(boxes_.texts.empty());
     }
 
     void recentCaptionsShowAmpersands() {
         w_->state.recent = {"/maps/a&b.mp", "", " ", ""};
         w_->refreshRecentMenu();
-        QCOMPARE(w_->mf[12]->text(), QStringLiteral("/maps/a&&b.mp"));
-        QCOMPARE(w_->mf[14]->text(), QStringLiteral(" "));
+        QCOMPARE(w_->menus().mf(12)->text(), QStringLiteral("/maps/a&&b.mp"));
+        QCOMPARE(w_->menus().mf(14)->text(), QStringLiteral(" "));
     }
 
     void closingWithUnsavedValues() {
@@ -371,8 +378,8 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QVERIFY(!QFile::exists(appFile("system/dadodo.dat"))); // nothing saved yet
 
-        boxes_.answer = false; // No: the values are dropped and the window closes
-        w_->mf[10]->trigger(); // Exit
+        boxes_.answer = false;         // No: the values are dropped and the window closes
+        w_->menus().mf(10)->trigger(); // Exit
         QVERIFY(!w_->isVisible());
         QVERIFY(!w_->state.dirty);
         QCOMPARE(closed.count(), 1);
@@ -387,7 +394,7 @@ private slots:
 
     void stopSetsTheFlag() {
         QVERIFY(!w_->host().stopflag());
-        w_->Command1->click();
+        w_->source().Command1()->click();
         QVERIFY(w_->stopflag);
         QVERIFY(w_->host().stopflag());
         w_->host().clearStop();
@@ -397,31 +404,31 @@ private slots:
     void progressBar() {
         gw::Host& host = w_->host();
         host.barvis(true);
-        QVERIFY(!w_->progimage->isHidden());
-        const int track = w_->backprog->width();
+        QVERIFY(!w_->outputPanel().progimage()->isHidden());
+        const int track = w_->findChild<QLabel*>(QStringLiteral("backprog"))->width();
         host.progr(100); // 10 twips narrower than the track
-        QCOMPARE(w_->progimage->width(), qRound(track - 10 / 15.0));
+        QCOMPARE(w_->outputPanel().progimage()->width(), qRound(track - 10 / 15.0));
         host.progr(50);
-        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
         host.progr(0); // only yields
-        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
         host.progr(-5);
-        QCOMPARE(w_->progimage->width(), qRound((track - 10 / 15.0) / 2));
+        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
         host.progr(150); // runs past the track
-        QVERIFY(w_->progimage->width() > track);
+        QVERIFY(w_->outputPanel().progimage()->width() > track);
         host.barvis(false);
-        QVERIFY(w_->progimage->isHidden());
+        QVERIFY(w_->outputPanel().progimage()->isHidden());
     }
 
     void activityAndStatus() {
         gw::Host& host = w_->host();
         host.activity("Creating mp", true);
-        QVERIFY(!w_->Label9->isHidden());
-        QCOMPARE(w_->Label9->text(), QStringLiteral("Creating mp"));
+        QVERIFY(!w_->outputPanel().Label9()->isHidden());
+        QCOMPARE(w_->outputPanel().Label9()->text(), QStringLiteral("Creating mp"));
         host.activity("", false);
-        QVERIFY(w_->Label9->isHidden());
+        QVERIFY(w_->outputPanel().Label9()->isHidden());
         host.status("ready");
-        QCOMPARE(w_->panel[0]->text(), QStringLiteral("ready"));
+        QCOMPARE(w_->status().panel(0)->text(), QStringLiteral("ready"));
     }
 
     void busyPointerDoesNotNest() {
@@ -460,12 +467,12 @@ private slots:
                 ++asked;
                 return map;
             };
-            w_->Command5->click();
+            w_->source().Command5()->click();
             QCOMPARE(asked, 0);
             // The window cannot close under a running command; STOP stays live.
             w_->show();
             QVERIFY(!w_->close());
-            w_->Command1->click();
+            w_->source().Command1()->click();
             QVERIFY(w_->stopflag);
         }
         QVERIFY(!w_->commandRunning());
@@ -477,17 +484,17 @@ private slots:
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w_->panel[static_cast<std::size_t>(i)]->width(), 96);
-        QCOMPARE(w_->panel[3]->text(),
+            QCOMPARE(w_->status().panel(static_cast<std::size_t>(i))->width(), 96);
+        QCOMPARE(w_->status().panel(3)->text(),
                  QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-        QVERIFY(w_->panel[3]->width() > 0);
-        QVERIFY(w_->panel[3]->width() <= w_->sb1->width() - 3 * 96);
+        QVERIFY(w_->status().panel(3)->width() > 0);
+        QVERIFY(w_->status().panel(3)->width() <= w_->status().width() - 3 * 96);
     }
 
     void previewReadout() {
         w_->shape.view.viewset = 0;
-        emit w_->p1->mouseMoved(10, 10);
-        QVERIFY(w_->panel[1]->text().isEmpty());
+        emit w_->source().p1()->mouseMoved(10, 10);
+        QVERIFY(w_->status().panel(1)->text().isEmpty());
 
         auto& v = w_->shape.view;
         v.box = gw::BBox{-2.0, 50.0, -1.0, 51.0};
@@ -497,9 +504,9 @@ private slots:
         v.yoffset = 0;
         v.viewheight = 100;
         v.viewset = 1;
-        emit w_->p1->mouseMoved(50, 25);
-        QCOMPARE(w_->panel[1]->text(), QStringLiteral("-1.5"));
-        QCOMPARE(w_->panel[2]->text(), QStringLiteral("50.75"));
+        emit w_->source().p1()->mouseMoved(50, 25);
+        QCOMPARE(w_->status().panel(1)->text(), QStringLiteral("-1.5"));
+        QCOMPARE(w_->status().panel(2)->text(), QStringLiteral("50.75"));
     }
 
     void imgFolderLists() {
@@ -511,24 +518,24 @@ private slots:
         const QString imgs = dir.absoluteFilePath(QStringLiteral("imgs"));
         w_->showImgDir(imgs);
         QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs);
-        QCOMPARE(w_->Dir1->path(), imgs);
-        QCOMPARE(w_->File1->count(), 2);
-        QCOMPARE(w_->File1->item(0)->text(), QStringLiteral("A.IMG"));
-        QCOMPARE(w_->File1->item(1)->text(), QStringLiteral("b.img"));
-        QCOMPARE(w_->File1->filePath(1), imgs + "/b.img");
+        QCOMPARE(w_->outputPanel().Dir1()->path(), imgs);
+        QCOMPARE(w_->outputPanel().File1()->count(), 2);
+        QCOMPARE(w_->outputPanel().File1()->item(0)->text(), QStringLiteral("A.IMG"));
+        QCOMPARE(w_->outputPanel().File1()->item(1)->text(), QStringLiteral("b.img"));
+        QCOMPARE(w_->outputPanel().File1()->filePath(1), imgs + "/b.img");
 
         // Double-clicking a subfolder enters it; imgdir and File1 follow.
         QListWidgetItem* sub = nullptr;
-        for (int i = 0; i < w_->Dir1->count(); ++i)
-            if (w_->Dir1->item(i)->text().trimmed() == QStringLiteral("sub"))
-                sub = w_->Dir1->item(i);
+        for (int i = 0; i < w_->outputPanel().Dir1()->count(); ++i)
+            if (w_->outputPanel().Dir1()->item(i)->text().trimmed() == QStringLiteral("sub"))
+                sub = w_->outputPanel().Dir1()->item(i);
         QVERIFY(sub);
-        emit w_->Dir1->itemDoubleClicked(sub);
+        emit w_->outputPanel().Dir1()->itemDoubleClicked(sub);
         QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs + "/sub");
-        QCOMPARE(w_->File1->count(), 0);
+        QCOMPARE(w_->outputPanel().File1()->count(), 0);
 
         // The drive list holds "/" and chooses the longest drive holding a folder.
-        QCOMPARE(w_->Drive1->itemText(0), QStringLiteral("/"));
+        QCOMPARE(w_->outputPanel().Drive1()->itemText(0), QStringLiteral("/"));
         const QStringList drives = {"/", "/home/u", "/media/u/stick"};
         QCOMPARE(gw::DriveList::driveOf("/media/u/stick/maps", drives),
                  QStringLiteral("/media/u/stick"));
@@ -536,13 +543,13 @@ private slots:
         QCOMPARE(gw::DriveList::driveOf("/home/u", drives), QStringLiteral("/home/u"));
 
         // Choosing a drive points the folder list at it.
-        emit w_->Drive1->driveChanged(QStringLiteral("/"));
+        emit w_->outputPanel().Drive1()->driveChanged(QStringLiteral("/"));
         QCOMPARE(QString::fromStdString(w_->state.imgdir), QStringLiteral("/"));
     }
 
     void tileLabelReportsPresses() {
-        QSignalSpy pressed(w_->lab2[0], &gw::TileLabel::pressed);
-        QTest::mouseClick(w_->lab2[0], Qt::RightButton);
+        QSignalSpy pressed(w_->tilePicker().lab2(0), &gw::TileLabel::pressed);
+        QTest::mouseClick(w_->tilePicker().lab2(0), Qt::RightButton);
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(pressed[0][0].toInt(), 0);
         QCOMPARE(pressed[0][1].value<Qt::MouseButton>(), Qt::RightButton);

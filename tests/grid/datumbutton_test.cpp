@@ -3,9 +3,13 @@
 
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/gridtables.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 #include "widgets/tilelabel.h"
 
 #include <QAction>
@@ -35,7 +39,7 @@ const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid (GRIDW
 constexpr const char* kGridFile = "uk_os_OSTN15_NTv2_OSGBtoETRS.tif";
 
 QColor tileColour(const MainWindow& w, int i) {
-    return w.lab2[static_cast<std::size_t>(i)]->palette().color(QPalette::Window);
+    return w.tilePicker().lab2(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
 }
 
 QColor qc(gw::Colour c) {
@@ -64,7 +68,7 @@ private:
     QString settingsFile() const { return app_.filePath(QStringLiteral("system/dadodo.dat")); }
 
     void clickRegion(const char* code) {
-        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidget* lv2 = w_->tilePicker().lv2();
         QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
         QVERIFY(item);
         lv2->scrollToItem(item);
@@ -73,18 +77,18 @@ private:
     }
 
     void clickTile(int i) {
-        QTest::mousePress(w_->lab2[static_cast<std::size_t>(i)], Qt::LeftButton);
-        QTest::mouseRelease(w_->lab2[static_cast<std::size_t>(i)], Qt::LeftButton);
+        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(i)), Qt::LeftButton);
+        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(i)), Qt::LeftButton);
     }
 
     QPushButton* datumButton() { return w_->findChild<QPushButton*>(QStringLiteral("cmdDatum")); }
     QAction* fillAll() { return w_->findChild<QAction*>(QStringLiteral("mprDatum")); }
-    QLineEdit* lat() { return w_->Text11[0]; }
-    QLineEdit* lon() { return w_->Text11[1]; }
-    QString status() { return w_->panel[0]->text(); }
+    QLineEdit* lat() { return w_->tilePicker().Text11(0); }
+    QLineEdit* lon() { return w_->tilePicker().Text11(1); }
+    QString status() { return w_->status().panel(0)->text(); }
 
     void makeWindow() {
-        w_ = std::make_unique<MainWindow>(app_.path());
+        w_ = std::make_unique<MainWindow>();
         w_->qtHost().messageHook = [this](QtHost::Box kind, const std::string& text) {
             switch (kind) {
             case QtHost::Box::Ok:
@@ -99,6 +103,7 @@ private:
             }
             return true;
         };
+        w_->start(app_.path());
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
@@ -139,16 +144,16 @@ private slots:
         QCOMPARE(b->accessibleName(), QStringLiteral("Datum"));
         QCOMPARE(b->accessibleDescription(), QStringLiteral("cmdDatum"));
         // Under Paste, as wide, not over it.
-        QCOMPARE(b->parentWidget(), w_->Command7->parentWidget());
-        QCOMPARE(b->x(), w_->Command7->x());
-        QCOMPARE(b->size(), w_->Command7->size());
-        QVERIFY(b->y() > w_->Command7->geometry().bottom());
+        QCOMPARE(b->parentWidget(), w_->tilePicker().Command7()->parentWidget());
+        QCOMPARE(b->x(), w_->tilePicker().Command7()->x());
+        QCOMPARE(b->size(), w_->tilePicker().Command7()->size());
+        QVERIFY(b->y() > w_->tilePicker().Command7()->geometry().bottom());
 
         QAction* a = fillAll();
         QVERIFY(a);
         QCOMPARE(a->text(), QStringLiteral("Fill Every Tile from Datum..."));
-        const QList<QAction*> items = w_->mpref->actions();
-        const qsizetype settings = items.indexOf(w_->mpr);
+        const QList<QAction*> items = w_->menus().mpref()->actions();
+        const qsizetype settings = items.indexOf(w_->menus().mpr());
         QVERIFY(settings >= 0);
         QCOMPARE(items.indexOf(a), settings + 1);
     }
@@ -187,7 +192,7 @@ private slots:
         // Nothing is stored until Save.
         QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QCOMPARE(w_->grid.corrlat[42][55], static_cast<float>(s.dlat));
         QCOMPARE(w_->grid.corrlon[42][55], static_cast<float>(s.dlon));
         QVERIFY(!w_->state.dirty);
@@ -225,7 +230,7 @@ private slots:
         QVERIFY(QFile::exists(settingsFile()));
         QVERIFY(!w_->state.dirty);
         QVERIFY(status().startsWith(QStringLiteral("Every tile filled from the datum")));
-        QVERIFY(!w_->progimage->isVisible());
+        QVERIFY(!w_->outputPanel().progimage()->isVisible());
         QVERIFY(!w_->qtHost().busy());
         QVERIFY(!w_->commandRunning());
         for (int i = 0; i < 100; ++i) {
@@ -273,14 +278,15 @@ private slots:
         clickRegion("SU");
         const gw::GridTables before = w_->grid;
         // STOP is clicked while the fill yields after its first region.
-        QTimer::singleShot(0, w_->Command1, [this] { w_->Command1->click(); });
+        QTimer::singleShot(0, w_->source().Command1(),
+                           [this] { w_->source().Command1()->click(); });
         fillAll()->trigger();
         QVERIFY(w_->grid.corrlat == before.corrlat);
         QVERIFY(w_->grid.corrlon == before.corrlon);
         QVERIFY(!QFile::exists(settingsFile()));
         QCOMPARE(status(), QStringLiteral("Fill stopped: no tile changed"));
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
-        QVERIFY(!w_->progimage->isVisible());
+        QVERIFY(!w_->outputPanel().progimage()->isVisible());
         QVERIFY(!w_->commandRunning());
     }
 };

@@ -4,8 +4,11 @@
 
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 #include "widgets/tilelabel.h"
 
 #include <QComboBox>
@@ -15,11 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -37,7 +38,7 @@ using gw::QtHost;
 namespace {
 
 QColor tileColour(const MainWindow& w, int i) {
-    return w.lab2[static_cast<std::size_t>(i)]->palette().color(QPalette::Window);
+    return w.tilePicker().lab2(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
 }
 
 QColor qc(gw::Colour c) {
@@ -50,26 +51,6 @@ QByteArray readAll(const QString& path) {
         return {};
     return f.readAll();
 }
-
-// Answers the modal message boxes shown while a window is being built (before a hook can be
-// attached), recording their texts.
-class ModalAnswerer : public QObject {
-public:
-    std::vector<QString> texts;
-    ModalAnswerer() {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts.push_back(box->text());
-                box->accept();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
 
 } // namespace
 
@@ -87,17 +68,18 @@ private:
 
     void makeWindow() {
         w_.reset();
-        w_ = std::make_unique<MainWindow>(app_.path());
+        w_ = std::make_unique<MainWindow>();
         w_->qtHost().messageHook = [this](QtHost::Box kind, const std::string& text) {
             (kind == QtHost::Box::YesNo ? questions_ : messages_).push_back(text);
             return answer_;
         };
+        w_->start(app_.path());
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     }
 
     void clickRegion(const char* code) {
-        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidget* lv2 = w_->tilePicker().lv2();
         QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
         QVERIFY(item);
         QCOMPARE(item->text(0), QString::fromLatin1(code));
@@ -106,12 +88,12 @@ private:
     }
 
     void clickTile(int i, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mousePress(w_->lab2[static_cast<std::size_t>(i)], button);
-        QTest::mouseRelease(w_->lab2[static_cast<std::size_t>(i)], button);
+        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(i)), button);
+        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(i)), button);
     }
 
-    QLineEdit* lat() { return w_->Text11[0]; }
-    QLineEdit* lon() { return w_->Text11[1]; }
+    QLineEdit* lat() { return w_->tilePicker().Text11(0); }
+    QLineEdit* lon() { return w_->tilePicker().Text11(1); }
 
 private slots:
     void init() {
@@ -138,18 +120,18 @@ private slots:
     }
 
     void startupBuildsTheListAndThePicker() {
-        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidget* lv2 = w_->tilePicker().lv2();
         QCOMPARE(lv2->topLevelItemCount(), 55);
         QCOMPARE(lv2->topLevelItem(0)->text(0), QStringLiteral("HP"));
         QCOMPARE(lv2->topLevelItem(54)->text(0), QStringLiteral("TV"));
         QCOMPARE(lv2->headerItem()->text(0), QStringLiteral("Region"));
-        QCOMPARE(w_->Combo1->count(), 31);
-        QCOMPARE(w_->Combo1->itemText(0), QStringLiteral("1"));
-        QCOMPARE(w_->Combo1->itemText(30), QStringLiteral("31"));
-        QCOMPARE(w_->Combo1->currentText(), QStringLiteral("10"));
-        const QRect g0 = w_->lab2[0]->geometry();
+        QCOMPARE(w_->outputPanel().Combo1()->count(), 31);
+        QCOMPARE(w_->outputPanel().Combo1()->itemText(0), QStringLiteral("1"));
+        QCOMPARE(w_->outputPanel().Combo1()->itemText(30), QStringLiteral("31"));
+        QCOMPARE(w_->outputPanel().Combo1()->currentText(), QStringLiteral("10"));
+        const QRect g0 = w_->tilePicker().lab2(0)->geometry();
         for (int j = 0; j < 100; ++j) {
-            gw::TileLabel* l = w_->lab2[static_cast<std::size_t>(j)];
+            gw::TileLabel* l = w_->tilePicker().lab2(static_cast<std::size_t>(j));
             QVERIFY(l);
             QVERIFY(l->isVisible());
             QCOMPARE(l->text(), QString::number(j));
@@ -158,9 +140,9 @@ private slots:
             QCOMPARE(l->geometry().top(), g0.top() - (j % 10) * g0.height());
             QCOMPARE(tileColour(*w_, j), QColor(192, 255, 255));
         }
-        QCOMPARE(w_->Image1->pixmap().size(), QSize(177, 239)); // the outline map
+        QCOMPARE(w_->tilePicker().Image1()->pixmap().size(), QSize(177, 239)); // the outline map
         QCOMPARE(w_->state.regsel, -1);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("-"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("-"));
         QVERIFY(messages_.empty());
         // Without a settings file the tables hold their defaults.
         QCOMPARE(w_->grid.corrlon[36][55], -0.00116f);
@@ -169,35 +151,35 @@ private slots:
     void regionClickSelectsTheRegionAtItsPosition() {
         clickRegion("SN");
         QCOMPARE(w_->state.regsel, 36);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SN"));
-        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SN"));
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
         // SN has an empty list: every tile is sea, its default tile is corrected.
         QCOMPARE(tileColour(*w_, 0), qc(gw::kSeaColour));
         QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
         clickRegion("NS");
         QCOMPARE(w_->state.regsel, 22);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NS"));
-        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("NS"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NS"));
+        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("NS"));
         QCOMPARE(tileColour(*w_, 5), qc(gw::kSeaColour));
         QCOMPARE(tileColour(*w_, 4), qc(gw::kLandColour));
         // A region chosen with the keyboard counts as a click.
-        w_->lv2->setFocus();
-        QTest::keyClick(w_->lv2, Qt::Key_Down);
+        w_->tilePicker().lv2()->setFocus();
+        QTest::keyClick(w_->tilePicker().lv2(), Qt::Key_Down);
         QCOMPARE(w_->state.regsel, 23);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NT"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NT"));
     }
 
     void tileClickBeforeARegionDoesNothing() {
         clickTile(37);
         QCOMPARE(w_->state.tilesel, -1);
-        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
         QCOMPARE(tileColour(*w_, 37), QColor(192, 255, 255));
         // Save, Paste and typing do nothing without a tile either.
-        QTest::mouseClick(w_->Command7, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton);
         QTest::keyClick(lat(), Qt::Key_A);
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QVERIFY(!w_->state.dirty);
         QVERIFY(!QFile::exists(settingsFile()));
     }
@@ -206,7 +188,7 @@ private slots:
         clickRegion("SH");
         clickTile(55, Qt::RightButton); // any button
         QCOMPARE(w_->state.tilesel, 55);
-        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("55"));
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("55"));
         QCOMPARE(lat()->text(), QStringLiteral("0.0003"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.004"));
         QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
@@ -225,7 +207,7 @@ private slots:
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
         QCOMPARE(w_->state.tilesel, -1);
-        QTest::mouseClick(w_->Command4, Qt::LeftButton); // no tile: nothing is saved
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton); // no tile: nothing is saved
         QVERIFY(!QFile::exists(settingsFile()));
     }
 
@@ -256,7 +238,7 @@ private slots:
         lon()->clear();
         QTest::keyClick(lat(), Qt::Key_Backspace); // marks the tile unsaved
         QVERIFY(w_->state.dirty);
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QCOMPARE(lat()->text(), QStringLiteral("0"));
         QCOMPARE(lon()->text(), QStringLiteral("0"));
         QCOMPARE(w_->grid.corrlat[32][55], 0.0f);
@@ -281,7 +263,7 @@ private slots:
         clickTile(49);
         lat()->setText(QStringLiteral("0.00012345678 and text"));
         lon()->setText(QStringLiteral("abc"));
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QCOMPARE(w_->grid.corrlat[55][49], 0.00012345678f);
         QCOMPARE(w_->grid.corrlon[55][49], 0.0f);
         QCOMPARE(lat()->text(), QStringLiteral("0.00012345678 and text"));
@@ -300,7 +282,7 @@ private slots:
         clickRegion("SU");
         clickTile(55);
         QTest::keyClick(lat(), Qt::Key_1);
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QCOMPARE(messages_.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(messages_[0]).contains(QStringLiteral("dadodo.dat")));
         QVERIFY(w_->state.dirty);
@@ -312,24 +294,24 @@ private slots:
     void copyAndPaste() {
         clickRegion("SU");
         clickTile(55);
-        QTest::mouseClick(w_->Command3, Qt::LeftButton); // Copy
+        QTest::mouseClick(w_->tilePicker().Command3(), Qt::LeftButton); // Copy
         QVERIFY(!w_->state.dirty);
         clickTile(44);
         QCOMPARE(lat()->text(), QStringLiteral("0"));
-        QTest::mouseClick(w_->Command7, Qt::LeftButton); // Paste
+        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton); // Paste
         QCOMPARE(lat()->text(), QStringLiteral("0.00052"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.00146"));
         QCOMPARE(tileColour(*w_, 44), qc(gw::kUnsavedColour));
         QVERIFY(w_->state.dirty);
         QCOMPARE(w_->grid.corrlat[42][44], 0.0f); // the tables change on Save
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QCOMPARE(w_->grid.corrlat[42][44], 0.00052f);
     }
 
     void pasteBeforeCopyEmptiesTheBoxes() {
         clickRegion("SU");
         clickTile(55);
-        QTest::mouseClick(w_->Command7, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton);
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
@@ -349,8 +331,8 @@ private slots:
         QCOMPARE(questions_[0],
                  std::string("New values have not been saved.Do you wish to save them first?"));
         QCOMPARE(w_->state.regsel, 42);
-        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("SU"));
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
         QCOMPARE(w_->state.tilesel, 55);
         QCOMPARE(lat()->text(), QStringLiteral("0.50"));
         QVERIFY(w_->state.dirty);
@@ -360,7 +342,7 @@ private slots:
         clickRegion("NS");
         QCOMPARE(questions_.size(), std::size_t(2));
         QCOMPARE(w_->state.regsel, 22);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("NS"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NS"));
         QVERIFY(!w_->state.dirty);
         QVERIFY(lat()->text().isEmpty());
         QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
@@ -374,12 +356,12 @@ private slots:
         answer_ = true;
         clickTile(56);
         QCOMPARE(w_->state.tilesel, 55);
-        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("55"));
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("55"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.001465"));
     }
 
     void mapNumberTakesDigitsAndBackspaceOnly() {
-        QLineEdit* t3 = w_->Text3;
+        QLineEdit* t3 = w_->outputPanel().Text3();
         t3->setText(QStringLiteral("1111"));
         t3->setFocus();
         t3->end(false);
@@ -396,7 +378,7 @@ private slots:
     }
 
     void regionListIsStriped() {
-        const QImage& img = w_->tilePicker->listBackground();
+        const QImage& img = w_->tilePicker().listBackground();
         QVERIFY(!img.isNull());
         const int n = 55;
         QCOMPARE(img.height() % n, 0);
@@ -413,7 +395,7 @@ private slots:
         QCOMPARE(QColor(img.pixel(1, 54 * h)), QColor(255, 255, 255));
         QCOMPARE(QColor(img.pixel(1, 54 * h + h / 2)), QColor(255, 255, 255));
         // The list shows the bands behind its rows.
-        QTreeWidget* lv2 = w_->lv2;
+        QTreeWidget* lv2 = w_->tilePicker().lv2();
         lv2->scrollToTop();
         const QImage shot = lv2->viewport()->grab().toImage();
         const QRect second = lv2->visualItemRect(lv2->topLevelItem(2));
@@ -428,18 +410,18 @@ private slots:
         clickTile(54);
         lat()->setText(QStringLiteral("0.25"));
         lon()->setText(QStringLiteral("-0.5"));
-        w_->Text3->setText(QStringLiteral("12345678"));
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        w_->outputPanel().Text3()->setText(QStringLiteral("12345678"));
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         QVERIFY(QFile::exists(settingsFile()));
         w_->close(); // the closing sequence writes the file again
         makeWindow();
         QCOMPARE(w_->state.regsel, 42);
-        QCOMPARE(w_->Label6[1]->text(), QStringLiteral("SU"));
-        QCOMPARE(w_->Label6[2]->text(), QStringLiteral("-"));
-        QCOMPARE(w_->lv2->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
+        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("SU"));
         QCOMPARE(w_->grid.corrlat[42][54], 0.25f);
         QCOMPARE(w_->grid.corrlon[42][54], -0.5f);
-        QCOMPARE(w_->Text3->text(), QStringLiteral("12345678"));
+        QCOMPARE(w_->outputPanel().Text3()->text(), QStringLiteral("12345678"));
         QCOMPARE(tileColour(*w_, 54), qc(gw::kCorrectedColour)); // the picker was repainted
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
         QVERIFY(messages_.empty());
@@ -448,7 +430,7 @@ private slots:
     void shortSettingsFileLeavesThePickerUnpainted() {
         clickRegion("SU");
         clickTile(54);
-        QTest::mouseClick(w_->Command4, Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         w_.reset();
         QByteArray bytes = readAll(settingsFile());
         bytes.chop(6); // the last reserved line is gone
@@ -457,11 +439,12 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(bytes);
         }
-        ModalAnswerer answerer;
-        w_ = std::make_unique<MainWindow>(app_.path());
-        QCOMPARE(answerer.texts.size(), std::size_t(1));
-        QVERIFY(answerer.texts[0].contains(QStringLiteral("dadodo.dat")));
-        QVERIFY(answerer.texts[0].contains(QStringLiteral("ends before line 11333")));
+        messages_.clear();
+        makeWindow(); // the message hook is in place before start-up runs
+        QCOMPARE(messages_.size(), std::size_t(1));
+        const QString text = QString::fromStdString(messages_[0]);
+        QVERIFY(text.contains(QStringLiteral("dadodo.dat")));
+        QVERIFY(text.contains(QStringLiteral("ends before line 11333")));
         QCOMPARE(w_->state.regsel, 42);                      // read before the missing line
         QCOMPARE(tileColour(*w_, 0), QColor(192, 255, 255)); // but not repainted
         QCOMPARE(tileColour(*w_, 55), QColor(192, 255, 255));

@@ -2,12 +2,17 @@
 // list with its pop-up menu, over a fake shell.
 
 #include "app/mainwindow.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "platform/fakeshell.h"
 #include "widgets/folderlist.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -64,11 +70,12 @@ private slots:
         QVERIFY(img_.isValid());
         boxes_.clear();
         answer_ = true;
-        w_ = std::make_unique<MainWindow>(app_.path());
+        w_ = std::make_unique<MainWindow>();
         w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
             boxes_.push_back(text);
             return answer_;
         };
+        w_->start(app_.path());
         auto* panel = w_->findChild<gw::OutputPanel*>(QStringLiteral("outputPanel"));
         QVERIFY(panel);
         auto shell = std::make_unique<gw::test::FakeShell>();
@@ -80,16 +87,16 @@ private slots:
 
     void checkAsksForTheSelectionAndClearsCorrdone() {
         w_->state.corrdone = true;
-        w_->Label6[1]->setText(QStringLiteral("-"));
-        QTest::mouseClick(w_->Command8, Qt::LeftButton);
+        w_->tilePicker().Label6(1)->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
         QCOMPARE(boxes_, std::vector<std::string>{"Please select Region ."});
         QVERIFY(!w_->state.corrdone);
 
         w_->state.corrdone = true;
-        w_->Label6[1]->setText(QStringLiteral("SU"));
-        w_->Label6[2]->setText(QStringLiteral("55"));
+        w_->tilePicker().Label6(1)->setText(QStringLiteral("SU"));
+        w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
         w_->state.curfile.clear();
-        QTest::mouseClick(w_->Command2, Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
         QCOMPARE(boxes_.back(), std::string("Please load file."));
         QVERIFY(w_->state.corrdone); // a refused Apply changes nothing
     }
@@ -101,19 +108,19 @@ private slots:
         writeFile(appFile(QStringLiteral("mkgmap.jar")), "jar");
         w_->state.curfile = source.toStdString();
         w_->state.jarpath = appFile(QStringLiteral("mkgmap.jar")).toStdString();
-        w_->Label6[1]->setText(QStringLiteral("SU"));
-        w_->Label6[2]->setText(QStringLiteral("55"));
-        w_->Text11[0]->setText(QStringLiteral("0.0002"));
-        w_->Text11[1]->setText(QStringLiteral("-0.0014"));
-        w_->Text1->setText(target);
-        w_->Combo2->setCurrentText(QStringLiteral("Scrub (0x4f)"));
-        w_->Text3->setText(QStringLiteral("11110000"));
+        w_->tilePicker().Label6(1)->setText(QStringLiteral("SU"));
+        w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
+        w_->tilePicker().Text11(0)->setText(QStringLiteral("0.0002"));
+        w_->tilePicker().Text11(1)->setText(QStringLiteral("-0.0014"));
+        w_->outputPanel().Text1()->setText(target);
+        w_->outputPanel().Combo2()->setCurrentText(QStringLiteral("Scrub (0x4f)"));
+        w_->outputPanel().Text3()->setText(QStringLiteral("11110000"));
 
         // Create IMG before Apply is refused.
-        QTest::mouseClick(w_->Command6, Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
         QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
 
-        QTest::mouseClick(w_->Command2, Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
         QVERIFY(w_->state.corrdone);
         QCOMPARE(readFile(target), QByteArray("[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n\r\n"
                                               "[POLYGON]\r\nType=0x4f\r\nLabel=Woodland\r\n"
@@ -128,52 +135,76 @@ private slots:
             if (f.open(QIODevice::WriteOnly))
                 f.write("IMG");
         };
-        QTest::mouseClick(w_->Command6, Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(shell_->workdirs.size(), std::size_t{1});
         QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(appFile(QStringLiteral("11110000.img"))));
-        QCOMPARE(w_->File1->count(), 1);
-        QCOMPARE(w_->File1->item(0)->text(), QStringLiteral("11110000.img"));
+        QCOMPARE(w_->outputPanel().File1()->count(), 1);
+        QCOMPARE(w_->outputPanel().File1()->item(0)->text(), QStringLiteral("11110000.img"));
 
         // Double-click opens the map with the desktop.
-        emit w_->File1->itemDoubleClicked(w_->File1->item(0));
+        emit w_->outputPanel().File1()->itemDoubleClicked(w_->outputPanel().File1()->item(0));
         QCOMPARE(shell_->opened, std::vector<std::string>{
                                      img_.filePath(QStringLiteral("11110000.img")).toStdString()});
 
         // Delete, after a No and then a Yes.
-        w_->File1->setCurrentRow(0);
+        w_->outputPanel().File1()->setCurrentRow(0);
         answer_ = false;
-        w_->ml[2]->trigger();
+        w_->outputPanel().ml(2)->trigger();
         QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
         answer_ = true;
-        w_->ml[2]->trigger();
+        w_->outputPanel().ml(2)->trigger();
         QCOMPARE(boxes_.back(), std::string("Are you sure you want to delete 11110000.img"));
         QVERIFY(!QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w_->File1->count(), 0);
+        QCOMPARE(w_->outputPanel().File1()->count(), 0);
 
         // A check afterwards (here one refused for want of a tile) asks for another Apply
         // before the next build.
-        w_->Label6[2]->setText(QStringLiteral("-"));
-        QTest::mouseClick(w_->Command8, Qt::LeftButton);
+        w_->tilePicker().Label6(2)->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
         QCOMPARE(boxes_.back(), std::string("Please select Tile."));
         QVERIFY(!w_->state.corrdone);
     }
 
     void popupCommandsWantASelection() {
-        w_->File1->clearSelection();
-        w_->ml[0]->trigger();
-        w_->ml[2]->trigger();
+        w_->outputPanel().File1()->clearSelection();
+        w_->outputPanel().ml(0)->trigger();
+        w_->outputPanel().ml(2)->trigger();
         QCOMPARE(boxes_,
                  (std::vector<std::string>{"Please click on a file.", "Please click on a file."}));
         QVERIFY(shell_->opened.empty());
     }
 
     void rightButtonOpensThePopup() {
-        QSignalSpy shown(w_->mlist, &QMenu::aboutToShow);
-        QTest::mousePress(w_->File1->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QSignalSpy shown(w_->outputPanel().mlist(), &QMenu::aboutToShow);
+        QTest::mousePress(w_->outputPanel().File1()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         QCOMPARE(shown.count(), 1);
-        w_->mlist->close();
+        w_->outputPanel().mlist()->close();
+    }
+
+    void buildForDeviceOpensTheDeviceDialog() {
+        // The IMG list's pop-up menu holds the entry; it opens the dialog over the IMG folder,
+        // modally, as one command.
+        QCOMPARE(w_->outputPanel().ml(4)->text(), QStringLiteral("Build for Device..."));
+        QVERIFY(w_->outputPanel().mlist()->actions().contains(w_->outputPanel().ml(4)));
+        bool seen = false;
+        bool guarded = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = d->objectName() == QStringLiteral("deviceMapDialog") &&
+                   d->windowTitle() == QStringLiteral("Build for Device") &&
+                   d->findChild<QLineEdit*>(QStringLiteral("familyName"));
+            guarded = w_->commandRunning();
+            d->reject();
+        });
+        w_->outputPanel().ml(4)->trigger();
+        QVERIFY(seen);
+        QVERIFY(guarded);
+        QVERIFY(!w_->commandRunning());
+        QVERIFY(boxes_.empty());
     }
 };
 

@@ -3,6 +3,10 @@
 
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
 #include "preview/plotmp.h"
 
 #include <shapefil.h>
@@ -97,11 +101,12 @@ private slots:
         QVERIFY(app_.isValid());
         QVERIFY(data_.isValid());
         boxes_.clear();
-        w_ = std::make_unique<MainWindow>(app_.path());
+        w_ = std::make_unique<MainWindow>();
         w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
             boxes_.push_back(text);
             return true;
         };
+        w_->start(app_.path());
     }
     void cleanup() { w_.reset(); }
 
@@ -117,7 +122,7 @@ private slots:
         w_->openFile(mp);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
 
-        const QImage img = w_->p1->image();
+        const QImage img = w_->source().p1()->image();
         QVERIFY(img.width() > 50 && img.height() > 50);
         const QColor red(255, 0, 0);
         for (auto [lat, lon] :
@@ -138,7 +143,7 @@ private slots:
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
         QCOMPARE(w_->shape.view.viewset, 1);
 
-        const QImage img = w_->p1->image();
+        const QImage img = w_->source().p1()->image();
         for (auto [x, y] : {std::pair{-2.0, 51.0}, {-1.75, 51.25}, {-1.5, 51.5}, {-1.0, 51.2}}) {
             const gw::Pixel p = w_->shape.view.toPixel(x, y);
             QVERIFY2(inkNear(img, p.x, p.y),

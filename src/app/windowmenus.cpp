@@ -1,0 +1,100 @@
+#include "app/windowmenus.h"
+
+#include "common/numtext.h"
+#include "widgets/twips.h"
+#include "widgets/widgetnames.h"
+#include "widgets/workarea.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace gw {
+
+WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
+    mfil_ = named(addMenu(QStringLiteral("File")), QStringLiteral("mfil"), QStringLiteral("File"));
+    const std::array<const char*, 16> captions = {
+        nullptr, nullptr, "Open", "-", "Save", "-", "About", "-", "Check for Updates",
+        "-",     "Exit",  "-",    "",  "",     "",  ""};
+    for (int i = 2; i < 16; ++i) {
+        QAction* act = nullptr;
+        if (QLatin1String(captions[static_cast<std::size_t>(i)]) == QLatin1String("-"))
+            act = mfil_->addSeparator();
+        else
+            act = mfil_->addAction(QString::fromLatin1(captions[static_cast<std::size_t>(i)]));
+        act->setObjectName(element("mf", i));
+        mf_[static_cast<std::size_t>(i)] = act;
+        if (!act->isSeparator())
+            connect(act, &QAction::triggered, this, [this, i] { emit fileClicked(i); });
+    }
+
+    mpref_ = named(addMenu(QStringLiteral("Preferences")), QStringLiteral("mpref"),
+                   QStringLiteral("Preferences"));
+    mpr_ = mpref_->addAction(QStringLiteral("Settings"));
+    mpr_->setObjectName(QStringLiteral("mpr"));
+    mprDatum_ = mpref_->addAction(QStringLiteral("Fill Every Tile from Datum..."));
+    mprDatum_->setObjectName(QStringLiteral("mprDatum"));
+
+    mhelp_ =
+        named(addMenu(QStringLiteral("Help")), QStringLiteral("mhelp"), QStringLiteral("Help"));
+    mh_[0] = mhelp_->addAction(QStringLiteral("Manual"));
+    mh_[1] = mhelp_->addSeparator();
+    mh_[2] = mhelp_->addAction(QStringLiteral("Online"));
+    for (int i = 0; i < 3; ++i)
+        mh_[static_cast<std::size_t>(i)]->setObjectName(element("mh", i));
+}
+
+void WindowMenus::showRecent(const std::array<std::string, 4>& recent) {
+    for (std::size_t i = 0; i < recent.size(); ++i)
+        mf_[12 + i]->setText(
+            QString::fromStdString(recent[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
+    named(this, QStringLiteral("sb1"), QStringLiteral("Status"));
+    setSizeGripEnabled(false);
+    const std::array<const char*, 4> names = {"Status", "Longitude", "Latitude", "Date"};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = named(new QLabel(this), element("panel", i + 1),
+                        QString::fromLatin1(names[static_cast<std::size_t>(i)]));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i == 0) {
+            // Panel 1 carries status messages: an inch wide, wider for a longer message.
+            l->setMinimumWidth(px(1440));
+            addWidget(l);
+        } else if (i < 3) {
+            l->setFixedWidth(px(1440));
+            addWidget(l);
+        } else {
+            addWidget(l, 1);
+        }
+        panel_[static_cast<std::size_t>(i)] = l;
+    }
+}
+
+void WindowStatus::setStatus(const QString& text) {
+    panel_[0]->setText(text);
+    panel_[0]->setToolTip(panel_[0]->text());
+}
+
+void WindowStatus::setPosition(double lon, double lat) {
+    panel_[1]->setText(QString::fromStdString(generalNumber(lon)));
+    panel_[2]->setText(QString::fromStdString(generalNumber(lat)));
+}
+
+void WindowStatus::showDate() {
+    panel_[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+}
+
+void WindowStatus::fitLastPanel() {
+    int used = 0;
+    for (int i = 0; i < 3; ++i)
+        used += panel_[static_cast<std::size_t>(i)]->width();
+    panel_[3]->setMaximumWidth(std::max(0, width() - used));
+}
+
+} // namespace gw

@@ -1,0 +1,64 @@
+#pragma once
+// The menus and the status bar of the main window: File (mf), Preferences (mpr, mprDatum), Help
+// (mh) and the status panels. They own their entries; the window connects what the entries do.
+// Object names: an element of a control array carries the array name, an underscore and its
+// index ("mf_12", "panel_1").
+
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <array>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace gw {
+
+class WindowMenus : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit WindowMenus(QWidget* parent);
+
+    // The captions of mf[12..15] from the recent-file entries ("&" shown literally).
+    void showRecent(const std::array<std::string, 4>& recent);
+
+    QMenu* mfil() const { return mfil_; }
+    QAction* mf(std::size_t i) const { return mf_[i]; }
+    QMenu* mpref() const { return mpref_; }
+    QAction* mpr() const { return mpr_; }
+    QAction* mprDatum() const { return mprDatum_; }
+    QMenu* mhelp() const { return mhelp_; }
+    QAction* mh(std::size_t i) const { return mh_[i]; }
+
+signals:
+    void fileClicked(int index); // mf(index), not the separators
+
+private:
+    QMenu* mfil_ = nullptr;
+    std::array<QAction*, 16> mf_{}; // [2..15]; [3],[5],[7],[9],[11] separators
+    QMenu* mpref_ = nullptr;
+    QAction* mpr_ = nullptr;
+    QAction* mprDatum_ = nullptr; // "Fill Every Tile from Datum..."
+    QMenu* mhelp_ = nullptr;
+    std::array<QAction*, 3> mh_{}; // "Manual", separator, "Online"
+};
+
+// sb1: panel[0..3] are panels 1..4 (object names "panel_1" to "panel_4").
+class WindowStatus : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit WindowStatus(QWidget* parent);
+
+    void setStatus(const QString& text);      // panel 1, with the text as its tip
+    void setPosition(double lon, double lat); // panels 2 and 3
+    void showDate();                          // panel 4
+    void fitLastPanel();                      // panel 4 takes the width the others leave
+    QLabel* panel(std::size_t i) const { return panel_[i]; }
+
+private:
+    std::array<QLabel*, 4> panel_{};
+};
+
+} // namespace gw

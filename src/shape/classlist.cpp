@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace gw {
 
@@ -31,7 +33,8 @@ bool ClassListIndex::contains(std::string_view cls) {
         return false;
     if (list_.size() >= std::numeric_limits<std::uint32_t>::max())
         return list_.find(cls) != std::string::npos; // beyond what the index counts
-    if (!exact_.slots.empty() && find(exact_, tagOf(hashOf(cls)), cls))
+    const std::uint32_t tag = tagOf(hashOf(cls));
+    if (!found_.slots.empty() && find(found_, tag, cls) != std::string_view::npos)
         return true;
     // A class without "," can only be a piece of the list that holds none: those pieces are
     // indexed apart, which for classes of like lengths are about one per class.
@@ -42,21 +45,23 @@ bool ClassListIndex::contains(std::string_view cls) {
         p.commaFree = commaFree;
         for (std::size_t i = 1; i < p.length; ++i)
             p.topPower *= kBase;
-        p.slots.assign(64, 0);
+        p.slots.allocate(64);
     }
     catchUp(p);
-    return find(p, tagOf(hashOf(cls)), cls);
+    const std::size_t start = find(p, tag, cls);
+    if (start == std::string_view::npos)
+        return false;
+    // Read again: answered by the set from now on.
+    if (found_.slots.empty())
+        found_.slots.allocate(64);
+    place(found_, tag, static_cast<std::uint32_t>(start));
+    return true;
 }
 
 void ClassListIndex::add(std::string_view cls) {
-    const std::size_t start = list_.size();
+    // The index takes the new pieces when it is next asked.
     list_ += cls;
     list_ += ',';
-    if (cls.empty() || list_.size() >= std::numeric_limits<std::uint32_t>::max())
-        return;
-    if (exact_.slots.empty())
-        exact_.slots.assign(64, 0);
-    place(exact_, tagOf(hashOf(cls)), static_cast<std::uint32_t>(start));
 }
 
 void ClassListIndex::catchUp(Pieces& p) {
@@ -79,33 +84,33 @@ void ClassListIndex::catchUp(Pieces& p) {
     }
 }
 
-bool ClassListIndex::find(const Pieces& p, std::uint32_t tag, std::string_view text) const {
-    const std::size_t mask = p.slots.size() - 1;
+std::size_t ClassListIndex::find(const Pieces& p, std::uint32_t tag, std::string_view text) const {
+    const std::size_t mask = p.slots.size - 1;
     for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
         const std::uint64_t slot = p.slots[k];
         if (slot == 0)
-            return false;
+            return std::string_view::npos;
         if (static_cast<std::uint32_t>(slot >> 32) == tag) {
             // Any place where the text stands in the list answers yes.
             const std::size_t start = static_cast<std::uint32_t>(slot) - 1;
             if (start + text.size() <= list_.size() &&
                 std::memcmp(list_.data() + start, text.data(), text.size()) == 0)
-                return true;
+                return start;
         }
     }
 }
 
 bool ClassListIndex::insert(Pieces& p, std::uint32_t tag, std::uint32_t start) {
-    if (find(p, tag, std::string_view(list_).substr(start, p.length)))
+    if (find(p, tag, std::string_view(list_).substr(start, p.length)) != std::string_view::npos)
         return false; // the same piece is indexed already
     place(p, tag, start);
     return true;
 }
 
 void ClassListIndex::place(Pieces& p, std::uint32_t tag, std::uint32_t start) {
-    if ((p.used + 1) * 2 > p.slots.size()) // at most half full: a miss ends soon
+    if ((p.used + 1) * 4 > p.slots.size * 3) // at most three quarters full: a miss ends soon
         grow(p);
-    const std::size_t mask = p.slots.size() - 1;
+    const std::size_t mask = p.slots.size - 1;
     std::size_t k = tag & mask;
     while (p.slots[k] != 0)
         k = (k + 1) & mask;
@@ -114,10 +119,12 @@ void ClassListIndex::place(Pieces& p, std::uint32_t tag, std::uint32_t start) {
 }
 
 void ClassListIndex::grow(Pieces& p) {
-    std::vector<std::uint64_t> old(p.slots.size() * 2, 0);
-    old.swap(p.slots);
-    const std::size_t mask = p.slots.size() - 1;
-    for (std::uint64_t slot : old) {
+    Slots old;
+    old.allocate(p.slots.size * 2);
+    std::swap(old, p.slots);
+    const std::size_t mask = p.slots.size - 1;
+    for (std::size_t i = 0; i < old.size; ++i) {
+        const std::uint64_t slot = old[i];
         if (slot == 0)
             continue;
         std::size_t k = static_cast<std::uint32_t>(slot >> 32) & mask;
@@ -125,6 +132,14 @@ void ClassListIndex::grow(Pieces& p) {
             k = (k + 1) & mask;
         p.slots[k] = slot;
     }
+}
+
+void ClassListIndex::Slots::allocate(std::size_t n) {
+    auto* fresh = static_cast<std::uint64_t*>(std::calloc(n, sizeof(std::uint64_t)));
+    if (!fresh)
+        throw std::bad_alloc();
+    data.reset(fresh);
+    size = n;
 }
 
 } // namespace gw

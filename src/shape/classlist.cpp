@@ -66,22 +66,42 @@ void ClassListIndex::add(std::string_view cls) {
 
 void ClassListIndex::catchUp(Pieces& p) {
     const std::size_t m = p.length;
-    if (list_.size() < m || p.next > list_.size() - m)
-        return;
+    const std::size_t n = list_.size();
     const auto* s = reinterpret_cast<const unsigned char*>(list_.data());
-    const std::string_view first = std::string_view(list_).substr(p.next, m);
-    std::uint64_t h = hashOf(first);
-    std::size_t commas = static_cast<std::size_t>(std::count(first.begin(), first.end(), ','));
-    for (std::size_t i = p.next;; ++i) {
-        if (!p.commaFree || commas == 0)
+    const auto roll = [&](std::uint64_t h, std::size_t i) {
+        return (h - (s[i] + 1ULL) * p.topPower) * kBase + s[i + m] + 1;
+    };
+    std::size_t i = p.next;
+    if (!p.commaFree) {
+        if (i + m > n)
+            return;
+        for (std::uint64_t h = hashOf(std::string_view(list_).substr(i, m));; h = roll(h, i++)) {
             insert(p, tagOf(h), static_cast<std::uint32_t>(i));
-        if (i + m >= list_.size()) {
-            p.next = i + 1;
-            break;
+            if (i + m >= n)
+                break;
         }
-        h = (h - (s[i] + 1ULL) * p.topPower) * kBase + s[i + m] + 1;
-        commas += (s[i + m] == ',') - (s[i] == ',');
+        p.next = i + 1;
+        return;
     }
+    // Only the pieces without ",": the runs between the commas, each rolled through on its own.
+    while (i + m <= n) {
+        if (const void* comma = std::memchr(s + i, ',', m)) {
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(comma) - s) + 1;
+            continue;
+        }
+        for (std::uint64_t h = hashOf(std::string_view(list_).substr(i, m));; h = roll(h, i++)) {
+            insert(p, tagOf(h), static_cast<std::uint32_t>(i));
+            if (i + m >= n) {
+                ++i;
+                break;
+            }
+            if (s[i + m] == ',') { // the starts up to it hold the comma
+                i += m + 1;
+                break;
+            }
+        }
+    }
+    p.next = i;
 }
 
 std::size_t ClassListIndex::find(const Pieces& p, std::uint32_t tag, std::string_view text) const {

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace gw {
 
 namespace {
@@ -154,11 +156,31 @@ void ClassListIndex::grow(Pieces& p) {
     }
 }
 
+void ClassListIndex::Slots::Free::operator()(std::uint64_t* p) const {
+    if (bytes >= kMappedBytes)
+        ::munmap(p, bytes);
+    else
+        std::free(p);
+}
+
 void ClassListIndex::Slots::allocate(std::size_t n) {
-    auto* fresh = static_cast<std::uint64_t*>(std::calloc(n, sizeof(std::uint64_t)));
-    if (!fresh)
-        throw std::bad_alloc();
-    data.reset(fresh);
+    const std::size_t bytes = n * sizeof(std::uint64_t);
+    void* fresh = nullptr;
+    if (bytes >= kMappedBytes) {
+        // Mapped pages read as zero; large pages, where the system gives them, take one fault
+        // instead of 512 and keep the random look-ups in the few address translations cached.
+        fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh == MAP_FAILED)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(fresh, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        fresh = std::calloc(n, sizeof(std::uint64_t));
+        if (!fresh)
+            throw std::bad_alloc();
+    }
+    data = std::unique_ptr<std::uint64_t[], Free>(static_cast<std::uint64_t*>(fresh), Free{bytes});
     size = n;
 }
 

@@ -9,7 +9,6 @@
 // set stays empty) cost one look-up in the index and its update.
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +29,13 @@ public:
     void add(std::string_view cls);
 
 private:
-    // Zeroed slots taken from calloc: a large table's pages are only touched as it fills.
+    // Zeroed slots, from calloc or, for a large table, mapped memory: its pages are only
+    // touched as it fills.
     struct Slots {
+        static constexpr std::size_t kMappedBytes = std::size_t{4} << 20;
         struct Free {
-            void operator()(std::uint64_t* p) const { std::free(p); }
+            std::size_t bytes; // of the mapping, or below kMappedBytes from calloc
+            void operator()(std::uint64_t* p) const;
         };
         std::unique_ptr<std::uint64_t[], Free> data;
         std::size_t size = 0;

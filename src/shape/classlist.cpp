@@ -66,6 +66,17 @@ void ClassListIndex::add(std::string_view cls) {
     list_ += ',';
 }
 
+void ClassListIndex::prefetch(std::string_view cls) const {
+    if (cls.empty())
+        return;
+    const bool commaFree = cls.find(',') == std::string_view::npos;
+    const auto it = byLength_.find(cls.size() * 2 + (commaFree ? 1 : 0));
+    if (it == byLength_.end() || it->second.slots.empty())
+        return;
+    const Pieces& p = it->second;
+    __builtin_prefetch(p.slots.data.get() + (tagOf(hashOf(cls)) & (p.slots.size - 1)));
+}
+
 void ClassListIndex::catchUp(Pieces& p) {
     const std::size_t m = p.length;
     const std::size_t n = list_.size();

@@ -27,6 +27,9 @@ public:
     bool contains(std::string_view cls);
     // cls and "," appended to the list.
     void add(std::string_view cls);
+    // A hint, given ahead of contains(cls): the place where cls will be looked up is brought
+    // into the processor's cache meanwhile. No effect on any answer.
+    void prefetch(std::string_view cls) const;
 
 private:
     // Zeroed slots, from calloc or, for a large table, mapped memory: its pages are only

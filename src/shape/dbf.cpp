@@ -229,6 +229,20 @@ void DbfReader::close() {
     handle_.reset();
 }
 
+std::string_view DbfReader::peekText(int i, int field) {
+    const auto dbf = static_cast<DBFHandle>(handle_.get());
+    if (!dbf || i < 0 || i >= records_ || field < 0 || field >= static_cast<int>(types_.size()) ||
+        types_[static_cast<std::size_t>(field)] != 'C')
+        return {};
+    const char* tuple = DBFReadTuple(dbf, i);
+    if (!tuple)
+        return {};
+    const std::string_view value(tuple + dbf->panFieldOffset[field],
+                                 static_cast<std::size_t>(dbf->panFieldSize[field]));
+    const auto last = value.find_last_not_of(std::string_view(" \0", 2));
+    return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+}
+
 void DbfReader::readRecord(int i, AttributeTable& table) {
     const auto dbf = static_cast<DBFHandle>(handle_.get());
     const char* tuple = dbf ? DBFReadTuple(dbf, i) : nullptr;

@@ -79,6 +79,9 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
             // The class is the second field's text (none in a table of one field).
             const std::string_view cls =
                 shape.recclass.emplace_back(hasClass ? shape.table.cell(r, 1) : std::string_view());
+            // The next record's class is fetched while this one is looked up.
+            if (hasClass && r + 1 < records)
+                classIndex.prefetch(reader.peekText(r + 1, 1));
             // Added when no piece of the list is the class already (index: same answers as
             // a search of the whole list, without reading it again for every record).
             if (!classIndex.contains(cls))

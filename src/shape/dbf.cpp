@@ -140,10 +140,20 @@ void AttributeTable::setFields(std::vector<DbfField> fields) {
 
 void AttributeTable::reserveRows(std::size_t rows) {
     offsets_.reserve(rows * fields_.size() + 1);
+    // Room for the cells as stored (plain ASCII keeps its length): pages are only taken as the
+    // text fills them, and the text is not copied as it grows.
+    std::size_t width = 0;
+    for (const DbfField& f : fields_)
+        width += static_cast<std::size_t>(std::max(f.size, 0));
+    text_.reserve(std::min<std::size_t>(rows * width, std::numeric_limits<std::uint32_t>::max()));
 }
 
 void AttributeTable::addCell(std::string_view bytes, CodePage cp) {
-    appendUtf8(text_, bytes, cp);
+    // Plain ASCII reads the same in every code page: copied as it is.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        text_.append(bytes);
+    else
+        appendUtf8(text_, bytes, cp);
     if (text_.size() > std::numeric_limits<std::uint32_t>::max())
         throw Error("the attribute table holds more than 4 GB of text");
     offsets_.push_back(static_cast<std::uint32_t>(text_.size()));
@@ -217,6 +227,20 @@ void DbfReader::Closer::operator()(void* handle) const {
 
 void DbfReader::close() {
     handle_.reset();
+}
+
+std::string_view DbfReader::peekText(int i, int field) {
+    const auto dbf = static_cast<DBFHandle>(handle_.get());
+    if (!dbf || i < 0 || i >= records_ || field < 0 || field >= static_cast<int>(types_.size()) ||
+        types_[static_cast<std::size_t>(field)] != 'C')
+        return {};
+    const char* tuple = DBFReadTuple(dbf, i);
+    if (!tuple)
+        return {};
+    const std::string_view value(tuple + dbf->panFieldOffset[field],
+                                 static_cast<std::size_t>(dbf->panFieldSize[field]));
+    const auto last = value.find_last_not_of(std::string_view(" \0", 2));
+    return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
 }
 
 void DbfReader::readRecord(int i, AttributeTable& table) {

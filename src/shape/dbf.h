@@ -62,6 +62,10 @@ public:
     // Append record i (from 0) to the table as one row: a null first field reads "0", a null
     // later field "" (an all-blank text field is null); text without its trailing pad blanks.
     void readRecord(int i, AttributeTable& table);
+    // The stored bytes of text field `field` of record i without the pad blanks after them
+    // (no code page applied), to look ahead; empty when the field is no text field or the
+    // record cannot be read (readRecord then says why). Valid until the next read.
+    std::string_view peekText(int i, int field);
 
     void close();
 

@@ -62,8 +62,8 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     shape.classlist.clear();
     shape.table.clear();
     long long i = 1;
-    ClassListIndex classIndex(shape.classlist);
     try {
+        ClassListIndex classIndex(shape.classlist); // gone before the class entries are made
         DbfReader reader(path);
         shape.table.setFields(reader.fields()); // lvclear, lvheads
         host.progr(5);
@@ -77,12 +77,15 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
         for (int r = 0; r < records; ++r) {
             reader.readRecord(r, shape.table);
             // The class is the second field's text (none in a table of one field).
-            std::string cls = hasClass ? std::string(shape.table.cell(r, 1)) : std::string();
+            const std::string_view cls =
+                shape.recclass.emplace_back(hasClass ? shape.table.cell(r, 1) : std::string_view());
+            // The next record's class is fetched while this one is looked up.
+            if (hasClass && r + 1 < records)
+                classIndex.prefetch(reader.peekText(r + 1, 1));
             // Added when no piece of the list is the class already (index: same answers as
             // a search of the whole list, without reading it again for every record).
             if (!classIndex.contains(cls))
                 classIndex.add(cls);
-            shape.recclass.push_back(std::move(cls));
             ++i;
             if (host.stopflag())
                 break;

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,6 +546,49 @@ private slots:
         // Choosing a drive points the folder list at it.
         emit w_->outputPanel().Drive1()->driveChanged(QStringLiteral("/"));
         QCOMPARE(QString::fromStdString(w_->state.imgdir), QStringLiteral("/"));
+    }
+
+    // An IMG folder whose name is not UTF-8 (a Latin-1 byte) is saved back with the same bytes
+    // when the window started over it is closed.
+    void latin1ImgFolderKeepsItsBytes() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path app = std::filesystem::absolute(dir.path().toStdString());
+        const std::string imgdir = (app / "caf\xe9").string(); // "café" in Latin-1
+        struct RemoveAll { // Qt cannot name the Latin-1 folder to remove it
+            std::filesystem::path path;
+            ~RemoveAll() {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        } removeAll{app};
+        std::filesystem::create_directories(app / "system");
+        std::filesystem::create_directory(imgdir);
+        QVERIFY(std::filesystem::is_directory(imgdir));
+
+        gw::SettingsData data;
+        data.imgdir = imgdir;
+        data.maindir = app.string();
+        gw::GridTables grid;
+        gw::setDefaultTables(grid);
+        const std::filesystem::path settings = gw::settingsPath(app);
+        writeFile(QString::fromStdString(settings.string()),
+                  QByteArray::fromStdString(gw::settingsText(data, grid)));
+
+        {
+            MainWindow w(QString::fromStdString(app.string()));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.findChild<QWidget*>(QStringLiteral("Dir1"))); // the folder list shown
+            QVERIFY(w.close());
+        }
+
+        QFile f(QString::fromStdString(settings.string()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        constexpr int kImgFolderLine = 11323;
+        QVERIFY(lines.size() > kImgFolderLine);
+        QCOMPARE(lines[kImgFolderLine - 1], QByteArray::fromStdString(imgdir + "\r"));
     }
 
     void tileLabelReportsPresses() {

@@ -576,7 +576,8 @@ private slots:
                   QByteArray::fromStdString(gw::settingsText(data, grid)));
 
         {
-            MainWindow w(QString::fromStdString(app.string()));
+            MainWindow w;
+            w.start(QString::fromStdString(app.string()));
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(w.findChild<QWidget*>(QStringLiteral("Dir1"))); // the folder list shown

@@ -92,6 +92,10 @@ std::string DatumShift::status() const {
     return "Helmert beyond its area, accuracy unknown";
 }
 
+float storedShift(double degrees) {
+    return static_cast<float>(std::round(degrees * 1e6) / 1e6);
+}
+
 // ---- Search paths ----
 
 std::vector<fs::path> projDefaultSearchPaths() {

@@ -62,6 +62,11 @@ struct DatumShift {
     std::string status() const;
 };
 
+// A shift as the Lat and Lon boxes show it and the settings file keeps it: rounded half away
+// from zero to six decimals of a degree (about 0.1 m), in single precision. Its shortest text
+// (shortestSingle) has at most six decimals.
+float storedShift(double degrees);
+
 // What a .prj names.
 enum class CrsKind {
     NationalGrid,     // OSGB36 / British National Grid (EPSG:27700)

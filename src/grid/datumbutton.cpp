@@ -81,9 +81,9 @@ void DatumButton::datumClick() {
         f1_.host().message(e.what());
         return;
     }
-    // Stored by Save in single precision: the shortest text of that value reads back to it.
-    f1_.Text11[0]->setText(qs(shortestSingle(static_cast<float>(shift.dlat))));
-    f1_.Text11[1]->setText(qs(shortestSingle(static_cast<float>(shift.dlon))));
+    // Six decimals, as Save stores them: the text reads back to the stored value.
+    f1_.Text11[0]->setText(qs(shortestSingle(storedShift(shift.dlat))));
+    f1_.Text11[1]->setText(qs(shortestSingle(storedShift(shift.dlon))));
     f1_.tilePicker->markUnsaved();
     f1_.host().status(shift.status());
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -177,9 +178,19 @@ private slots:
         QVERIFY(!lon()->text().isEmpty());
         QVERIFY(lat()->text() != before[0]);
         QVERIFY(lon()->text() != before[1]);
-        // The texts read back, as Save reads them, to the shift in single precision.
-        QCOMPARE(saved(lat()), static_cast<float>(s.dlat));
-        QCOMPARE(saved(lon()), static_cast<float>(s.dlon));
+        // The texts are the shift to six decimals, and read back, as Save reads them, to the
+        // value stored; the whole text, minus sign included, fits in the box.
+        QCOMPARE(lat()->text(), QString::number(s.dlat, 'f', 6).remove(QRegularExpression("0+$")));
+        QCOMPARE(lon()->text(), QString::number(s.dlon, 'f', 6).remove(QRegularExpression("0+$")));
+        QVERIFY(lon()->text().startsWith(QLatin1Char('-')));
+        QCOMPARE(saved(lat()), gw::storedShift(s.dlat));
+        QCOMPARE(saved(lon()), gw::storedShift(s.dlon));
+        for (QLineEdit* box : {lat(), lon()}) {
+            const QMargins m = box->textMargins();
+            const int room = box->contentsRect().width() - m.left() - m.right() - 4;
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room,
+                     qPrintable(box->text()));
+        }
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
         QVERIFY(w_->state.dirty);
         QCOMPARE(status(), QString::fromStdString(s.status()));
@@ -188,15 +199,20 @@ private slots:
         QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));
         QTest::mouseClick(w_->Command4, Qt::LeftButton);
-        QCOMPARE(w_->grid.corrlat[42][55], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[42][55], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[42][55], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[42][55], gw::storedShift(s.dlon));
+        // The settings file keeps the same six decimals.
+        QFile f(settingsFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(
+            QByteArray(gw::settingsNumber(gw::storedShift(s.dlon)).c_str()).prepend("\r\n")));
         QVERIFY(!w_->state.dirty);
 
         // Another tile: the shift at its own centre.
         clickTile(9);
         QTest::mouseClick(datumButton(), Qt::LeftButton);
-        QCOMPARE(saved(lat()), static_cast<float>(expectedShift("SU", 9).dlat));
-        QCOMPARE(saved(lon()), static_cast<float>(expectedShift("SU", 9).dlon));
+        QCOMPARE(saved(lat()), gw::storedShift(expectedShift("SU", 9).dlat));
+        QCOMPARE(saved(lon()), gw::storedShift(expectedShift("SU", 9).dlon));
         QVERIFY(messages_.empty());
     }
 
@@ -238,14 +254,14 @@ private slots:
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][54]);
         QCOMPARE(saved(lon()), w_->grid.corrlon[42][54]);
         const gw::DatumShift s = expectedShift("HP", 50);
-        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
 
         // The settings file holds the new values: a new window reads them back.
         w_.reset();
         makeWindow();
-        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
         QCOMPARE(w_->state.regsel, 42);
         QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
     }

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "grid/datum.h"
 #include "output/kml.h"
 #include "polish/polish.h"
 
@@ -54,7 +55,6 @@ void appendShifted(std::string& out, std::string_view text, double correction) {
     else
         out += fixed5Text(addCorrection(text, correction));
 }
-
 
 } // namespace
 
@@ -194,6 +194,12 @@ PassEnd convert2(std::string_view text, const fs::path& target, std::string_view
     return host.stopflag() ? PassEnd::Stopped : PassEnd::Done;
 }
 
+std::string twiceQuestion(const std::string& map) {
+    return fileMessage(map, "this map is in WGS84 already (British National Grid converted "
+                            "through OSTN15 with the exact datum): a correction would be "
+                            "applied twice. Continue?");
+}
+
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf) {
     const std::string& source = in.curfile;
@@ -233,6 +239,8 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
             updatmf(source);
         if (ec || size != text.size())
             host.message(fileMessage(source, "could not be read whole; nothing was written."));
+        else if (mapAlreadyInWgs84(text) && !host.askOkCancel(twiceQuestion(source)))
+            end = PassEnd::Refused;
         else
             end = convert2(text, target, woodtype(in.combo2), in.boxes, host);
     }

@@ -6,6 +6,7 @@
 #include "grid/datum.h"
 #include "grid/datumfill.h"
 #include "grid/gridtables.h"
+#include "grid/tileerrorview.h"
 #include "grid/tilepicker.h"
 #include "widgets/twips.h"
 
@@ -47,6 +48,8 @@ DatumButton::DatumButton(MainWindow& f1) : QObject(&f1), f1_(f1) {
     else
         f1_.mpref->addAction(mprDatum);
     connect(mprDatum, &QAction::triggered, this, [this] { mprDatumClick(); });
+    // The error view and the exact datum switch follow it in the menu.
+    new TileErrorView(f1_, [this] { return datum(); });
 }
 
 DatumButton::~DatumButton() = default;

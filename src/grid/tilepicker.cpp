@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "common/numtext.h"
 #include "grid/gridtables.h"
+#include "grid/tileerrorview.h"
 #include "widgets/folderlist.h"
 #include "widgets/tilelabel.h"
 
@@ -272,9 +273,11 @@ void TilePicker::chkregions() {
     if (!repaintsRegion(r))
         return;
     for (int i = 0; i < 100; ++i) {
-        if (QLabel* label = f1_.lab2[static_cast<std::size_t>(i)])
+        QLabel* label = f1_.lab2[static_cast<std::size_t>(i)];
+        if (label)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        paintTile(i, tileColour(f1_.grid, r, i));
+        const Colour plain = tileColour(f1_.grid, r, i);
+        paintTile(i, errorView ? errorView->tile(r, i, plain, label) : plain);
     }
 }
 
@@ -331,6 +334,8 @@ void TilePicker::showTile(int i) {
     f1_.Label6[2]->setText(QString::number(i));
     chkregions();
     paintTile(i, kPickedColour);
+    if (errorView)
+        errorView->picked(s.regsel, i);
 }
 
 void TilePicker::markUnsaved() {

@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace gw {
 
 class MainWindow;
+class TileErrorView;
 
 class TilePicker : public QObject {
     Q_OBJECT
@@ -57,6 +58,10 @@ public:
     // Tile i's values in the boxes and the tile painted as picked (a tile click after the
     // unsaved-values question). The caller sets tilesel.
     void showTile(int i);
+
+    // The error view (Preferences > Show Tile Errors), when made: asked for each tile's colour
+    // and tooltip.
+    TileErrorView* errorView = nullptr;
 
     // What Copy took from the boxes.
     QString cliplat;

@@ -6,6 +6,7 @@
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/gridtables.h"
+#include "grid/tileerror.h"
 #include "widgets/tilelabel.h"
 
 #include <QAction>
@@ -283,6 +284,67 @@ private slots:
         QVERIFY(!w_->state.dirty);
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
         QVERIFY(QFile::exists(settingsFile()));
+    }
+
+    void tileErrorViewAndExactDatumSwitch() {
+        QAction* errors = w_->findChild<QAction*>(QStringLiteral("mprErrors"));
+        QAction* exact = w_->findChild<QAction*>(QStringLiteral("mprExact"));
+        QVERIFY(errors && exact);
+        QCOMPARE(errors->text(), QStringLiteral("Show Tile Errors"));
+        QCOMPARE(exact->text(), QStringLiteral("Exact Datum for National Grid Data"));
+        QVERIFY(w_->mpref->actions().contains(errors));
+        QVERIFY(w_->mpref->actions().contains(exact));
+        QVERIFY(!errors->isChecked());
+        QVERIFY(!exact->isChecked());
+        QVERIFY(!w_->shape.exactDatum);
+
+        // Off: the picker's own colours, no tooltips, no marks.
+        clickRegion("SH");
+        QTreeWidgetItem* sh = w_->lv2->topLevelItem(gw::regionIndex("SH") - 1);
+        const QColor plainText = sh->foreground(0).color();
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
+        const QColor sea = qc(gw::kSeaColour); // SH00 lies in the Irish Sea
+        QCOMPARE(tileColour(*w_, 0), sea);
+        QVERIFY(w_->lab2[55]->toolTip().isEmpty());
+
+        // On, with the default values: SH55 is more than 20 m out, SH is marked.
+        errors->trigger();
+        QVERIFY(errors->isChecked());
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kErrorBeyond20mColour));
+        QVERIFY2(w_->lab2[55]->toolTip().startsWith(QStringLiteral("SH55: ")),
+                 qPrintable(w_->lab2[55]->toolTip()));
+        QVERIFY(w_->lab2[55]->toolTip().endsWith(QStringLiteral(" m from the datum (more than "
+                                                                "20 m)")));
+        QCOMPARE(tileColour(*w_, 0), sea); // no correction: as before
+        QCOMPARE(w_->lab2[0]->toolTip(), QStringLiteral("SH00: no correction"));
+        QCOMPARE(sh->foreground(0).color(), qc(gw::kErrorBeyond20mColour));
+        QVERIFY(sh->font(0).bold());
+        clickTile(55);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
+        QCOMPARE(status(), w_->lab2[55]->toolTip());
+        QVERIFY(messages_.empty());
+
+        // After Fill Every Tile from Datum every tile is within 2 m, no region is marked.
+        fillAll()->trigger();
+        for (int i = 0; i < 100; ++i)
+            if (i != 55)
+                QCOMPARE(tileColour(*w_, i), qc(gw::kErrorWithin2mColour));
+        QVERIFY(w_->lab2[0]->toolTip().endsWith(QStringLiteral("(<= 2 m)")));
+        for (int k = 0; k < w_->lv2->topLevelItemCount(); ++k)
+            QVERIFY(!w_->lv2->topLevelItem(k)->font(0).bold());
+        QCOMPARE(sh->foreground(0).color(), plainText);
+
+        // Off again: the picker's own colours.
+        errors->trigger();
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
+        QVERIFY(w_->lab2[0]->toolTip().isEmpty());
+
+        // The exact datum switch sets the conversion's flag and says so.
+        exact->trigger();
+        QVERIFY(w_->shape.exactDatum);
+        QVERIFY(status().startsWith(QStringLiteral("Exact datum")));
+        exact->trigger();
+        QVERIFY(!w_->shape.exactDatum);
     }
 
     void stopDuringTheFillChangesNothing() {

@@ -1,0 +1,124 @@
+#include "grid/tileerrorview.h"
+
+#include "app/mainwindow.h"
+#include "common/busyscope.h"
+#include "common/error.h"
+#include "grid/tileerror.h"
+#include "grid/tilepicker.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace gw {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TileErrorView::TileErrorView(MainWindow& f1, std::function<Datum*()> datum)
+    : QObject(&f1), f1_(f1), datum_(std::move(datum)) {
+    mprErrors = new QAction(QStringLiteral("Show Tile Errors"), f1_.mpref);
+    mprErrors->setObjectName(QStringLiteral("mprErrors"));
+    mprErrors->setCheckable(true);
+    mprExact = new QAction(QStringLiteral("Exact Datum for National Grid Data"), f1_.mpref);
+    mprExact->setObjectName(QStringLiteral("mprExact"));
+    mprExact->setCheckable(true);
+    mprExact->setChecked(f1_.shape.exactDatum);
+    f1_.mpref->addAction(mprErrors);
+    f1_.mpref->addAction(mprExact);
+    connect(mprErrors, &QAction::toggled, this, [this](bool on) { toggled(on); });
+    connect(mprExact, &QAction::toggled, this, [this](bool on) {
+        f1_.shape.exactDatum = on;
+        f1_.host().status(on ? "Exact datum: National Grid data goes straight to WGS84 through "
+                               "OSTN15; the Lat and Lon boxes are not added to it"
+                             : "Exact datum off: the Lat and Lon boxes correct every map");
+    });
+    f1_.tilePicker->errorView = this;
+}
+
+TileErrorView::~TileErrorView() {
+    if (f1_.tilePicker && f1_.tilePicker->errorView == this)
+        f1_.tilePicker->errorView = nullptr;
+}
+
+bool TileErrorView::on() const {
+    return tiles_ && mprErrors->isChecked();
+}
+
+void TileErrorView::toggled(bool on) {
+    if (on && !tiles_) {
+        Datum* d = datum_();
+        if (!d) {
+            mprErrors->setChecked(false);
+            return;
+        }
+        try {
+            BusyScope busy(f1_.host());
+            tiles_ = std::make_unique<TileDatum>(computeTileDatum(*d));
+        } catch (const Error& e) {
+            f1_.host().message(e.what());
+            mprErrors->setChecked(false);
+            return;
+        }
+    }
+    TilePicker& picker = *f1_.tilePicker;
+    const AppState& s = f1_.state;
+    picker.chkregions();
+    if (!repaintsRegion(s.regsel))
+        markRegions(); // no repaint: the marks follow the switch
+    if (s.tilesel >= 0 && s.dirty)
+        picker.markUnsaved(); // the edited tile stays marked
+    else if (s.tilesel >= 0)
+        picker.showTile(s.tilesel);
+}
+
+void TileErrorView::markRegions() {
+    if (!on() && !marked_)
+        return; // the list as it always was
+    marked_ = on();
+    QTreeWidget* lv2 = f1_.lv2;
+    for (int k = 1; k <= kRegionCount && k <= lv2->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* item = lv2->topLevelItem(k - 1);
+        const double worst = on() ? worstRegionError(f1_.grid, *tiles_, k) : -1;
+        const bool marked = errorBand(worst) == ErrorBand::Beyond20m;
+        QFont font = item->font(0);
+        font.setBold(marked);
+        item->setFont(0, font);
+        item->setForeground(
+            0, marked ? QBrush(QColor(red(kErrorBeyond20mColour), green(kErrorBeyond20mColour),
+                                      blue(kErrorBeyond20mColour)))
+                      : QBrush());
+        item->setToolTip(
+            0, marked ? qs("A tile of " + regionCode(k) + " is more than 20 m from the datum")
+                      : QString());
+    }
+}
+
+Colour TileErrorView::tile(int region, int i, Colour plain, QLabel* label) {
+    if (i == 0)
+        markRegions();
+    if (!on()) {
+        if (label)
+            label->setToolTip(QString());
+        return plain;
+    }
+    const double metres = tileError(f1_.grid, *tiles_, region, i);
+    if (label)
+        label->setToolTip(region >= 1 && region <= kRegionCount
+                              ? qs(tileErrorText(region, i, metres))
+                              : QString());
+    return errorColour(metres, plain);
+}
+
+void TileErrorView::picked(int region, int i) {
+    if (on() && region >= 1 && region <= kRegionCount)
+        f1_.host().status(tileErrorText(region, i, tileError(f1_.grid, *tiles_, region, i)));
+}
+
+} // namespace gw

@@ -161,6 +161,10 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
 
 MainWindow::~MainWindow() {
     qthost_.busyoff();
+    // The attribute view outlives `shape` (members go before child widgets): it lets go of
+    // the table first, or its header reads the freed field names while it is torn down.
+    if (lv1Model)
+        lv1Model->setTable(nullptr);
 }
 
 Host& MainWindow::host() {

@@ -7,6 +7,8 @@
 #include "grid/datum.h"
 #include "grid/gridtables.h"
 #include "grid/tileerror.h"
+#include "shape/osfixtures.h"
+#include "shape/shapecrs.h"
 #include "widgets/tilelabel.h"
 
 #include <QAction>
@@ -345,6 +347,30 @@ private slots:
         QVERIFY(status().startsWith(QStringLiteral("Exact datum")));
         exact->trigger();
         QVERIFY(!w_->shape.exactDatum);
+    }
+
+    void exactDatumConversionInTheWindow() {
+        // A National Grid shapefile with the OS .prj, opened with the switch on and off.
+        gw::test::TempDir dir("gw-exact-window");
+        gw::test::writeOmlRoads(dir.path());
+        const QString shp = QString::fromStdString((dir / "SU_Road.shp").string());
+        const fs::path map = fs::path(app_.path().toStdString()) / "SU_Road.mp";
+        w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
+        lat()->setText(QStringLiteral("0.5")); // not added with the exact datum
+        w_->openFile(shp);
+        QVERIFY2(status().startsWith(QString::fromUtf8(gw::kGridConvertedExact)),
+                 qPrintable(status()));
+        const std::string exact = gw::test::readBytes(map);
+        QVERIFY(gw::mapAlreadyInWgs84(exact));
+        // cs2cs EPSG:27700 EPSG:4326 through OSTN15: 445000, 165000 is 51.38227020, -1.35475463.
+        QVERIFY(exact.find("Data0=(51.38227,-1.35475),") != std::string::npos);
+        w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
+        w_->openFile(shp);
+        QVERIFY(status().startsWith(QString::fromUtf8(gw::kGridConverted)));
+        const std::string corrected = gw::test::readBytes(map);
+        QVERIFY(!gw::mapAlreadyInWgs84(corrected));
+        QVERIFY(corrected.find("Data0=(51.88") != std::string::npos); // 0.5 degrees north
+        QVERIFY(messages_.empty());
     }
 
     void stopDuringTheFillChangesNothing() {

@@ -14,6 +14,7 @@
 #include "grid/correction.h"
 #include "grid/datum.h"
 #include "grid/datumbutton.h"
+#include "grid/tileerrorview.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
@@ -98,6 +99,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     connect(menus_, &WindowMenus::fileClicked, this, &MainWindow::fileMenu);
     connect(menus_->mprDatum(), &QAction::triggered, this,
             [this] { tilePicker_->datum().mprDatumClick(); });
+    // The error view and the exact datum switch follow it in the Preferences menu.
+    new TileErrorView(menus_->mpref(), *tilePicker_, state, grid, shape.exactDatum, host(),
+                      [this] { return tilePicker_->datum().datum(); });
     connect(tilePicker_, &TilePicker::checkClicked, this, [this] {
         auto guard = beginCommand();
         if (guard)
@@ -112,6 +116,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
 
 MainWindow::~MainWindow() {
     qthost_.busyoff();
+    // The attribute view outlives `shape` (members go before child widgets): it lets go of
+    // the table first, or its header reads the freed field names while it is torn down.
+    if (source_)
+        source_->clearTable();
 }
 
 Host& MainWindow::host() {

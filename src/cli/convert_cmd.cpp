@@ -37,7 +37,9 @@ const char* kConvertHelp =
     "beside it, or, without a .prj, a bounding box within 0..700000 by 0..1300000\n"
     "that reaches Great Britain's land) is turned into OSGB36 longitude and\n"
     "latitude first; a .prj naming another projected system, or metres without a\n"
-    "readable .prj that are not Great Britain, are refused.\n"
+    "readable .prj that are not Great Britain, are refused. With --datum exact\n"
+    "such a file goes straight to WGS84 through the OSTN15 grid instead: --lat and\n"
+    "--lon are not added to it, and its map opens with a comment saying so.\n"
     "\n"
     "A table that a product preset recognises (the .preset files in the presets\n"
     "folder beside this program: OS OpenMap Local, OS Open Roads, ...) takes its\n"
@@ -46,6 +48,8 @@ const char* kConvertHelp =
     "  --lat DEG   latitude correction in decimal degrees, added to every polyline\n"
     "              and polygon point (default 0)\n"
     "  --lon DEG   longitude correction in decimal degrees (default 0)\n"
+    "  --datum exact  British National Grid to WGS84 through OSTN15 (needs the\n"
+    "              grid); --datum correction, the default, adds --lat and --lon\n"
     "  -o DIR      folder for the .mp files (default: the current folder)\n"
     "  --merge     one map MAP.mp (given with -o) of every file: areas first,\n"
     "              larger before smaller, then lines, then points\n"
@@ -65,6 +69,7 @@ int convert(const Args& args) {
     o.value("--lat");
     o.value("--lon");
     o.value("-o", "--output");
+    o.value("--datum");
     o.flag("--merge");
     o.flag("--no-presets");
     if (!o.parse(args))
@@ -79,6 +84,9 @@ int convert(const Args& args) {
                                 *v + "'");
         (name[2] == 'l' && name[3] == 'a' ? corr.lat : corr.lon) = *v;
     }
+    const std::string datum = o.get("--datum").value_or("correction");
+    if (datum != "exact" && datum != "correction")
+        return o.usageError("--datum takes exact or correction, not '" + datum + "'");
     const std::filesystem::path outDir = o.get("-o").value_or(".");
     const std::vector<std::string>& files = o.positional();
     if (files.empty())
@@ -100,6 +108,7 @@ int convert(const Args& args) {
     NullCanvas canvas;
     AppState state;
     ShapeState shape; // kept from file to file, as the window keeps it
+    shape.exactDatum = datum == "exact";
     const auto projPaths = datumSearchPaths(programFolder());
     if (!o.has("--no-presets")) {
         auto set = std::make_shared<PresetSet>(loadPresets(programFolder() / "presets"));

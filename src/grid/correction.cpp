@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "grid/datum.h"
 #include "output/kml.h"
 #include "polish/polish.h"
 #include "polish/sectionstream.h"
@@ -24,6 +25,17 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kTag = "[PO";
+
+// The first bytes of a file (empty when it cannot be read): enough for its first line.
+std::string fileStart(const std::string& path) {
+    std::string text(256, '\0');
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
 
 } // namespace
 
@@ -178,6 +190,12 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
     return host.stopflag() ? PassEnd::Stopped : PassEnd::Done;
 }
 
+std::string twiceQuestion(const std::string& map) {
+    return fileMessage(map, "this map is in WGS84 already (British National Grid converted "
+                            "through OSTN15 with the exact datum): a correction would be "
+                            "applied twice. Continue?");
+}
+
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf) {
     const std::string& source = in.curfile;
@@ -220,7 +238,10 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
         host.clearStop();
         if (updatmf)
             updatmf(source);
-        if (sections)
+        if (sections && mapAlreadyInWgs84(fileStart(source)) &&
+            !host.askOkCancel(twiceQuestion(source)))
+            end = PassEnd::Refused;
+        else if (sections)
             end = convert2(*sections, target, woodtype(in.combo2), in.boxes, host);
     }
     if (end == PassEnd::Stopped && in.apply)

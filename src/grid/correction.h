@@ -66,10 +66,14 @@ struct GotileInput {
     std::filesystem::path apppath;
 };
 
-// gotile: the selection and source checks, then the pass; for a check the shifted map is
-// written as fr0.kml and opened. updatmf (may be empty) puts the source on the recent list.
-// Apply sets corrdone when the result is Done or Stopped; after Stopped the status line says
-// that the target is incomplete (stoppedPassStatus).
+// The question asked before a map in WGS84 already (mapAlreadyInWgs84) is corrected.
+std::string twiceQuestion(const std::string& map);
+
+// gotile: the selection and source checks, then the pass (a map in WGS84 already is corrected
+// only when the user confirms twiceQuestion; Cancel gives Refused, nothing written); for a check
+// the shifted map is written as fr0.kml and opened. updatmf (may be empty) puts the source on the
+// recent list. Apply sets corrdone when the result is Done or Stopped; after Stopped the status
+// line says that the target is incomplete (stoppedPassStatus).
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
                const std::function<void(const std::string&)>& updatmf);
 

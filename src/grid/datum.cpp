@@ -92,6 +92,10 @@ std::string DatumShift::status() const {
     return "Helmert beyond its area, accuracy unknown";
 }
 
+float storedShift(double degrees) {
+    return static_cast<float>(std::round(degrees * 1e6) / 1e6);
+}
+
 // ---- Search paths ----
 
 std::vector<fs::path> projDefaultSearchPaths() {
@@ -333,20 +337,90 @@ CrsIdentity Datum::identifyCrs(std::string_view wkt) {
 
 // ---- National Grid shapefiles ----
 
+namespace {
+
+bool usesOstn15(PJ_CONTEXT* ctx, PJ* op) {
+    const int grids = proj_coordoperation_get_grid_used_count(ctx, op);
+    for (int i = 0; i < grids; ++i) {
+        const char* shortName = nullptr;
+        int available = 0;
+        if (proj_coordoperation_get_grid_used(ctx, op, i, &shortName, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, &available) &&
+            shortName && contains(shortName, "OSTN15") && available)
+            return true;
+    }
+    return false;
+}
+
+// EPSG:27700 -> EPSG:4326 through the OSTN15 grid only: of PROJ's operations between the two
+// systems, the one that uses the grid (none when PROJ cannot find it).
+PjPtr gridToWgsThroughOstn15(PJ_CONTEXT* ctx) {
+    const std::string failure = "no transformation from EPSG:27700 to EPSG:4326 through the "
+                                "OSTN15 grid (uk_os_OSTN15_NTv2_OSGBtoETRS.tif is not in "
+                                "PROJ's folders nor in the program's system/proj)";
+    PjPtr from(proj_create(ctx, "EPSG:27700"));
+    PjPtr to(proj_create(ctx, "EPSG:4326"));
+    std::unique_ptr<PJ_OPERATION_FACTORY_CONTEXT, void (*)(PJ_OPERATION_FACTORY_CONTEXT*)> factory(
+        proj_create_operation_factory_context(ctx, nullptr),
+        [](PJ_OPERATION_FACTORY_CONTEXT* f) { proj_operation_factory_context_destroy(f); });
+    if (!from || !to || !factory)
+        projFail(ctx, failure);
+    proj_operation_factory_context_set_grid_availability_use(
+        ctx, factory.get(), PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+    proj_operation_factory_context_set_spatial_criterion(
+        ctx, factory.get(), PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+    std::unique_ptr<PJ_OBJ_LIST, void (*)(PJ_OBJ_LIST*)> ops(
+        proj_create_operations(ctx, from.get(), to.get(), factory.get()),
+        [](PJ_OBJ_LIST* l) { proj_list_destroy(l); });
+    const int n = ops ? proj_list_get_count(ops.get()) : 0;
+    for (int i = 0; i < n; ++i) {
+        PjPtr op(proj_list_get(ctx, ops.get(), i));
+        if (!op || !proj_coordoperation_is_instantiable(ctx, op.get()) ||
+            !usesOstn15(ctx, op.get()))
+            continue;
+        PjPtr normal(proj_normalize_for_visualization(ctx, op.get()));
+        if (normal)
+            return normal;
+    }
+    throw Error("PROJ: " + failure);
+}
+
+} // namespace
+
+bool mapAlreadyInWgs84(std::string_view text) {
+    const std::string_view comment(kWgs84MapComment);
+    if (text.substr(0, comment.size()) != comment)
+        return false;
+    const std::string_view rest = text.substr(comment.size());
+    return rest.empty() || rest.front() == '\r' || rest.front() == '\n';
+}
+
 struct GridProjection::Impl {
     std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx;
-    PjPtr gridToOsgb; // EPSG:27700 -> EPSG:4277, made when first needed
+    GridTarget target = GridTarget::Osgb36;
+    PjPtr transform; // EPSG:27700 -> the target, made when first needed
 
     PJ* projection() {
-        if (!gridToOsgb)
-            gridToOsgb = crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277");
-        return gridToOsgb.get();
+        if (!transform)
+            transform = target == GridTarget::Osgb36
+                            ? crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277")
+                            : gridToWgsThroughOstn15(ctx.get());
+        return transform.get();
     }
 };
 
-GridProjection::GridProjection(const std::vector<fs::path>& searchPaths)
+GridProjection::GridProjection(const std::vector<fs::path>& searchPaths, GridTarget target)
     : impl_(std::make_unique<Impl>()) {
     impl_->ctx = makeContext(searchPaths);
+    impl_->target = target;
+}
+
+GridTarget GridProjection::target() const {
+    return impl_->target;
+}
+
+void GridProjection::prepare() {
+    impl_->projection();
 }
 
 GridProjection::~GridProjection() = default;

@@ -62,6 +62,11 @@ struct DatumShift {
     std::string status() const;
 };
 
+// A shift as the Lat and Lon boxes show it and the settings file keeps it: rounded half away
+// from zero to six decimals of a degree (about 0.1 m), in single precision. Its shortest text
+// (shortestSingle) has at most six decimals.
+float storedShift(double degrees);
+
 // What a .prj names.
 enum class CrsKind {
     NationalGrid,     // OSGB36 / British National Grid (EPSG:27700)
@@ -118,10 +123,32 @@ private:
 // projection, no datum change) for the points of a shapefile, and the identification of the
 // shapefile's .prj. It needs PROJ's database only, no grid, and makes its one transformation
 // when it is first asked to convert, so it is cheap to make once per conversion.
+//
+// With the exact datum (GridTarget::Wgs84Ostn15) the points go instead straight to WGS84
+// longitude and latitude (EPSG:27700 to EPSG:4326) through the OSTN15 grid, in one transformation
+// for every point; a point outside the grid cannot be converted.
+enum class GridTarget {
+    Osgb36,      // EPSG:4277, the inverse projection only
+    Wgs84Ostn15, // EPSG:4326 through OSTN15 ("exact datum")
+};
+
+// The comment line that opens a Polish map whose coordinates are WGS84 already (exact datum).
+inline constexpr const char* kWgs84MapComment =
+    "; Coordinates already in WGS84 (British National Grid through OSTN15): apply no correction";
+
+// True when a Polish map's text opens with kWgs84MapComment (before its first section).
+bool mapAlreadyInWgs84(std::string_view text);
+
 class GridProjection {
 public:
     // searchPaths as for Datum. Throws gw::Error when PROJ cannot start.
-    explicit GridProjection(const std::vector<std::filesystem::path>& searchPaths);
+    explicit GridProjection(const std::vector<std::filesystem::path>& searchPaths,
+                            GridTarget target = GridTarget::Osgb36);
+
+    GridTarget target() const;
+    // Makes the transformation now (it is otherwise made on first use); throws gw::Error when
+    // PROJ has none (the exact datum without the OSTN15 grid).
+    void prepare();
     ~GridProjection();
     GridProjection(const GridProjection&) = delete;
     GridProjection& operator=(const GridProjection&) = delete;
@@ -130,13 +157,15 @@ public:
     CrsIdentity identifyCrs(std::string_view wkt);
 
     // In place, in one call to PROJ: n points, eastings from x and northings from y, each point
-    // strideBytes after the one before, become longitudes and latitudes. Returns n, or the index
+    // strideBytes after the one before, become longitudes and latitudes (in the target's
+    // system). Returns n, or the index
     // of the first point that PROJ could not convert. Throws gw::Error when PROJ has no
     // transformation.
     std::size_t toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes);
 
     // The longitude and latitude box that holds a National Grid box (its edges followed, not
-    // only its corners). False when PROJ cannot convert it; the values are then unchanged.
+    // only its corners), in the target's system. False when PROJ cannot convert it; the values
+    // are then unchanged. Throws gw::Error when PROJ has no transformation.
     bool boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax);
 
 private:

@@ -72,9 +72,9 @@ void DatumButton::datumClick() {
         services_.host().message(e.what());
         return;
     }
-    // Stored by Save in single precision: the shortest text of that value reads back to it.
-    picker_.setBoxes(qs(shortestSingle(static_cast<float>(shift.dlat))),
-                     qs(shortestSingle(static_cast<float>(shift.dlon))));
+    // Six decimals, as Save stores them: the text reads back to the stored value.
+    picker_.setBoxes(qs(shortestSingle(storedShift(shift.dlat))),
+                     qs(shortestSingle(storedShift(shift.dlon))));
     picker_.markUnsaved();
     services_.host().status(shift.status());
 }

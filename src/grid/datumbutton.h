@@ -30,13 +30,13 @@ public:
     void datumClick();    // cmdDatum
     void mprDatumClick(); // Preferences > Fill Every Tile from Datum...
 
-    QPushButton* cmdDatum = nullptr;
-
-private:
     // The datum module over PROJ, looking in PROJ's folders and apppath/system/proj; made on
     // first use. Null (and the reason shown) when PROJ cannot be set up.
     Datum* datum();
 
+    QPushButton* cmdDatum = nullptr;
+
+private:
     TilePicker& picker_;
     const AppState& state_;
     GridTables& grid_;

@@ -51,8 +51,8 @@ FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host) {
                 return FillResult{};
             }
             const auto i = static_cast<std::size_t>(t);
-            corrlat[r][i] = static_cast<float>(s.dlat);
-            corrlon[r][i] = static_cast<float>(s.dlon);
+            corrlat[r][i] = storedShift(s.dlat);
+            corrlon[r][i] = storedShift(s.dlon);
             (s.method == DatumMethod::Grid ? result.gridTiles : result.helmertTiles) += 1;
         }
         host.progr(k * 100.0 / kRegionCount);

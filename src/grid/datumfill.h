@@ -1,6 +1,6 @@
 #pragma once
 // Every tile's correction from the datum: the shift at the centre of each of the 100 tiles of
-// the 55 regions, stored in the correction tables in single precision.
+// the 55 regions, stored in the correction tables rounded as storedShift rounds it.
 
 #include "common/host.h"
 #include "grid/datum.h"

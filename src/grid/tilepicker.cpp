@@ -6,6 +6,7 @@
 #include "grid/boxvalue.h"
 #include "grid/datumbutton.h"
 #include "grid/gridtables.h"
+#include "grid/tileerrorview.h"
 #include "widgets/tilelabel.h"
 #include "widgets/windowservices.h"
 
@@ -335,9 +336,11 @@ void TilePicker::chkregions() {
     if (!repaintsRegion(r))
         return;
     for (int i = 0; i < 100; ++i) {
-        if (QLabel* label = lab2_[static_cast<std::size_t>(i)])
+        QLabel* label = lab2_[static_cast<std::size_t>(i)];
+        if (label)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        paintTile(i, tileColour(grid_, r, i));
+        const Colour plain = tileColour(grid_, r, i);
+        paintTile(i, errorView ? errorView->tile(r, i, plain, label) : plain);
     }
 }
 
@@ -394,6 +397,8 @@ void TilePicker::showTile(int i) {
     Label6_[2]->setText(QString::number(i));
     chkregions();
     paintTile(i, kPickedColour);
+    if (errorView)
+        errorView->picked(s.regsel, i);
 }
 
 void TilePicker::markUnsaved() {

@@ -25,6 +25,7 @@ struct AppState;
 struct GridTables;
 class DatumButton;
 class LineWidget;
+class TileErrorView;
 class TileLabel;
 class WindowServices;
 
@@ -74,6 +75,10 @@ public:
 
     // The Datum button and the fill of every tile from the datum.
     DatumButton& datum() const { return *datum_; }
+
+    // The error view (Preferences > Show Tile Errors), when made: asked for each tile's colour
+    // and tooltip.
+    TileErrorView* errorView = nullptr;
 
     // What Copy took from the boxes.
     QString cliplat;

@@ -165,8 +165,9 @@ private:
     ShapeState& shape_;
     Host& host_;
     Canvas& canvas_;
-    const double corrLat_;
-    const double corrLon_;
+    double corrLat_;
+    double corrLon_;
+    bool wgs84_ = false; // exact datum: the points are WGS84, the map says so in its first line
     const std::vector<fs::path>& projPaths_;
     std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
     std::string refusal_;
@@ -194,7 +195,8 @@ void Converter::progress(bool force) {
 }
 
 bool Converter::chooseCoordinates(const fs::path& shp) {
-    ShapeCoordinates coords = shapeCoordinates(shp.string(), shape_.shphead.box, projPaths_);
+    ShapeCoordinates coords =
+        shapeCoordinates(shp.string(), shape_.shphead.box, projPaths_, shape_.exactDatum);
     if (coords.kind == ShapeCoordinates::Kind::Refused) {
         refusal_ = coords.refusal;
         return false;
@@ -208,6 +210,11 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
             return false;
         }
         grid_ = std::move(coords.projection);
+        if (coords.wgs84) {
+            wgs84_ = true;
+            corrLat_ = 0; // the datum is in the points already
+            corrLon_ = 0;
+        }
     }
     const BBox& b = shape_.shphead.box;
     if (shape_.shphead.shapeType != 0 && boxBeyondDegrees(b)) {
@@ -296,6 +303,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     // 7, 8. A fresh output file with the header and its empty line: a temporary file beside
     // the old map, renamed over it at the end, so the old map stays whole until then.
     sink_ = std::make_unique<AtomicFile>(out);
+    if (wgs84_)
+        sink_->line(kWgs84MapComment);
     sink_->line(getstart_mp());
     mptext_.clear();
     host_.setProgress(100.0 * 20.0 / kTrackTwips);

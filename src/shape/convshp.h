@@ -37,6 +37,9 @@ struct ShapeState {
     // every table is converted by the class themes below.
     std::shared_ptr<const PresetSet> presets;
     const TablePreset* preset = nullptr; // the preset of the last conversion, null for none
+    // Exact datum: British National Grid files go straight to WGS84 through OSTN15, the Lat and
+    // Lon corrections are not added and the map opens with kWgs84MapComment (shapecrs.h).
+    bool exactDatum = false;
 };
 
 // Themes of set_typ.

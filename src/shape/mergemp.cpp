@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "grid/datum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ struct RemoveFolder {
 
 void collectSections(std::string_view text, MapSections& out) {
     std::size_t pos = 0;
+    out.wgs84 = out.wgs84 || mapAlreadyInWgs84(text);
     const auto header = text.find("[END-IMG ID]");
     if (header != std::string_view::npos)
         pos = header + 12;
@@ -122,6 +124,10 @@ namespace {
 template <class Put> void writeMerged(MapSections& sections, Put put) {
     std::stable_sort(sections.areas.begin(), sections.areas.end(),
                      [](const MapSection& a, const MapSection& b) { return a.area > b.area; });
+    if (sections.wgs84) {
+        put(kWgs84MapComment);
+        put("\r\n");
+    }
     put(getstart_mp());
     for (const auto* group : {&sections.areas, &sections.lines, &sections.points})
         for (const auto& s : *group) {

@@ -22,13 +22,14 @@ struct MapSections {
     std::vector<MapSection> areas;
     std::vector<MapSection> lines;
     std::vector<MapSection> points;
+    bool wgs84 = false; // a map opened with kWgs84MapComment: so does the merged map
 };
 
 // Adds the sections of a map file's text (the header up to "[END-IMG ID]" is skipped) to out.
 void collectSections(std::string_view mapText, MapSections& out);
 
-// The merged map: the header, the areas from larger to smaller (stable), the lines, the
-// points; every line followed by CR LF as convshp writes them.
+// The merged map: the header (after kWgs84MapComment when sections.wgs84), the areas from larger to
+// smaller (stable), the lines, the points; every line followed by CR LF as convshp writes them.
 std::string mergedMap(MapSections& sections);
 
 // Converts every shapefile with convshp into a scratch folder beside out (removed again), then

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace gw {
@@ -71,8 +72,9 @@ bool boxPlausiblyGreatBritain(const BBox& box) {
 }
 
 ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
-                                  const std::vector<fs::path>& projPaths) {
+                                  const std::vector<fs::path>& projPaths, bool exactDatum) {
     ShapeCoordinates c;
+    const GridTarget target = exactDatum ? GridTarget::Wgs84Ostn15 : GridTarget::Osgb36;
     const fs::path prj = besidePath(curfile, ".prj");
     const std::string prjName = prj.filename().string();
     try {
@@ -83,7 +85,7 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
         if (!present) {
             byBox(c, box, curfile, "no .prj");
         } else {
-            auto projection = std::make_unique<GridProjection>(paths());
+            auto projection = std::make_unique<GridProjection>(paths(), target);
             const CrsIdentity id = wkt ? projection->identifyCrs(*wkt) : CrsIdentity{};
             switch (id.kind) {
             case CrsKind::NationalGrid:
@@ -115,7 +117,12 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
             }
         }
         if (c.kind == ShapeCoordinates::Kind::NationalGrid && !c.projection)
-            c.projection = std::make_unique<GridProjection>(paths());
+            c.projection = std::make_unique<GridProjection>(paths(), target);
+        if (c.kind == ShapeCoordinates::Kind::NationalGrid && exactDatum) {
+            c.projection->prepare(); // without the grid: refused before anything is written
+            c.wgs84 = true;
+            c.status.replace(0, std::string_view(kGridConverted).size(), kGridConvertedExact);
+        }
     } catch (const std::exception& e) {
         c = ShapeCoordinates{};
         c.kind = ShapeCoordinates::Kind::Refused;

@@ -19,6 +19,11 @@ namespace gw {
 inline constexpr const char* kGridConverted =
     "British National Grid coordinates converted to OSGB36 longitude and latitude";
 
+// The status line of a conversion from the National Grid with the exact datum.
+inline constexpr const char* kGridConvertedExact =
+    "British National Grid coordinates converted to WGS84 through OSTN15 (exact datum: the Lat "
+    "and Lon corrections are not added)";
+
 // Longest .prj read; a coordinate system's text is well under 4 KB.
 inline constexpr std::uintmax_t kMaxPrjBytes = 64 * 1024;
 
@@ -33,8 +38,10 @@ struct ShapeCoordinates {
     std::string status;
     // Refused: the message, naming the shapefile and the system.
     std::string refusal;
-    // NationalGrid: the one projection of the conversion.
+    // NationalGrid: the one projection of the conversion (to WGS84 with the exact datum).
     std::unique_ptr<GridProjection> projection;
+    // NationalGrid with the exact datum: the points come out in WGS84 already.
+    bool wgs84 = false;
 };
 
 // Decides how the coordinates of the shapefile `curfile` are read, from its .prj (besidePath
@@ -47,6 +54,8 @@ struct ShapeCoordinates {
 //   longitude and latitude box (or none); Refused otherwise, asking for a .prj.
 // PROJ is started only when there is a .prj or the coordinates are to be converted; projPaths as
 // for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
+// exactDatum: National Grid points go straight to WGS84 through OSTN15 (GridTarget::Wgs84Ostn15),
+// and the status line says so; a file in longitude and latitude is not affected.
 // The eastings and northings (metres) within which the land of Great Britain lies.
 inline constexpr double kGbLandEastMin = 5000;
 inline constexpr double kGbLandEastMax = 660000;
@@ -61,6 +70,7 @@ bool boxPlausiblyGreatBritain(const BBox& box);
 bool boxBeyondDegrees(const BBox& box);
 
 ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
-                                  const std::vector<std::filesystem::path>& projPaths);
+                                  const std::vector<std::filesystem::path>& projPaths,
+                                  bool exactDatum = false);
 
 } // namespace gw

@@ -1,4 +1,5 @@
 #include "grid/correction.h"
+#include "grid/datum.h"
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"
@@ -259,6 +260,38 @@ TEST(Gotile, CancelLeavesTheTargetUntouched) {
     p.host.answers = {false};
     EXPECT_EQ(p.run(), PassEnd::Refused);
     EXPECT_EQ(readBytes(p.in.target), "old");
+}
+
+TEST(Gotile, AMapInWgs84AlreadyIsCorrectedOnlyWhenConfirmed) {
+    const std::string map = std::string(kWgs84MapComment) + "\r\n" + mpHeader() +
+                            mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}});
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply" : "Check");
+        Pass p;
+        p.in.apply = apply;
+        p.in.boxes = {"0.001", "0"};
+        writeBytes(p.in.curfile, map);
+        p.host.answers = {false}; // Cancel
+        EXPECT_EQ(p.run(), PassEnd::Refused);
+        EXPECT_EQ(p.host.questions, std::vector<std::string>{twiceQuestion(p.in.curfile)});
+        EXPECT_NE(p.host.questions[0].find("a correction would be applied twice"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(p.in.target));
+        EXPECT_FALSE(fs::exists(p.dir / "tmp0.tmp"));
+        EXPECT_TRUE(p.shell.opened.empty());
+        EXPECT_EQ(p.partFiles(), 0);
+        p.host.answers = {true}; // OK: corrected as any map
+        EXPECT_EQ(p.run(), PassEnd::Done);
+        EXPECT_EQ(p.host.questions.size(), 2u);
+    }
+    // A map without the comment (or with it further down) is not asked about.
+    Pass p;
+    writeBytes(p.in.curfile, mpHeader() + "; " + std::string(kWgs84MapComment) + "\r\n" +
+                                 mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
+    EXPECT_EQ(p.run(), PassEnd::Done);
+    EXPECT_TRUE(p.host.questions.empty());
+    EXPECT_FALSE(mapAlreadyInWgs84(std::string(kWgs84MapComment) + " and more"));
+    EXPECT_TRUE(mapAlreadyInWgs84(kWgs84MapComment));
 }
 
 TEST(Gotile, TargetProblemsAreToldBeforeAnythingChanges) {

@@ -2,12 +2,14 @@
 // cs2cs), the operation reported, and the identification of .prj texts.
 
 #include "common/error.h"
+#include "common/numtext.h"
 #include "common/tempdir.h"
 #include "grid/datum.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +162,24 @@ TEST(DatumStatus, Texts) {
     s.method = DatumMethod::HelmertBeyondArea;
     s.accuracy = -1;
     EXPECT_EQ(s.status(), "Helmert beyond its area, accuracy unknown");
+}
+
+TEST(DatumStoredShift, SixDecimalsInTheBoxesAndTheSettingsFile) {
+    struct Case {
+        double degrees;
+        const char* text; // the box text and the settings file's value
+    } cases[] = {
+        {-0.0014563219, "-0.001456"}, // west of OSGB36: the minus sign stays
+        {0.0005184999, "0.000518"},   {0.00051851, "0.000519"}, {-0.00051851, "-0.000519"},
+        {-0.00000049, "0"},           {0.00123, "0.00123"},     {-1.9999996, "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const float v = storedShift(c.degrees);
+        EXPECT_EQ(shortestSingle(v), c.text);
+        EXPECT_EQ(v, static_cast<float>(std::stod(c.text))); // the text reads back to the value
+        EXPECT_LE(std::fabs(v - c.degrees), 0.5e-6 + 1e-9);  // within 0.06 m
+    }
 }
 
 TEST(DatumSearchPaths, ProgramFolderComesAfterProjsOwn) {

@@ -8,8 +8,11 @@
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/gridtables.h"
+#include "grid/tileerror.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
+#include "shape/osfixtures.h"
+#include "shape/shapecrs.h"
 #include "widgets/tilelabel.h"
 
 #include <QAction>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,9 +186,19 @@ private slots:
         QVERIFY(!lon()->text().isEmpty());
         QVERIFY(lat()->text() != before[0]);
         QVERIFY(lon()->text() != before[1]);
-        // The texts read back, as Save reads them, to the shift in single precision.
-        QCOMPARE(saved(lat()), static_cast<float>(s.dlat));
-        QCOMPARE(saved(lon()), static_cast<float>(s.dlon));
+        // The texts are the shift to six decimals, and read back, as Save reads them, to the
+        // value stored; the whole text, minus sign included, fits in the box.
+        QCOMPARE(lat()->text(), QString::number(s.dlat, 'f', 6).remove(QRegularExpression("0+$")));
+        QCOMPARE(lon()->text(), QString::number(s.dlon, 'f', 6).remove(QRegularExpression("0+$")));
+        QVERIFY(lon()->text().startsWith(QLatin1Char('-')));
+        QCOMPARE(saved(lat()), gw::storedShift(s.dlat));
+        QCOMPARE(saved(lon()), gw::storedShift(s.dlon));
+        for (QLineEdit* box : {lat(), lon()}) {
+            const QMargins m = box->textMargins();
+            const int room = box->contentsRect().width() - m.left() - m.right() - 4;
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room,
+                     qPrintable(box->text()));
+        }
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
         QVERIFY(w_->state.dirty);
         QCOMPARE(status(), QString::fromStdString(s.status()));
@@ -193,15 +207,20 @@ private slots:
         QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));
         QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
-        QCOMPARE(w_->grid.corrlat[42][55], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[42][55], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[42][55], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[42][55], gw::storedShift(s.dlon));
+        // The settings file keeps the same six decimals.
+        QFile f(settingsFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(
+            QByteArray(gw::settingsNumber(gw::storedShift(s.dlon)).c_str()).prepend("\r\n")));
         QVERIFY(!w_->state.dirty);
 
         // Another tile: the shift at its own centre.
         clickTile(9);
         QTest::mouseClick(datumButton(), Qt::LeftButton);
-        QCOMPARE(saved(lat()), static_cast<float>(expectedShift("SU", 9).dlat));
-        QCOMPARE(saved(lon()), static_cast<float>(expectedShift("SU", 9).dlon));
+        QCOMPARE(saved(lat()), gw::storedShift(expectedShift("SU", 9).dlat));
+        QCOMPARE(saved(lon()), gw::storedShift(expectedShift("SU", 9).dlon));
         QVERIFY(messages_.empty());
     }
 
@@ -243,14 +262,14 @@ private slots:
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][54]);
         QCOMPARE(saved(lon()), w_->grid.corrlon[42][54]);
         const gw::DatumShift s = expectedShift("HP", 50);
-        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
 
         // The settings file holds the new values: a new window reads them back.
         w_.reset();
         makeWindow();
-        QCOMPARE(w_->grid.corrlat[1][50], static_cast<float>(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], static_cast<float>(s.dlon));
+        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
         QCOMPARE(w_->state.regsel, 42);
         QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
     }
@@ -272,6 +291,92 @@ private slots:
         QVERIFY(!w_->state.dirty);
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
         QVERIFY(QFile::exists(settingsFile()));
+    }
+
+    void tileErrorViewAndExactDatumSwitch() {
+        QAction* errors = w_->findChild<QAction*>(QStringLiteral("mprErrors"));
+        QAction* exact = w_->findChild<QAction*>(QStringLiteral("mprExact"));
+        QVERIFY(errors && exact);
+        QCOMPARE(errors->text(), QStringLiteral("Show Tile Errors"));
+        QCOMPARE(exact->text(), QStringLiteral("Exact Datum for National Grid Data"));
+        QVERIFY(w_->menus().mpref()->actions().contains(errors));
+        QVERIFY(w_->menus().mpref()->actions().contains(exact));
+        QVERIFY(!errors->isChecked());
+        QVERIFY(!exact->isChecked());
+        QVERIFY(!w_->shape.exactDatum);
+
+        // Off: the picker's own colours, no tooltips, no marks.
+        clickRegion("SH");
+        QTreeWidgetItem* sh = w_->tilePicker().lv2()->topLevelItem(gw::regionIndex("SH") - 1);
+        const QColor plainText = sh->foreground(0).color();
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
+        const QColor sea = qc(gw::kSeaColour); // SH00 lies in the Irish Sea
+        QCOMPARE(tileColour(*w_, 0), sea);
+        QVERIFY(w_->tilePicker().lab2(55)->toolTip().isEmpty());
+
+        // On, with the default values: SH55 is more than 20 m out, SH is marked.
+        errors->trigger();
+        QVERIFY(errors->isChecked());
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kErrorBeyond20mColour));
+        QVERIFY2(w_->tilePicker().lab2(55)->toolTip().startsWith(QStringLiteral("SH55: ")),
+                 qPrintable(w_->tilePicker().lab2(55)->toolTip()));
+        QVERIFY(w_->tilePicker().lab2(55)->toolTip().endsWith(
+            QStringLiteral(" m from the datum (more than "
+                           "20 m)")));
+        QCOMPARE(tileColour(*w_, 0), sea); // no correction: as before
+        QCOMPARE(w_->tilePicker().lab2(0)->toolTip(), QStringLiteral("SH00: no correction"));
+        QCOMPARE(sh->foreground(0).color(), qc(gw::kErrorBeyond20mColour));
+        QVERIFY(sh->font(0).bold());
+        clickTile(55);
+        QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
+        QCOMPARE(status(), w_->tilePicker().lab2(55)->toolTip());
+        QVERIFY(messages_.empty());
+
+        // After Fill Every Tile from Datum every tile is within 2 m, no region is marked.
+        fillAll()->trigger();
+        for (int i = 0; i < 100; ++i)
+            if (i != 55)
+                QCOMPARE(tileColour(*w_, i), qc(gw::kErrorWithin2mColour));
+        QVERIFY(w_->tilePicker().lab2(0)->toolTip().endsWith(QStringLiteral("(<= 2 m)")));
+        for (int k = 0; k < w_->tilePicker().lv2()->topLevelItemCount(); ++k)
+            QVERIFY(!w_->tilePicker().lv2()->topLevelItem(k)->font(0).bold());
+        QCOMPARE(sh->foreground(0).color(), plainText);
+
+        // Off again: the picker's own colours.
+        errors->trigger();
+        QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
+        QVERIFY(w_->tilePicker().lab2(0)->toolTip().isEmpty());
+
+        // The exact datum switch sets the conversion's flag and says so.
+        exact->trigger();
+        QVERIFY(w_->shape.exactDatum);
+        QVERIFY(status().startsWith(QStringLiteral("Exact datum")));
+        exact->trigger();
+        QVERIFY(!w_->shape.exactDatum);
+    }
+
+    void exactDatumConversionInTheWindow() {
+        // A National Grid shapefile with the OS .prj, opened with the switch on and off.
+        gw::test::TempDir dir("gw-exact-window");
+        gw::test::writeOmlRoads(dir.path());
+        const QString shp = QString::fromStdString((dir / "SU_Road.shp").string());
+        const fs::path map = fs::path(app_.path().toStdString()) / "SU_Road.mp";
+        w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
+        lat()->setText(QStringLiteral("0.5")); // not added with the exact datum
+        w_->openFile(shp);
+        QVERIFY2(status().startsWith(QString::fromUtf8(gw::kGridConvertedExact)),
+                 qPrintable(status()));
+        const std::string exact = gw::test::readBytes(map);
+        QVERIFY(gw::mapAlreadyInWgs84(exact));
+        // cs2cs EPSG:27700 EPSG:4326 through OSTN15: 445000, 165000 is 51.38227020, -1.35475463.
+        QVERIFY(exact.find("Data0=(51.38227,-1.35475),") != std::string::npos);
+        w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
+        w_->openFile(shp);
+        QVERIFY(status().startsWith(QString::fromUtf8(gw::kGridConverted)));
+        const std::string corrected = gw::test::readBytes(map);
+        QVERIFY(!gw::mapAlreadyInWgs84(corrected));
+        QVERIFY(corrected.find("Data0=(51.88") != std::string::npos); // 0.5 degrees north
+        QVERIFY(messages_.empty());
     }
 
     void stopDuringTheFillChangesNothing() {

@@ -1,6 +1,7 @@
 // Filling every tile from the datum: the values stored, the progress bar, STOP and failures.
 
 #include "common/fakehost.h"
+#include "common/numtext.h"
 #include "common/tempdir.h"
 #include "grid/datum.h"
 #include "grid/datumfill.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -75,7 +77,7 @@ TEST_F(DatumFill, EveryTileTakesTheShiftAtItsCentre) {
             ASSERT_NE(lon, 0.0f) << regionCode(k) << " " << t;
             ASSERT_EQ(tileColour(g, k, t), kCorrectedColour) << regionCode(k) << " " << t;
         }
-    // A few tiles against the datum module directly, in single precision.
+    // A few tiles against the datum module directly, rounded to six decimals.
     struct Case {
         const char* square;
         int tile;
@@ -85,8 +87,9 @@ TEST_F(DatumFill, EveryTileTakesTheShiftAtItsCentre) {
         const DatumShift s = datum_->shiftAtGrid(*tileCentre(c.square, c.tile));
         const auto k = static_cast<std::size_t>(regionIndex(c.square));
         const auto t = static_cast<std::size_t>(c.tile);
-        EXPECT_EQ(g.corrlat[k][t], static_cast<float>(s.dlat));
-        EXPECT_EQ(g.corrlon[k][t], static_cast<float>(s.dlon));
+        EXPECT_EQ(g.corrlat[k][t], storedShift(s.dlat));
+        EXPECT_EQ(g.corrlon[k][t], storedShift(s.dlon));
+        EXPECT_LE(shortestSingle(g.corrlon[k][t]).size(), std::string("-0.001234").size());
     }
     // Cells outside the 55 regions and tile 100 keep their values; the tile lists too.
     for (std::size_t r = 0; r < GridTables::kRegions; ++r) {

@@ -1,0 +1,128 @@
+#include "grid/tileerrorview.h"
+
+#include "common/appstate.h"
+#include "common/busyscope.h"
+#include "common/error.h"
+#include "common/host.h"
+#include "grid/tileerror.h"
+#include "grid/tilepicker.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace gw {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TileErrorView::TileErrorView(QMenu* preferences, TilePicker& picker, const AppState& state,
+                             const GridTables& grid, bool& exactDatum, Host& host,
+                             std::function<Datum*()> datum)
+    : QObject(&picker), picker_(picker), state_(state), grid_(grid), host_(host),
+      datum_(std::move(datum)) {
+    mprErrors = new QAction(QStringLiteral("Show Tile Errors"), preferences);
+    mprErrors->setObjectName(QStringLiteral("mprErrors"));
+    mprErrors->setCheckable(true);
+    mprExact = new QAction(QStringLiteral("Exact Datum for National Grid Data"), preferences);
+    mprExact->setObjectName(QStringLiteral("mprExact"));
+    mprExact->setCheckable(true);
+    mprExact->setChecked(exactDatum);
+    preferences->addAction(mprErrors);
+    preferences->addAction(mprExact);
+    connect(mprErrors, &QAction::toggled, this, [this](bool on) { toggled(on); });
+    connect(mprExact, &QAction::toggled, this, [this, &exactDatum](bool on) {
+        exactDatum = on;
+        host_.status(on ? "Exact datum: National Grid data goes straight to WGS84 through "
+                          "OSTN15; the Lat and Lon boxes are not added to it"
+                        : "Exact datum off: the Lat and Lon boxes correct every map");
+    });
+    picker_.errorView = this;
+}
+
+TileErrorView::~TileErrorView() {
+    if (picker_.errorView == this)
+        picker_.errorView = nullptr;
+}
+
+bool TileErrorView::on() const {
+    return tiles_ && mprErrors->isChecked();
+}
+
+void TileErrorView::toggled(bool on) {
+    if (on && !tiles_) {
+        Datum* d = datum_();
+        if (!d) {
+            mprErrors->setChecked(false);
+            return;
+        }
+        try {
+            BusyScope busy(host_);
+            tiles_ = std::make_unique<TileDatum>(computeTileDatum(*d));
+        } catch (const Error& e) {
+            host_.message(e.what());
+            mprErrors->setChecked(false);
+            return;
+        }
+    }
+    TilePicker& picker = picker_;
+    const AppState& s = state_;
+    picker.chkregions();
+    if (!repaintsRegion(s.regsel))
+        markRegions(); // no repaint: the marks follow the switch
+    if (s.tilesel >= 0 && s.dirty)
+        picker.markUnsaved(); // the edited tile stays marked
+    else if (s.tilesel >= 0)
+        picker.showTile(s.tilesel);
+}
+
+void TileErrorView::markRegions() {
+    if (!on() && !marked_)
+        return; // the list as it always was
+    marked_ = on();
+    QTreeWidget* lv2 = picker_.lv2();
+    for (int k = 1; k <= kRegionCount && k <= lv2->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* item = lv2->topLevelItem(k - 1);
+        const double worst = on() ? worstRegionError(grid_, *tiles_, k) : -1;
+        const bool marked = errorBand(worst) == ErrorBand::Beyond20m;
+        QFont font = item->font(0);
+        font.setBold(marked);
+        item->setFont(0, font);
+        item->setForeground(
+            0, marked ? QBrush(QColor(red(kErrorBeyond20mColour), green(kErrorBeyond20mColour),
+                                      blue(kErrorBeyond20mColour)))
+                      : QBrush());
+        item->setToolTip(
+            0, marked ? qs("A tile of " + regionCode(k) + " is more than 20 m from the datum")
+                      : QString());
+    }
+}
+
+Colour TileErrorView::tile(int region, int i, Colour plain, QLabel* label) {
+    if (i == 0)
+        markRegions();
+    if (!on()) {
+        if (label)
+            label->setToolTip(QString());
+        return plain;
+    }
+    const double metres = tileError(grid_, *tiles_, region, i);
+    if (label)
+        label->setToolTip(region >= 1 && region <= kRegionCount
+                              ? qs(tileErrorText(region, i, metres))
+                              : QString());
+    return errorColour(metres, plain);
+}
+
+void TileErrorView::picked(int region, int i) {
+    if (on() && region >= 1 && region <= kRegionCount)
+        host_.status(tileErrorText(region, i, tileError(grid_, *tiles_, region, i)));
+}
+
+} // namespace gw

@@ -1,0 +1,270 @@
+// The exact datum: British National Grid shapefiles converted straight to WGS84 through the
+// shipped OSTN15 grid, checked point by point against cs2cs; the map's first line says so, the
+// Lat and Lon corrections are not added, and without the option nothing changes.
+
+#include "common/fakehost.h"
+#include "common/tempdir.h"
+#include "grid/datum.h"
+#include "shape/convshp.h"
+#include "shape/fixtures.h"
+#include "shape/mergemp.h"
+#include "shape/osfixtures.h"
+#include "shape/shapecrs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace gw {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid
+
+// The folders PROJ looks in by default, joined for PROJ_DATA.
+std::string defaultProjFolders() {
+    std::string out;
+    for (const auto& p : projDefaultSearchPaths())
+        out += ":" + p.string();
+    return out;
+}
+
+// Points spread over Great Britain, from Cornwall to Shetland, off the round kilometres.
+std::vector<XY> gbGridPoints() {
+    std::vector<XY> out;
+    const std::pair<const char*, int> tiles[] = {{"SW", 64}, {"SX", 47}, {"SU", 55}, {"TQ", 38},
+                                                 {"TG", 21}, {"SH", 55}, {"SD", 41}, {"NZ", 26},
+                                                 {"NT", 27}, {"NS", 56}, {"NJ", 55}, {"NC", 13},
+                                                 {"NB", 42}, {"HY", 41}, {"HU", 44}, {"HP", 50}};
+    for (const auto& [square, tile] : tiles) {
+        const GridPoint c = *tileCentre(square, tile);
+        out.push_back({c.easting + 1234.56, c.northing - 789.12});
+        out.push_back({c.easting - 3210.5, c.northing + 2468.25});
+    }
+    return out;
+}
+
+// cs2cs EPSG:27700 EPSG:4326 (latitude, longitude) for every point, PROJ looking in the
+// committed grid's folder and the system's PROJ folder only.
+std::vector<std::array<double, 2>> cs2csWgs84(const std::vector<XY>& points, const fs::path& home) {
+    std::ostringstream cmd;
+    cmd.precision(17);
+    cmd << "printf '";
+    for (const auto& p : points)
+        cmd << p.x << " " << p.y << "\\n";
+    const std::string data = kGridFolder.string() + defaultProjFolders();
+    cmd << "' | env PROJ_DATA='" << data << "' PROJ_LIB='" << data << "' HOME='" << home.string()
+        << "' XDG_DATA_HOME='" << home.string()
+        << "' PROJ_NETWORK=OFF cs2cs -f %.12f EPSG:27700 EPSG:4326";
+    std::vector<std::array<double, 2>> out;
+    std::FILE* pipe = popen(cmd.str().c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe)
+        return out;
+    std::array<char, 256> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe)) {
+        std::istringstream in(line.data());
+        std::array<double, 2> v{0, 0};
+        in >> v[0] >> v[1];
+        out.push_back(v);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << cmd.str();
+    return out;
+}
+
+// Every "(lat,lon)" of the map's Data lines, in order.
+std::vector<std::array<double, 2>> mapPoints(const std::string& mp) {
+    std::vector<std::array<double, 2>> out;
+    std::istringstream in(mp);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Data", 0) != 0)
+            continue;
+        for (auto at = line.find('('); at != std::string::npos; at = line.find('(', at + 1)) {
+            char* end = nullptr;
+            const double lat = std::strtod(line.c_str() + at + 1, &end);
+            const double lon = std::strtod(end + 1, nullptr);
+            out.push_back({lat, lon});
+        }
+    }
+    return out;
+}
+
+// Metres between two latitude and longitude pairs (a sphere of the mean radius: good to a
+// fraction of a per cent at these distances).
+double metres(const std::array<double, 2>& a, const std::array<double, 2>& b) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double dn = (a[0] - b[0]) * kRad * 6371008.8;
+    const double de = (a[1] - b[1]) * kRad * 6371008.8 * std::cos(a[0] * kRad);
+    return std::hypot(dn, de);
+}
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun cli(const test::TempDir& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.path().string() + "' && '" GW_CLI "' " + args + " >'" +
+                            (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
+                            "' </dev/null";
+    CliRun r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = test::readBytes(dir / "stdout");
+    r.err = test::readBytes(dir / "stderr");
+    return r;
+}
+
+// lines.shp (one polyline through every point) and points.shp (every point), with the OS .prj.
+void writeGridFiles(const test::TempDir& dir, const std::vector<XY>& pts) {
+    test::ShpFile lines;
+    lines.type = 3;
+    lines.box = {1e9, 1e9, -1e9, -1e9};
+    for (const auto& p : pts)
+        lines.box = {std::min(lines.box.xmin, p.x), std::min(lines.box.ymin, p.y),
+                     std::max(lines.box.xmax, p.x), std::max(lines.box.ymax, p.y)};
+    lines.addPoly({pts});
+    test::ShpFile points = lines;
+    points.type = 1;
+    points.records.clear();
+    for (const auto& p : pts)
+        points.addPoint(p.x, p.y);
+    for (const auto& [name, shp] : {std::pair{"lines", lines}, std::pair{"points", points}}) {
+        test::writeBytes(dir / (std::string(name) + ".shp"), shp.bytes());
+        test::writeClassTable(dir / (std::string(name) + ".dbf"),
+                              std::vector<std::string>(shp.records.size(), "A Road"));
+        test::writeBytes(dir / (std::string(name) + ".prj"), test::kOsBngPrj);
+    }
+}
+
+TEST(ExactDatum, EveryPointAgreesWithCs2csThroughTheShippedGrid) {
+    ASSERT_TRUE(fs::is_regular_file(kGridFolder / "uk_os_OSTN15_NTv2_OSGBtoETRS.tif"));
+    ASSERT_EQ(std::system("command -v cs2cs >/dev/null 2>&1"), 0) << "cs2cs (proj-bin) missing";
+    test::TempDir dir("gw-exact");
+    const std::vector<XY> pts = gbGridPoints();
+    writeGridFiles(dir, pts);
+    fs::create_directories(dir / "out");
+
+    // The corrections given are not added to National Grid files with the exact datum.
+    const CliRun r =
+        cli(dir, "convert --datum exact --lat 0.001 --lon -0.002 -o out lines.shp points.shp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "out/lines.mp\nout/points.mp\n");
+    EXPECT_NE(r.err.find(std::string("lines.shp: ") + kGridConvertedExact), std::string::npos)
+        << r.err;
+
+    const auto expected = cs2csWgs84(pts, dir / "home");
+    ASSERT_EQ(expected.size(), pts.size());
+    for (const char* name : {"lines", "points"}) {
+        SCOPED_TRACE(name);
+        const std::string mp = test::readBytes(dir / "out" / (std::string(name) + ".mp"));
+        EXPECT_EQ(mp.rfind(std::string(kWgs84MapComment) + "\r\n[IMG ID]\r\n", 0), 0u) << mp;
+        EXPECT_TRUE(mapAlreadyInWgs84(mp));
+        const auto got = mapPoints(mp);
+        // Each point of the points file comes out at each of its levels.
+        const std::size_t each = got.size() / pts.size();
+        ASSERT_GE(each, 1u);
+        ASSERT_EQ(got.size(), each * pts.size()) << mp;
+        double worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto& want = expected[i / each];
+            const double d = metres(got[i], want);
+            worst = std::max(worst, d);
+            EXPECT_LE(d, 0.7) << "point " << i / each + 1 << ": " << got[i][0] << "," << got[i][1]
+                              << " against " << want[0] << "," << want[1];
+        }
+        std::printf("%s: %zu coordinates, worst %.3f m from cs2cs\n", name, got.size(), worst);
+        // Lines are written to five decimals (within 0.7 m); points in full (within 1 mm).
+        EXPECT_LE(worst, std::string(name) == "points" ? 0.001 : 0.7);
+    }
+
+    // Merged, the map says so too.
+    const CliRun m = cli(dir, "convert --merge --datum exact -o tile.mp lines.shp points.shp");
+    ASSERT_EQ(m.status, 0) << m.err;
+    const std::string merged = test::readBytes(dir / "tile.mp");
+    EXPECT_EQ(merged.rfind(std::string(kWgs84MapComment) + "\r\n[IMG ID]\r\n", 0), 0u);
+    EXPECT_EQ(mapPoints(merged).size(),
+              mapPoints(test::readBytes(dir / "out" / "lines.mp")).size() +
+                  mapPoints(test::readBytes(dir / "out" / "points.mp")).size());
+}
+
+TEST(ExactDatum, WithoutTheOptionNothingChanges) {
+    test::TempDir dir("gw-exact");
+    const std::vector<XY> pts = gbGridPoints();
+    writeGridFiles(dir, pts);
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "dflt");
+    ASSERT_EQ(cli(dir, "convert --lat 0.001 --lon -0.002 -o out lines.shp").status, 0);
+    ASSERT_EQ(
+        cli(dir, "convert --datum correction --lat 0.001 --lon -0.002 -o dflt lines.shp").status,
+        0);
+
+    // The window's conversion, exact datum off.
+    test::FakeHost host;
+    NullCanvas canvas;
+    ShapeState shape;
+    AppState state;
+    state.curfile = (dir / "lines.shp").string();
+    ASSERT_TRUE(convshp(state, shape, host, canvas, {"0.001", "-0.002"}, dir.path()));
+    const std::string window = test::readBytes(dir / "lines.mp");
+    EXPECT_EQ(window.rfind(getstart_mp(), 0), 0u);
+    EXPECT_FALSE(mapAlreadyInWgs84(window));
+    EXPECT_EQ(test::readBytes(dir / "out" / "lines.mp"), window);
+    EXPECT_EQ(test::readBytes(dir / "dflt" / "lines.mp"), window);
+    EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), kGridConverted),
+              host.statuses.end());
+
+    // A file in longitude and latitude takes the corrections whatever the datum option.
+    test::ShpFile lonlat;
+    lonlat.type = 3;
+    lonlat.addPoly({{{-1.5, 51.1}, {-1.4, 51.2}}});
+    test::writeBytes(dir / "ll.shp", lonlat.bytes());
+    test::writeClassTable(dir / "ll.dbf", {"A Road"});
+    ASSERT_EQ(cli(dir, "convert --datum exact --lat 0.001 --lon -0.002 -o out ll.shp").status, 0);
+    const std::string ll = test::readBytes(dir / "out" / "ll.mp");
+    EXPECT_FALSE(mapAlreadyInWgs84(ll));
+    EXPECT_NE(ll.find("Data0=(51.10100,-1.50200),(51.20100,-1.40200)"), std::string::npos) << ll;
+}
+
+TEST(ExactDatum, WithoutTheGridNothingIsWrittenAndWrongUseIsTold) {
+    test::TempDir dir("gw-exact");
+    writeGridFiles(dir, gbGridPoints());
+    // PROJ's own folders only: the system holds no OSTN15 grid.
+    std::vector<fs::path> noGrid;
+    for (const auto& p : projDefaultSearchPaths())
+        if (!fs::exists(p / "uk_os_OSTN15_NTv2_OSGBtoETRS.tif"))
+            noGrid.push_back(p);
+    ASSERT_FALSE(noGrid.empty());
+    test::FakeHost host;
+    NullCanvas canvas;
+    ShapeState shape;
+    shape.exactDatum = true;
+    AppState state;
+    state.curfile = (dir / "lines.shp").string();
+    EXPECT_FALSE(convshp(state, shape, host, canvas, {}, dir.path(), noGrid));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind((dir / "lines.shp").string() + ": ", 0), 0u);
+    EXPECT_NE(host.messages[0].find("OSTN15"), std::string::npos) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("No map was written."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "lines.mp"));
+    EXPECT_EQ(state.curfile, (dir / "lines.shp").string());
+
+    const CliRun r = cli(dir, "convert --datum exactly lines.shp");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--datum takes exact or correction, not 'exactly'"), std::string::npos)
+        << r.err;
+}
+
+} // namespace
+} // namespace gw

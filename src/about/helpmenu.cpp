@@ -5,6 +5,7 @@
 #include "platform/posixshell.h"
 
 #include <QAction>
+#include <QUrl>
 
 namespace gw {
 
@@ -14,8 +15,11 @@ void openInBrowser(const std::string& address) {
     shell.open(address, ignored);
 }
 
-HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses)
-    : QObject(&f1), openAddress(openInBrowser), site(siteAddresses), f1_(f1) {
+HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses) : HelpMenu(f1) {
+    site = siteAddresses;
+}
+
+HelpMenu::HelpMenu(MainWindow& f1) : QObject(&f1), openAddress(openInBrowser), f1_(f1) {
     if (f1.mh[0])
         connect(f1.mh[0], &QAction::triggered, this, [this] { mhClick(0); });
     if (f1.mh[2])
@@ -29,10 +33,27 @@ HelpMenu::HelpMenu(MainWindow& f1, const SiteAddresses& siteAddresses)
 void HelpMenu::mhClick(int index) {
     if (!openAddress)
         return;
-    if (index == 0)
-        openAddress(site.manual());
-    else if (index == 2)
-        openAddress(site.online());
+    if (index == 0) {
+        const std::filesystem::path manual = manualPath(f1_.state.apppath);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(manual, ec)) {
+            f1_.host().message(manual.string() + ": the manual is not there.");
+            return;
+        }
+        openAddress(
+            QUrl::fromLocalFile(QString::fromStdString(manual.string())).toString().toStdString());
+    } else if (index == 2) {
+        const SiteAddresses s = currentSite();
+        if (!s.set()) {
+            f1_.host().message(noSiteMessage(siteSettingsPath(f1_.state.apppath)));
+            return;
+        }
+        openAddress(s.online());
+    }
+}
+
+SiteAddresses HelpMenu::currentSite() const {
+    return site ? *site : readSiteSettings(siteSettingsPath(f1_.state.apppath));
 }
 
 void HelpMenu::showAbout() {
@@ -47,7 +68,12 @@ void HelpMenu::showUpdates() {
     auto guard = f1_.beginCommand();
     if (!guard)
         return;
-    UpdateDialog dialog(f1_.state.progversion, f1_.host(), site, openAddress, &f1_);
+    const SiteAddresses s = currentSite();
+    if (!s.set()) {
+        f1_.host().message(noSiteMessage(siteSettingsPath(f1_.state.apppath)));
+        return;
+    }
+    UpdateDialog dialog(f1_.state.progversion, f1_.host(), s, openAddress, &f1_);
     dialog.exec();
 }
 

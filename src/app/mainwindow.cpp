@@ -332,9 +332,10 @@ void MainWindow::open() {
     } else {
         // The first filter shows every name ending in "mp", as the classic dialog did.
         name = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), fromUtf8(state.maindir),
-            QStringLiteral("Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp)"), nullptr,
-            QFileDialog::HideNameFilterDetails);
+            this, QStringLiteral("Open"), fromUtf8(openFolder(state.recent, state.maindir)),
+            QStringLiteral(
+                "Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp);; All files (*)"),
+            nullptr, QFileDialog::HideNameFilterDetails);
     }
     openChecked(name); // a cancelled dialog gives an empty name: nothing happens
 }
@@ -356,11 +357,9 @@ void MainWindow::openChecked(const QString& path) {
     state.curfile = name;
     state.corrdone = false;
     Label4->setText(fromUtf8(ftrim(state.curfile)));
-    updatmf(name);
-    if (isShapefileName(name))
-        convertShapefile();
-    else
-        previewPolish(path);
+    // Only a file that opened joins the recent entries.
+    if (isShapefileName(name) ? convertShapefile() : previewPolish(path))
+        updatmf(name);
 }
 
 void MainWindow::openRecent(int index) {
@@ -384,19 +383,22 @@ void MainWindow::openRecent(int index) {
     }
 }
 
-void MainWindow::convertShapefile() {
+bool MainWindow::convertShapefile() {
     // The table is rebuilt by the conversion: the view lets go of it first.
     lv1Model->setTable(nullptr);
     List1->clear();
     const Correction correction{Text11[0]->text().toStdString(), Text11[1]->text().toStdString()};
     const std::string source = state.curfile;
-    convshp(state, shape, qthost_, *p1, correction, state.apppath, datumSearchPaths(state.apppath));
+    const bool ok = convshp(state, shape, qthost_, *p1, correction, state.apppath,
+                            datumSearchPaths(state.apppath));
+    p1->showShape(shape.view);
     showTable();
     Label4->setText(fromUtf8(ftrim(state.curfile)));
     // The caption shows the map once the conversion has made it the current file (also after
     // an error, with the records written before it); a header-only or refused file leaves it.
     if (state.curfile != source)
         setWindowTitle(fromUtf8(state.curfile));
+    return ok;
 }
 
 void MainWindow::showTable() {
@@ -410,21 +412,19 @@ void MainWindow::showTable() {
     List1->addItems(classes);
 }
 
-void MainWindow::previewPolish(const QString& path) {
-    plotmp(qthost_, *p1, std::filesystem::path(path.toStdString()));
+bool MainWindow::previewPolish(const QString& path) {
+    return p1->showPolish(qthost_, std::filesystem::path(path.toStdString()));
 }
 
 // ---- Mouse readout, drive and folder lists ----
 
 void MainWindow::onPreviewMouse(double x, double y) {
-    if (shape.view.viewset != 1)
-        return;
     double lon = 0;
     double lat = 0;
-    if (!shape.view.readout(x, y, lon, lat))
+    if (!p1->readout(x, y, lon, lat)) // what the box shows, in its current view
         return;
-    panel[1]->setText(fromUtf8(generalNumber(lon)));
-    panel[2]->setText(fromUtf8(generalNumber(lat)));
+    panel[1]->setText(QString::number(lon, 'f', 5));
+    panel[2]->setText(QString::number(lat, 'f', 5));
 }
 
 void MainWindow::showImgDir(const QString& folder) {

@@ -193,8 +193,8 @@ private:
     void startup(const QString& appFolder);
     void runStartupStep(const char* what, const std::function<void()>& step);
     void openChecked(const QString& path);
-    void convertShapefile();
-    void previewPolish(const QString& path);
+    bool convertShapefile();                 // false when the conversion failed
+    bool previewPolish(const QString& path); // false when the file could not be read
     void showTable();
     void onPreviewMouse(double x, double y);
     void onDriveChanged(const QString& drive);

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -86,6 +88,10 @@ TilePicker::TilePicker(MainWindow& f1) : QObject(&f1), f1_(f1) {
         connect(box, &QLineEdit::textEdited, this, [this] { typed(); });
     }
     f1_.Text3->installEventFilter(this);
+    // At most eight digits, also when pasted (blanks around them, as a restored number may
+    // have, are kept).
+    f1_.Text3->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*[0-9]{0,8}\\s*")), f1_.Text3));
     connect(f1_.Command3, &QPushButton::clicked, this, [this] { copy(); });
     connect(f1_.Command7, &QPushButton::clicked, this, [this] { paste(); });
     connect(f1_.Command4, &QPushButton::clicked, this, [this] { save(); });

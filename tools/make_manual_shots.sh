@@ -25,34 +25,35 @@ work=$1
 out=$2
 "$work/app/gridwell" &
 pid=$!
-win=$(xdotool search --sync --onlyvisible --name "Gridwell|gridwell|\.mp|MainWindow" | head -1)
+win=$(xdotool search --sync --onlyvisible --name "Gridwell" | head -1)
 sleep 2
 xdotool windowmove "$win" 0 0
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"
 shot() { sleep 1; import -window root -crop "${WIDTH}x${HEIGHT}+0+0" "$out/$1"; }
+# Positions below are those of the window's fixed layout at its top left corner.
 # File > Open: the dialog's name box takes the path.
-xdotool mousemove 20 10 click 1
+xdotool mousemove 20 8 click 1
 sleep 1
-xdotool mousemove 40 35 click 1
+xdotool mousemove 45 32 click 1
 sleep 2
 xdotool type --delay 5 "$work/sample.mp"
 xdotool key Return
 sleep 4
 shot step1-open.png
-# The preview: three wheel notches at a point of it.
-eval "$(xdotool search --onlyvisible --name 'Preview' getwindowgeometry --shell 2>/dev/null || true)"
-px=${PREVIEW_X:-330}
-py=${PREVIEW_Y:-250}
-xdotool mousemove "$px" "$py"
-for _ in 1 2 3 4; do xdotool click 4; sleep 0.5; done
+# The preview: six wheel notches at a point of it, then a drag.
+xdotool mousemove 450 120
+for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.5; done
+xdotool mousedown 1 mousemove 470 140 mousemove 490 150 mouseup 1
 shot step1-zoom.png
-# A region of the list and a tile (positions in the window's lower left quarter).
-xdotool mousemove "${REGION_X:-80}" "${REGION_Y:-520}" click 1
+# Region SU of the list and its tile 55.
+xdotool mousemove 28 303 click 1
 sleep 1
-xdotool mousemove "${TILE_X:-250}" "${TILE_Y:-600}" click 1
+xdotool mousemove 130 358 click 1
 shot step2-tile.png
-cp "$out/step2-tile.png" "$out/step4-img.png"
+# The IMG panel: the map number box.
+xdotool mousemove 838 307 click 1
+shot step4-img.png
 kill "$pid"
 wait "$pid" || true
 INNER

@@ -2,10 +2,12 @@
 
 #include "about/infobox.h"
 #include "common/appstate.h"
+#include "common/host.h"
 #include "platform/posixshell.h"
 #include "widgets/windowservices.h"
 
 #include <QAction>
+#include <QUrl>
 
 namespace gw {
 
@@ -16,8 +18,8 @@ void openInBrowser(const std::string& address) {
 }
 
 HelpMenu::HelpMenu(const Entries& entries, const AppState& state, WindowServices& services,
-                   QWidget* window, QObject* owner, const SiteAddresses& siteAddresses)
-    : QObject(owner), openAddress(openInBrowser), site(siteAddresses), state_(state),
+                   QWidget* window, QObject* owner, std::optional<SiteAddresses> siteAddresses)
+    : QObject(owner), openAddress(openInBrowser), site(std::move(siteAddresses)), state_(state),
       services_(services), window_(window) {
     if (entries.manual)
         connect(entries.manual, &QAction::triggered, this, [this] { mhClick(0); });
@@ -32,10 +34,27 @@ HelpMenu::HelpMenu(const Entries& entries, const AppState& state, WindowServices
 void HelpMenu::mhClick(int index) {
     if (!openAddress)
         return;
-    if (index == 0)
-        openAddress(site.manual());
-    else if (index == 2)
-        openAddress(site.online());
+    if (index == 0) {
+        const std::filesystem::path manual = manualPath(state_.apppath);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(manual, ec)) {
+            services_.host().message(manual.string() + ": the manual is not there.");
+            return;
+        }
+        openAddress(
+            QUrl::fromLocalFile(QString::fromStdString(manual.string())).toString().toStdString());
+    } else if (index == 2) {
+        const SiteAddresses s = currentSite();
+        if (!s.set()) {
+            services_.host().message(noSiteMessage(siteSettingsPath(state_.apppath)));
+            return;
+        }
+        openAddress(s.online());
+    }
+}
+
+SiteAddresses HelpMenu::currentSite() const {
+    return site ? *site : readSiteSettings(siteSettingsPath(state_.apppath));
 }
 
 void HelpMenu::showAbout() {
@@ -50,7 +69,12 @@ void HelpMenu::showUpdates() {
     auto guard = services_.beginCommand();
     if (!guard)
         return;
-    UpdateDialog dialog(state_.progversion, services_.host(), site, openAddress, window_);
+    const SiteAddresses s = currentSite();
+    if (!s.set()) {
+        services_.host().message(noSiteMessage(siteSettingsPath(state_.apppath)));
+        return;
+    }
+    UpdateDialog dialog(state_.progversion, services_.host(), s, openAddress, window_);
     dialog.exec();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QAction;
 class QWidget;
 
@@ -18,8 +20,9 @@ class HelpMenu : public QObject {
     Q_OBJECT
 public:
     // The entries of the menus it serves: Help > "Manual" (mh[0]) and "Online" (mh[2]), File >
-    // "About" (mf[6]) and "Check for Updates" (mf[8]). Owned by `owner` (the menus); the boxes
-    // are shown over `window`.
+    // "About" (mf[6]) and "Check for Updates" (mf[8]); the site is read from the program's
+    // system/gridwell.ini unless one is given. Owned by `owner` (the menus); the boxes are shown
+    // over `window`.
     struct Entries {
         QAction* manual = nullptr;
         QAction* online = nullptr;
@@ -27,18 +30,24 @@ public:
         QAction* updates = nullptr;
     };
     HelpMenu(const Entries& entries, const AppState& state, WindowServices& services,
-             QWidget* window, QObject* owner, const SiteAddresses& siteAddresses = SiteAddresses());
+             QWidget* window, QObject* owner,
+             std::optional<SiteAddresses> siteAddresses = std::nullopt);
 
-    void mhClick(int index); // 0 opens the manual, 2 the maker's pages
-    void showAbout();        // Info, modally
-    void showUpdates();      // updat, modally
+    // 0 opens the manual in the program's folder, 2 the site's pages; a missing manual or
+    // site is told in a message instead.
+    void mhClick(int index);
+    void showAbout();   // Info, modally
+    void showUpdates(); // updat, modally; a message when no site is set
 
     // Opens an address in the user's browser; tests replace it.
     UpdateDialog::OpenAddress openAddress;
-    // The maker's site; tests point it at a server of their own.
-    SiteAddresses site;
+    // The site; none: the one named in system/gridwell.ini when an entry is used. Tests point
+    // it at a server of their own.
+    std::optional<SiteAddresses> site;
 
 private:
+    SiteAddresses currentSite() const;
+
     const AppState& state_;
     WindowServices& services_;
     QWidget* window_;

@@ -25,6 +25,18 @@ void updatmf(std::array<std::string, 4>& recent, const std::string& path) {
     recent[0] = path;
 }
 
+std::string openFolder(const std::array<std::string, 4>& recent, const std::string& maindir) {
+    for (const std::string& entry : recent) {
+        if (entry.empty() || entry == " ") // an empty entry (a missing file is kept as one blank)
+            continue;
+        const std::filesystem::path folder = std::filesystem::path(entry).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+            return folder.string();
+    }
+    return maindir;
+}
+
 bool acceptableSourceName(const std::string& name) {
     if (name.empty() || contains(name, "*"))
         return false;

@@ -15,6 +15,10 @@ namespace gw {
 // entry moves down and the fourth is lost.
 void updatmf(std::array<std::string, 4>& recent, const std::string& path);
 
+// The folder the Open dialog starts in: the last folder used, that of the most recent entry
+// whose folder exists; the main folder when none does.
+std::string openFolder(const std::array<std::string, 4>& recent, const std::string& maindir);
+
 // A name Open accepts: not empty, no "*", and an existing file.
 bool acceptableSourceName(const std::string& name);
 

@@ -338,9 +338,10 @@ void MainWindow::open() {
     } else {
         // The first filter shows every name ending in "mp", as the classic dialog did.
         name = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), fromUtf8(state.maindir),
-            QStringLiteral("Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp)"), nullptr,
-            QFileDialog::HideNameFilterDetails);
+            this, QStringLiteral("Open"), fromUtf8(openFolder(state.recent, state.maindir)),
+            QStringLiteral(
+                "Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp);; All files (*)"),
+            nullptr, QFileDialog::HideNameFilterDetails);
     }
     openChecked(name); // a cancelled dialog gives an empty name: nothing happens
 }
@@ -361,11 +362,9 @@ void MainWindow::openChecked(const QString& path) {
     state.curfile = name;
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(state.curfile)));
-    updatmf(name);
-    if (isShapefileName(name))
-        convertShapefile();
-    else
-        previewPolish(path);
+    // Only a file that opened joins the recent entries.
+    if (isShapefileName(name) ? convertShapefile() : previewPolish(path))
+        updatmf(name);
 }
 
 void MainWindow::openRecent(int index) {
@@ -388,33 +387,33 @@ void MainWindow::openRecent(int index) {
     }
 }
 
-void MainWindow::convertShapefile() {
+bool MainWindow::convertShapefile() {
     // The table is rebuilt by the conversion: the view lets go of it first.
     source_->clearTable();
     const Correction correction = tilePicker_->correction();
     const std::string source = state.curfile;
-    convshp(state, shape, qthost_, source_->preview(), correction, state.apppath,
-            datumSearchPaths(state.apppath));
+    const bool ok = convshp(state, shape, qthost_, source_->preview(), correction, state.apppath,
+                            datumSearchPaths(state.apppath));
+    source_->preview().showShape(shape.view);
     source_->showTable(&shape.table, shape.classes);
     source_->setSourceName(fromUtf8(ftrim(state.curfile)));
     // The caption shows the map once the conversion has made it the current file (also after
     // an error, with the records written before it); a header-only or refused file leaves it.
     if (state.curfile != source)
         setWindowTitle(fromUtf8(state.curfile));
+    return ok;
 }
 
-void MainWindow::previewPolish(const QString& path) {
-    plotmp(qthost_, source_->preview(), std::filesystem::path(path.toStdString()));
+bool MainWindow::previewPolish(const QString& path) {
+    return source_->preview().showPolish(qthost_, std::filesystem::path(path.toStdString()));
 }
 
 // ---- Mouse readout, drive and folder lists ----
 
 void MainWindow::onPreviewMouse(double x, double y) {
-    if (shape.view.viewset != 1)
-        return;
     double lon = 0;
     double lat = 0;
-    if (!shape.view.readout(x, y, lon, lat))
+    if (!source_->preview().readout(x, y, lon, lat)) // what the box shows, in its current view
         return;
     status_->setPosition(lon, lat);
 }

@@ -96,8 +96,8 @@ protected:
 private:
     void runStartupStep(const char* what, const std::function<void()>& step);
     void openChecked(const QString& path);
-    void convertShapefile();
-    void previewPolish(const QString& path);
+    bool convertShapefile();                 // false when the conversion failed
+    bool previewPolish(const QString& path); // false when the file could not be read
     void onPreviewMouse(double x, double y);
 
     QWidget* area_ = nullptr; // central widget: the client area

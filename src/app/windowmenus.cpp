@@ -82,8 +82,8 @@ void WindowStatus::setStatus(const QString& text) {
 }
 
 void WindowStatus::setPosition(double lon, double lat) {
-    panel_[1]->setText(QString::fromStdString(generalNumber(lon)));
-    panel_[2]->setText(QString::fromStdString(generalNumber(lat)));
+    panel_[1]->setText(QString::number(lon, 'f', 5)); // five decimals, as the readout shows
+    panel_[2]->setText(QString::number(lat, 'f', 5));
 }
 
 void WindowStatus::showDate() {

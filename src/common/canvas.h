@@ -4,6 +4,8 @@
 
 #include "common/colour.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace gw {
@@ -29,6 +31,70 @@ public:
     // Fill a polygon with the even-odd (alternate) rule; no outline.
     virtual void fillPolygon(const std::vector<Pixel>& corners, Colour c) = 0;
 };
+
+// A true-shape view of map coordinates (longitude x, latitude y, degrees): `scale` pixels to a
+// degree of latitude, a degree of longitude `coslat` times as wide (the cosine of the map's
+// middle latitude), the map point (west, north) at the top left corner of pixel (0, 0).
+struct MapView {
+    double west = 0;
+    double north = 0;
+    double scale = 1;  // pixels per degree of latitude
+    double coslat = 1; // width of a degree of longitude relative to one of latitude
+
+    // Fractional pixel position of a map point, and the map point at one.
+    double column(double lon) const { return (lon - west) * scale * coslat; }
+    double row(double lat) const { return (north - lat) * scale; }
+    double lonAt(double column) const { return west + column / (scale * coslat); }
+    double latAt(double row) const { return north - row / scale; }
+
+    // The pixel holding a map point, held to a range far outside any canvas.
+    Pixel toPixel(double lon, double lat) const {
+        return {pixelOf(column(lon)), pixelOf(row(lat))};
+    }
+
+    // Zoom by `factor` keeping the map point under the pixel position (px, py) where it is.
+    void zoomAt(double px, double py, double factor) {
+        const double lon = lonAt(px);
+        const double lat = latAt(py);
+        scale *= factor;
+        west = lon - px / (scale * coslat);
+        north = lat + py / scale;
+    }
+    // Move the map by (dx, dy) pixels (right and down positive).
+    void panBy(double dx, double dy) {
+        west -= dx / (scale * coslat);
+        north += dy / scale;
+    }
+    // Put the map point (lon, lat) at the pixel position (px, py), the scale unchanged.
+    void anchor(double lon, double lat, double px, double py) {
+        west = lon - px / (scale * coslat);
+        north = lat + py / scale;
+    }
+
+    static int pixelOf(double v) {
+        constexpr double limit = 1 << 24;
+        if (!(v > -limit)) // also NaN
+            return -static_cast<int>(limit);
+        return static_cast<int>(std::floor(std::min(v, limit)));
+    }
+};
+
+// The true-shape view that shows the box (west, south)..(east, north) whole and centred in a
+// canvas of w x h pixels, with `margin` (a fraction) left free around it. A box of zero extent
+// gets 0.001 degree.
+inline MapView fitMapView(double west, double south, double east, double north, int w, int h,
+                          double margin = 0.05) {
+    MapView v;
+    const double midlat = (south + north) / 2;
+    v.coslat = std::max(0.01, std::cos(midlat * 3.14159265358979323846 / 180));
+    const double lonspan = std::max(east - west, 0.001);
+    const double latspan = std::max(north - south, 0.001);
+    const double usable = 1 - 2 * margin;
+    v.scale =
+        std::min(usable * std::max(w, 1) / (lonspan * v.coslat), usable * std::max(h, 1) / latspan);
+    v.anchor((west + east) / 2, (south + north) / 2, std::max(w, 1) / 2.0, std::max(h, 1) / 2.0);
+    return v;
+}
 
 // A canvas that draws nothing, for work without a preview (the command line, tests).
 class NullCanvas final : public Canvas {

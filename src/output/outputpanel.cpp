@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,10 @@ OutputPanel::OutputPanel(AppState& state, WindowServices& services, QWidget* par
             [this](const QString& drive) { Dir1_->setPath(drive); });
     connect(Dir1_, &FolderList::pathChanged, this, &OutputPanel::folderChanged);
     Text3_->installEventFilter(this);
+    // At most eight digits, also when pasted (blanks around them, as a restored number may
+    // have, are kept).
+    Text3_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*[0-9]{0,8}\\s*")), Text3_));
 }
 
 OutputPanel::~OutputPanel() = default;

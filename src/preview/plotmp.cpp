@@ -74,8 +74,18 @@ bool fillCorners(const std::vector<std::vector<Pixel>>& rings, std::vector<Pixel
     return !corners.empty();
 }
 
+// In a true-shape view a shape whose pixels all coincide still marks its pixel.
+void markTinyShape(Canvas& canvas, const std::vector<Pixel>& line, Colour colour) {
+    if (line.empty())
+        return;
+    for (const Pixel& p : line)
+        if (p != line[0])
+            return;
+    canvas.setPixel(line[0].x, line[0].y, colour);
+}
+
 void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
-                  const std::string& name) {
+                  const std::string& name, const MapView* mapView, PolishFit* fit) {
     canvas.clear();
 
     const PolishSections s(text, SectionCut::AtKey);
@@ -107,6 +117,11 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
                 bounds.add(p.lat, p.lon);
     }
     host.progr(10);
+    if (fit) {
+        fit->measured = bounds.minlat <= bounds.maxlat && bounds.minlon <= bounds.maxlon;
+        fit->bounds = bounds;
+        fit->view = view;
+    }
 
     // Drawing pass: every Data line of a section its own line, or in an area file its own
     // ring, the rings of a section filled together by the even-odd rule; STOP is honoured
@@ -125,6 +140,10 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
         for (const PointList& shape : shapes) {
             std::vector<Pixel>& line = pixels.emplace_back();
             for (const LatLon& p : shape) {
+                if (mapView) {
+                    line.push_back(mapView->toPixel(p.lon, p.lat));
+                    continue;
+                }
                 const TwipPoint t = plotPoint(p.lat, p.lon, bounds, view);
                 line.push_back({twipsToPixel(t.x), twipsToPixel(t.y)});
             }
@@ -139,6 +158,8 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
                 canvas.lineTo(line[k].x, line[k].y, colour);
             if (areas && line.size() > 2 && line.back() != line.front())
                 canvas.lineTo(line[0].x, line[0].y, colour);
+            if (mapView)
+                markTinyShape(canvas, line, colour);
         }
         host.yield();
         if (host.stopflag())
@@ -154,9 +175,11 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
 
 // The drawing, with a clear message in place of a crash when memory runs out.
 void drawGuarded(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
-                 const std::string& name) {
+                 const std::string& name, const MapView* mapView, PolishFit* fit) {
+    if (fit)
+        *fit = PolishFit{};
     try {
-        drawSections(host, canvas, view, text, name);
+        drawSections(host, canvas, view, text, name, mapView, fit);
     } catch (const std::bad_alloc&) {
         host.barvis(false);
         host.busyoff();
@@ -171,7 +194,9 @@ PlotView viewOf(const Canvas& canvas) {
 
 } // namespace
 
-WholeText loadtext(Host& host, const std::filesystem::path& path) {
+WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok) {
+    if (ok)
+        *ok = true;
     host.clearStop();
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec))
@@ -182,20 +207,39 @@ WholeText loadtext(Host& host, const std::filesystem::path& path) {
         text = WholeText::read(path, &text);
     } catch (const Error& e) {
         host.message(e.what());
+        if (ok)
+            *ok = false;
     }
     host.yield();
     host.busyoff();
     return text;
 }
 
-void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path) {
+bool plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path, PolishFit* fit) {
     const PlotView view = viewOf(canvas);
-    const WholeText text = loadtext(host, path);
-    drawGuarded(host, canvas, view, text.view(), path.string());
+    bool ok = true;
+    const WholeText text = loadtext(host, path, &ok);
+    drawGuarded(host, canvas, view, text.view(), path.string(), nullptr, fit);
+    return ok;
 }
 
-void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name) {
-    drawGuarded(host, canvas, viewOf(canvas), text, name);
+void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name,
+              const MapView* view, PolishFit* fit) {
+    drawGuarded(host, canvas, viewOf(canvas), text, name, view, fit);
+}
+
+bool PolishFit::readout(double px, double py, double& lon, double& lat) const {
+    if (!measured || view.width == 0 || view.height == 0)
+        return false;
+    const double lonspan = static_cast<double>(bounds.maxlon) - bounds.minlon;
+    const double latspan = static_cast<double>(bounds.maxlat) - bounds.minlat;
+    const double x = px * kTwipsPerPixel;
+    const double y = py * kTwipsPerPixel;
+    lon = bounds.minlon +
+          lonspan * (x - static_cast<double>(view.left)) / static_cast<double>(view.width);
+    lat = bounds.minlat +
+          latspan * (static_cast<double>(view.bottom) - y) / static_cast<double>(view.height);
+    return std::isfinite(lon) && std::isfinite(lat);
 }
 
 PlotView plotView(long w, long h) {

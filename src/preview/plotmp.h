@@ -3,7 +3,7 @@
 // "POLYLINE]" (or, when there is none, every "POLYGON]"), thinned to a few thousand sections,
 // every Data line of a section drawn as its own thin line (in an area file its own ring, the
 // rings of a section filled together by the even-odd rule), stretched on each axis to fill the
-// preview box.
+// preview box; or, once the user zooms or pans, drawn in a true-shape view of the map.
 
 #include "common/bigbuffer.h"
 #include "common/canvas.h"
@@ -23,14 +23,23 @@ namespace gw {
 // loadtext with the program's services around it: clears STOP, and (for a file that exists)
 // shows the busy pointer while reading and yields once. The whole file as bytes, or an empty
 // text for an empty path or a missing file; a failure is shown as a message and what was read
-// before it is returned.
-WholeText loadtext(Host& host, const std::filesystem::path& path);
+// before it is returned (and *ok, when given, becomes false).
+WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok = nullptr);
 
-// plotmp: draws the Polish map file into the canvas. Reports only through the host.
-void plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path);
+// Where a Polish preview put the map: the bounds measured and the drawing area, so the
+// pointer's longitude and latitude and a true-shape view of the same map can be found.
+struct PolishFit;
 
-// The same on a text already read; `name` names the file in messages.
-void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name);
+// plotmp: draws the Polish map file into the canvas. Reports only through the host. False when
+// the file could not be read.
+bool plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path,
+            PolishFit* fit = nullptr);
+
+// The same on a text already read; `name` names the file in messages. Without `view` the map
+// is stretched to the box; with it, drawn in that true-shape view, where a shape smaller than a
+// pixel still marks its pixel. `fit`, when given, gets where the map was put.
+void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name,
+              const MapView* view = nullptr, PolishFit* fit = nullptr);
 
 inline constexpr std::string_view kNoSectionsMessage =
     "This file does not contain roads, rivers or areas.";
@@ -90,5 +99,14 @@ TwipPoint plotPoint(double lat, double lon, const PlotBounds& b, const PlotView&
 
 // The pixel that holds a twip coordinate: floor(twips / 15).
 int twipsToPixel(long twips);
+
+struct PolishFit {
+    bool measured = false; // sections were found and their bounds measured
+    PlotBounds bounds;
+    PlotView view;
+    // Longitude and latitude under a pixel position of the stretched view (the inverse of
+    // plotPoint, in fractions of a pixel); false when nothing was measured.
+    bool readout(double px, double py, double& lon, double& lat) const;
+};
 
 } // namespace gw

@@ -1,5 +1,6 @@
 #include "shape/shapepreview.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gw {
@@ -40,7 +41,25 @@ BBox widenZeroSpans(BBox b) {
 
 } // namespace
 
+void ShapeSketch::clear() {
+    items.clear();
+    points.clear();
+    complete = true;
+}
+
+void ShapeSketch::add(Kind kind, Colour c, const XY* p, std::size_t n) {
+    if (!complete)
+        return;
+    if (points.size() + n > kSketchPointLimit) {
+        complete = false;
+        return;
+    }
+    items.push_back({kind, c, points.size(), n});
+    points.insert(points.end(), p, p + n);
+}
+
 void ShapePreview::fitview(const BBox& header, const Canvas& canvas) {
+    sketch.clear();
     box = widenZeroSpans(header);
     double dw = box.xmax - box.xmin;
     double dh = box.ymax - box.ymin;
@@ -72,9 +91,10 @@ Pixel ShapePreview::toPixel(double x, double y) const {
     return {pixelInt(column), pixelInt(row)};
 }
 
-void ShapePreview::drawPoint(Canvas& canvas, XY p) const {
+namespace {
+
+void drawCross(Canvas& canvas, Pixel c) {
     const Colour black = palette(0);
-    Pixel c = toPixel(p.x, p.y);
     canvas.setPixel(c.x - 1, c.y, black);
     canvas.setPixel(c.x, c.y, black);
     canvas.setPixel(c.x + 1, c.y, black);
@@ -82,7 +102,23 @@ void ShapePreview::drawPoint(Canvas& canvas, XY p) const {
     canvas.setPixel(c.x, c.y + 1, black);
 }
 
-void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c) const {
+// True when every point of the list falls into the pixel of the first.
+bool onePixel(const std::vector<Pixel>& pixels) {
+    for (const Pixel& p : pixels)
+        if (p != pixels.front())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ShapePreview::drawPoint(Canvas& canvas, XY p) {
+    sketch.add(ShapeSketch::Kind::Point, palette(0), &p, 1);
+    drawCross(canvas, toPixel(p.x, p.y));
+}
+
+void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c) {
+    sketch.add(ShapeSketch::Kind::Line, c, part.data(), part.size());
     if (part.empty())
         return;
     Pixel first = toPixel(part[0].x, part[0].y);
@@ -93,7 +129,8 @@ void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part,
     }
 }
 
-void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) const {
+void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) {
+    sketch.add(ShapeSketch::Kind::Ring, c, ring.data(), ring.size());
     // The last point of a ring repeats the first: a ring of n points is a region of n - 1
     // corners. Fewer than three corners enclose nothing.
     if (ring.size() < 4)
@@ -103,6 +140,59 @@ void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, 
     for (std::size_t i = 0; i + 1 < ring.size(); ++i)
         corners.push_back(toPixel(ring[i].x, ring[i].y));
     canvas.fillPolygon(corners, c);
+}
+
+void ShapePreview::redraw(Canvas& canvas, const MapView& view) const {
+    canvas.clear();
+    drawSketch(canvas, &view);
+}
+
+void ShapePreview::redrawFitted(Canvas& canvas) const {
+    canvas.clear();
+    drawSketch(canvas, nullptr);
+}
+
+void ShapePreview::drawSketch(Canvas& canvas, const MapView* view) const {
+    std::vector<Pixel> pixels;
+    for (const ShapeSketch::Item& item : sketch.items) {
+        const XY* p = sketch.points.data() + item.first;
+        pixels.clear();
+        for (std::size_t i = 0; i < item.count; ++i)
+            pixels.push_back(view ? view->toPixel(p[i].x, p[i].y) : toPixel(p[i].x, p[i].y));
+        if (pixels.empty())
+            continue;
+        switch (item.kind) {
+        case ShapeSketch::Kind::Point:
+            drawCross(canvas, pixels[0]);
+            break;
+        case ShapeSketch::Kind::Line:
+            canvas.moveTo(pixels[0].x, pixels[0].y);
+            for (std::size_t i = 1; i < pixels.size(); ++i)
+                canvas.lineTo(pixels[i].x, pixels[i].y, item.colour);
+            break;
+        case ShapeSketch::Kind::Ring:
+            if (pixels.size() < 4)
+                break; // fewer than three corners enclose nothing
+            pixels.pop_back();
+            canvas.fillPolygon(pixels, item.colour);
+            break;
+        }
+        if (view && onePixel(pixels))
+            canvas.setPixel(pixels[0].x, pixels[0].y, item.colour);
+    }
+}
+
+MapView ShapePreview::trueShapeView() const {
+    MapView v;
+    const double midlat = (box.ymin + box.ymax) / 2;
+    v.coslat = std::max(0.01, std::cos(midlat * 3.14159265358979323846 / 180));
+    v.scale = yscale > 0 && std::isfinite(yscale) ? yscale : 1;
+    const double dw = box.xmax - box.xmin;
+    const double dh = box.ymax - box.ymin;
+    const double column = static_cast<double>(xoffset) + xscale * dw / 2;
+    const double row = viewheight - yoffset - yscale * dh / 2;
+    v.anchor((box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2, column, row);
+    return v;
 }
 
 bool ShapePreview::readout(double px, double py, double& lon, double& lat) const {

@@ -6,6 +6,7 @@
 #include "common/canvas.h"
 #include "common/colour.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,27 @@ struct XY {
     double y = 0; // latitude
 };
 
+// What the preview drew, in map coordinates, so that it can be drawn again in another view:
+// points, polyline parts and polygon rings with their colours, up to a limit of points.
+struct ShapeSketch {
+    enum class Kind : unsigned char { Point, Line, Ring };
+    struct Item {
+        Kind kind = Kind::Point;
+        Colour colour = 0;
+        std::size_t first = 0; // into points
+        std::size_t count = 0;
+    };
+    std::vector<Item> items;
+    std::vector<XY> points;
+    bool complete = true; // false once the limit stopped the recording
+
+    void clear();
+    void add(Kind kind, Colour c, const XY* p, std::size_t n);
+};
+
+// Points a sketch keeps (16 bytes each); a larger file is drawn again only in part.
+inline constexpr std::size_t kSketchPointLimit = 4'000'000;
+
 class ShapePreview {
 public:
     // fitview: fit the view to the bounding box and the canvas size (pixels). A box of zero
@@ -31,9 +53,20 @@ public:
     // Column and row of a map point (rows grow downwards, north is up).
     Pixel toPixel(double x, double y) const;
 
-    void drawPoint(Canvas& canvas, XY p) const;
-    void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c) const;
-    void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) const;
+    // Draw in the fitted view and keep the shape in the sketch.
+    void drawPoint(Canvas& canvas, XY p);
+    void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c);
+    void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c);
+
+    // Draw the sketch again in a true-shape view (the canvas cleared first), with the same
+    // colours and crosses; a shape smaller than a pixel still marks its pixel.
+    void redraw(Canvas& canvas, const MapView& view) const;
+    // The same in the fitted view, as the conversion drew it.
+    void redrawFitted(Canvas& canvas) const;
+    // The true-shape view that starts from the fitted one: the same scale of latitude, the
+    // middle of the box where the fitted view has it, longitude scaled by the cosine of the
+    // box's middle latitude.
+    MapView trueShapeView() const;
 
     // Longitude and latitude under the pixel (x, y), or false when the view is not set.
     // The inverse of toPixel without its floor steps, so it shows fractions of a pixel.
@@ -47,7 +80,12 @@ public:
     long xoffset = 0;
     int yoffset = 0;
     int viewset = 0;
-    BBox box; // the box fitted (zero spans widened)
+    BBox box;           // the box fitted (zero spans widened)
+    ShapeSketch sketch; // what was drawn since fitview
+
+private:
+    // The sketch in a true-shape view, or in the fitted view when `view` is null.
+    void drawSketch(Canvas& canvas, const MapView* view) const;
 };
 
 } // namespace gw

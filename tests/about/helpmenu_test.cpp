@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<gw::MainWindow> w_;
     gw::HelpMenu* help_ = nullptr;
     std::vector<std::string> opened_;
+    std::vector<std::string> messages_;
 
 private slots:
     void init() {
@@ -81,15 +84,53 @@ private slots:
         help_ = w_->findChild<gw::HelpMenu*>();
         QVERIFY(help_);
         opened_.clear();
+        messages_.clear();
+        w_->qtHost().messageHook = [this](gw::QtHost::Box, const std::string& text) {
+            messages_.push_back(text);
+            return true;
+        };
         help_->openAddress = [this](const std::string& a) { opened_.push_back(a); };
     }
     void cleanup() { w_.reset(); }
 
     void helpEntriesOpenTheManualAndThePages() {
+        // Neither the manual nor a site: each entry says so and opens nothing.
         w_->menus().mh(0)->trigger();
         w_->menus().mh(2)->trigger();
-        const std::string root(gw::kSiteRoot);
-        QCOMPARE(opened_, (std::vector<std::string>{root + "osm/docs/Gridwell.pdf", root + "osm"}));
+        w_->menus().mf(8)->trigger();
+        QVERIFY(opened_.empty());
+        const std::string ini = gw::siteSettingsPath(app_.path().toStdString()).string();
+        QCOMPARE(messages_.size(), std::size_t(3));
+        QVERIFY(messages_[0].find("manual/index.html") != std::string::npos);
+        for (std::size_t i : {1, 2})
+            QCOMPARE(messages_[i], gw::noSiteMessage(ini));
+
+        // The manual in the program's folder and a site in system/gridwell.ini.
+        QVERIFY(QDir(app_.path()).mkpath(QStringLiteral("manual")));
+        QVERIFY(QDir(app_.path()).mkpath(QStringLiteral("system")));
+        QFile manual(app_.filePath(QStringLiteral("manual/index.html")));
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.write("<html></html>");
+        manual.close();
+        QFile settings(QString::fromStdString(ini));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("# the site\nsite = https://maps.example.net\n");
+        settings.close();
+        gw::MainWindow second;
+        second.qtHost().messageHook = w_->qtHost().messageHook;
+        second.start(app_.path());
+        auto* help = second.findChild<gw::HelpMenu*>();
+        QVERIFY(help);
+        help->openAddress = [this](const std::string& a) { opened_.push_back(a); };
+        second.menus().mh(0)->trigger();
+        second.menus().mh(2)->trigger();
+        const std::string manualUrl =
+            QUrl::fromLocalFile(app_.filePath(QStringLiteral("manual/index.html")))
+                .toString()
+                .toStdString();
+        QVERIFY2(opened_.size() == 2, messages_.empty() ? "" : messages_.back().c_str());
+        QCOMPARE(opened_[0], manualUrl);
+        QCOMPARE(opened_[1], std::string("https://maps.example.net/osm"));
     }
 
     void aboutShowsTheInfoBox() {

@@ -3,6 +3,8 @@
 #include "about/site.h"
 #include "about/updatecheck.h"
 
+#include "common/tempdir.h"
+
 #include <gtest/gtest.h>
 
 namespace gw {
@@ -55,18 +57,52 @@ TEST(UpdateCheck, VersionTexts) {
     EXPECT_EQ(aboutVersionText(0.3f), "Version 0.3 " + std::string(kAuthorLine));
 }
 
-TEST(SiteAddresses, FourAddressesBelowTheRoot) {
-    const SiteAddresses site; // the program's own site
-    EXPECT_EQ(site.root(), std::string(kSiteRoot));
-    EXPECT_EQ(site.manual(), std::string(kSiteRoot) + "osm/docs/Gridwell.pdf");
-    EXPECT_EQ(site.online(), std::string(kSiteRoot) + "osm");
-    EXPECT_EQ(site.home(), std::string(kSiteRoot) + "osm/index.html");
-    EXPECT_EQ(site.updateFile(), std::string(kSiteRoot) + "gridwellupdate.upd");
+TEST(SiteAddresses, ThreeAddressesBelowTheRootAndNoneWithoutOne) {
+    const SiteAddresses site("https://site.example/");
+    EXPECT_TRUE(site.set());
+    EXPECT_EQ(site.online(), "https://site.example/osm");
+    EXPECT_EQ(site.home(), "https://site.example/osm/index.html");
+    EXPECT_EQ(site.updateFile(), "https://site.example/gridwellupdate.upd");
+
+    const SiteAddresses none; // no site set
+    EXPECT_FALSE(none.set());
+    EXPECT_EQ(none.online(), "");
+    EXPECT_EQ(none.updateFile(), "");
 
     const SiteAddresses local("http://127.0.0.1:8080"); // the final "/" is added
     EXPECT_EQ(local.updateFile(), "http://127.0.0.1:8080/gridwellupdate.upd");
     EXPECT_EQ(withoutScheme(local.online()), "127.0.0.1:8080/osm");
     EXPECT_EQ(withoutScheme("host/osm"), "host/osm");
+}
+
+TEST(SiteAddresses, ReadFromTheSettingsFile) {
+    test::TempDir dir("gw-site");
+    EXPECT_EQ(siteSettingsPath(dir.path()), dir.path() / "system" / "gridwell.ini");
+    EXPECT_EQ(manualPath(dir.path()), dir.path() / "manual" / "index.html");
+    const auto file = dir / "gridwell.ini";
+    EXPECT_FALSE(readSiteSettings(file).set()); // no file
+    const struct {
+        const char* text;
+        const char* root; // "" for no site
+    } cases[] = {
+        {"site=\n", ""}, // the file as shipped
+        {"site=https://a.example/maps\n", "https://a.example/maps/"},
+        {"# comment\r\n  site =  http://b.example/  \r\nsite=https://c.example\r\n",
+         "http://b.example/"}, // the first site line, blanks dropped
+        {"site=ftp://x.example/\n", ""},
+        {"site=https://x.example/a b\n", ""},
+        {"site=https://x.example/\"; rm -rf /\n", ""},
+        {"site=https://\n", ""},
+        {"other=https://x.example/\n", ""},
+    };
+    for (const auto& c : cases) {
+        test::writeBytes(file, c.text);
+        const SiteAddresses site = readSiteSettings(file);
+        EXPECT_EQ(site.root(), c.root) << c.text;
+    }
+    EXPECT_EQ(noSiteMessage(file),
+              "No web site is set for Gridwell. Put its address after \"site=\" in " +
+                  file.string() + ".");
 }
 
 } // namespace

@@ -52,5 +52,23 @@ TEST(OpenRouting, AcceptableNames) {
     EXPECT_FALSE(acceptableSourceName(" "));
 }
 
+TEST(OpenRouting, OpenStartsInTheLastFolderUsed) {
+    test::TempDir dir("gw-openfolder");
+    const auto gone = dir / "gone";
+    const std::string maindir = "/main";
+    const struct {
+        std::array<std::string, 4> recent;
+        std::string want;
+    } cases[] = {
+        {{(dir / "a.mp").string(), "", "", ""}, dir.path().string()},   // the file need not exist
+        {{"", " ", (dir / "b.shp").string(), ""}, dir.path().string()}, // empty entries skipped
+        {{(gone / "c.mp").string(), (dir / "d.mp").string(), "", ""}, dir.path().string()},
+        {{"", " ", "", ""}, maindir},
+        {{"plain.mp", "", "", ""}, maindir}, // no folder in the entry
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(openFolder(c.recent, maindir), c.want) << c.recent[0];
+}
+
 } // namespace
 } // namespace gw

@@ -505,9 +505,10 @@ private slots:
         v.yoffset = 0;
         v.viewheight = 100;
         v.viewset = 1;
+        w_->source().p1()->showShape(v); // the box shows this shapefile's fitted view
         emit w_->source().p1()->mouseMoved(50, 25);
-        QCOMPARE(w_->status().panel(1)->text(), QStringLiteral("-1.5"));
-        QCOMPARE(w_->status().panel(2)->text(), QStringLiteral("50.75"));
+        QCOMPARE(w_->status().panel(1)->text(), QStringLiteral("-1.50000")); // five decimals
+        QCOMPARE(w_->status().panel(2)->text(), QStringLiteral("50.75000"));
     }
 
     void imgFolderLists() {

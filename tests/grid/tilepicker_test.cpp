@@ -375,6 +375,15 @@ private slots:
         QTest::keyClick(t3, Qt::Key_Home); // keys that produce no character still work
         QTest::keyClick(t3, Qt::Key_7);
         QCOMPARE(t3->text(), QStringLiteral("7111123"));
+        // At most eight digits: a ninth is refused, typed or pasted.
+        QTest::keyClicks(t3, QStringLiteral("45"));
+        QCOMPARE(t3->text(), QStringLiteral("74111123"));
+        t3->selectAll();
+        t3->insert(QStringLiteral("123456789"));
+        QCOMPARE(t3->text(), QStringLiteral("74111123"));
+        t3->selectAll();
+        t3->insert(QStringLiteral("8765432"));
+        QCOMPARE(t3->text(), QStringLiteral("8765432"));
     }
 
     void regionListIsStriped() {

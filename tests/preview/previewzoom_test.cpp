@@ -1,0 +1,284 @@
+// Zooming, panning and fitting the preview in the main window: the point under the pointer
+// stays there, a drag moves the map by the dragged pixels, fit gives back the first picture,
+// the status bar's longitude and latitude always belong to what is drawn, and a file that
+// fails to open stays out of the recent entries.
+
+#include "app/mainwindow.h"
+#include "app/previewbox.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "preview/plotmp.h"
+
+#include <shapefil.h>
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Roads from (51, -2) to (52, -1) and along lon -1, and a last section that is never drawn.
+const QByteArray kRoads = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
+                          "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                          "Data0=(51.00000,-2.00000),(52.00000,-1.00000)\r\n[END]\r\n"
+                          "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                          "Data0=(51.00000,-1.00000),(51.50000,-1.00000)\r\n[END]\r\n"
+                          "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
+                          "Data0=(51.90000,-1.90000),(51.95000,-1.95000)\r\n[END]\r\n";
+
+void writePolylineShapefile(const QString& shp, const std::vector<double>& xs,
+                            const std::vector<double>& ys) {
+    SHPHandle h = SHPCreate(shp.toStdString().c_str(), SHPT_ARC);
+    QVERIFY(h);
+    SHPObject* o =
+        SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
+    QVERIFY(SHPWriteObject(h, -1, o) == 0);
+    SHPDestroyObject(o);
+    SHPClose(h);
+    QString dbf = shp;
+    dbf.replace(".shp", ".dbf");
+    DBFHandle d = DBFCreate(dbf.toStdString().c_str());
+    QVERIFY(d);
+    DBFAddField(d, "CLASS", FTString, 40, 0);
+    DBFWriteStringAttribute(d, 0, 0, "Road");
+    DBFClose(d);
+}
+
+bool inkNear(const QImage& img, QPoint p, int r = 1) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (img.valid(p.x() + dx, p.y() + dy) &&
+                (img.pixel(p.x() + dx, p.y() + dy) & 0xFFFFFF) != 0xFFFFFF)
+                return true;
+    return false;
+}
+
+void wheel(QWidget* w, QPointF at, int notches) {
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void hover(QWidget* w, QPointF at) {
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Longitude and latitude the box reads under a pixel position.
+QPointF lonLat(gw::PreviewBox* box, QPointF at) {
+    double lon = 0;
+    double lat = 0;
+    if (!box->readout(at.x(), at.y(), lon, lat))
+        return {qQNaN(), qQNaN()};
+    return {lon, lat};
+}
+
+// A pixel position is worth this many degrees at most in the box's current view.
+double degreesPerPixel(gw::PreviewBox* box) {
+    const QPointF a = lonLat(box, {10, 10});
+    const QPointF b = lonLat(box, {11, 11});
+    return std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+}
+
+} // namespace
+
+class PreviewZoomTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir app_;
+    QTemporaryDir data_;
+    std::unique_ptr<MainWindow> w_;
+    std::vector<std::string> boxes_;
+
+    gw::PreviewBox* box() { return w_->source().p1(); }
+
+    void openRoads() {
+        const QString mp = data_.filePath("roads.mp");
+        writeFile(mp, kRoads);
+        w_->openFile(mp);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+    }
+
+    // The pixel of a map point in the box's current view.
+    QPoint pixelOf(double lon, double lat) {
+        const gw::Pixel p = box()->view()->toPixel(lon, lat);
+        return {p.x, p.y};
+    }
+
+private slots:
+    void init() {
+        QVERIFY(app_.isValid());
+        QVERIFY(data_.isValid());
+        boxes_.clear();
+        w_ = std::make_unique<MainWindow>();
+        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
+            boxes_.push_back(text);
+            return true;
+        };
+        w_->start(app_.path());
+    }
+    void cleanup() { w_.reset(); }
+
+    void wheelKeepsThePointUnderThePointerAndDrawsInTrueShape() {
+        openRoads();
+        const QPointF at(box()->width() * 0.3, box()->height() * 0.6);
+        const QPointF before = lonLat(box(), at);
+        QVERIFY(!box()->zoomed());
+        for (int notches : {1, 3, -2, 4}) {
+            const double step = degreesPerPixel(box());
+            wheel(box(), at, notches);
+            QVERIFY(box()->zoomed());
+            const QPointF after = lonLat(box(), at);
+            QVERIFY2(std::abs(after.x() - before.x()) <= step &&
+                         std::abs(after.y() - before.y()) <= step,
+                     qPrintable(QString("moved to %1,%2").arg(after.x()).arg(after.y())));
+        }
+        // True shape: a degree of longitude is cos(51.5 degrees) times a degree of latitude.
+        const gw::MapView v = *box()->view();
+        const double wide = v.column(-1) - v.column(-2);
+        const double tall = v.row(51) - v.row(52);
+        QVERIFY(std::abs(wide / tall - std::cos(51.5 * M_PI / 180)) < 1e-3);
+        // The road along lon -1 is drawn where the view puts it.
+        box()->fit();
+        wheel(box(), QPointF(box()->width() / 2.0, box()->height() / 2.0), 1);
+        const QImage img = box()->image();
+        QVERIFY(inkNear(img, pixelOf(-1, 51.25)));
+        QVERIFY(inkNear(img, pixelOf(-1.5, 51.5)));
+        QVERIFY(!inkNear(img, pixelOf(-1.5, 51.2), 2));
+    }
+
+    void keysZoomAndFitRestoresTheFirstPicture() {
+        openRoads();
+        const QImage first = box()->image().copy();
+        box()->setFocus();
+        QTest::keyClick(box(), Qt::Key_Plus);
+        QVERIFY(box()->zoomed());
+        QVERIFY(box()->image() != first);
+        const double scale = box()->view()->scale;
+        QTest::keyClick(box(), Qt::Key_Minus);
+        QVERIFY(std::abs(box()->view()->scale * 1.25 - scale) < 1e-9 * scale);
+        for (Qt::Key key : {Qt::Key_Home, Qt::Key_0}) {
+            QTest::keyClick(box(), Qt::Key_Plus);
+            QTest::keyClick(box(), key);
+            QVERIFY(!box()->zoomed());
+            QVERIFY(box()->image() == first);
+        }
+    }
+
+    void dragMovesTheMapByTheDraggedPixels() {
+        openRoads();
+        const QPoint from(box()->width() / 2, box()->height() / 2);
+        const QPointF pressed = lonLat(box(), from);
+        wheel(box(), from, 2); // zoomed first, then zoomed and dragged from the fitted view
+        for (int round = 0; round < 2; ++round) {
+            const QPointF under = lonLat(box(), from);
+            const QPoint to = from + QPoint(37, -21);
+            QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(box(), from + QPoint(5, 5));
+            QTest::mouseMove(box(), to);
+            QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, to);
+            const QPointF now = lonLat(box(), to);
+            const double step = degreesPerPixel(box());
+            QVERIFY(std::abs(now.x() - under.x()) < step * 1e-6 + 1e-9);
+            QVERIFY(std::abs(now.y() - under.y()) < step * 1e-6 + 1e-9);
+            box()->fit();
+            QCOMPARE(lonLat(box(), from), pressed);
+        }
+        // panBy moves a drawn point by exactly the pixels given.
+        wheel(box(), from, 1);
+        const QPoint road = pixelOf(-1, 51.25);
+        box()->panBy(40, 25);
+        QCOMPARE(pixelOf(-1, 51.25), road + QPoint(40, 25));
+        QVERIFY(inkNear(box()->image(), road + QPoint(40, 25)));
+    }
+
+    void readoutBelongsToTheMapShownAtFiveDecimals() {
+        // A shapefile of another place first: the map opened next has its own readout.
+        const QString shp = data_.filePath("far.shp");
+        writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0});
+        w_->openFile(shp);
+        QCOMPARE(w_->shape.view.viewset, 1);
+        openRoads();
+
+        const QImage img = box()->image();
+        gw::PlotBounds b;
+        b.add(51, -2);
+        b.add(52, -1);
+        const gw::PlotView v = gw::plotView(img.width() * 15L, img.height() * 15L);
+        const gw::TwipPoint t = gw::plotPoint(51.5, -1.5, b, v);
+        const QPoint at(gw::twipsToPixel(t.x), gw::twipsToPixel(t.y));
+        for (bool zoom : {false, true}) {
+            if (zoom)
+                wheel(box(), at, 2);
+            hover(box(), at);
+            const QPointF shown = lonLat(box(), at);
+            QCOMPARE(w_->status().panel(1)->text(), QString::number(shown.x(), 'f', 5));
+            QCOMPARE(w_->status().panel(2)->text(), QString::number(shown.y(), 'f', 5));
+            QVERIFY(std::abs(shown.x() + 1.5) < 2 * degreesPerPixel(box()));
+            QVERIFY(std::abs(shown.y() - 51.5) < 2 * degreesPerPixel(box()));
+        }
+        // A key zoom changes the map under a still pointer: the readout follows.
+        box()->setFocus();
+        QTest::keyClick(box(), Qt::Key_Plus);
+        const QPointF shown = lonLat(box(), at);
+        if (box()->underMouse())
+            QCOMPARE(w_->status().panel(1)->text(), QString::number(shown.x(), 'f', 5));
+    }
+
+    void shapefileZoomsAndFitsAgain() {
+        const QString shp = data_.filePath("lanes.shp");
+        writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2});
+        w_->openFile(shp);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+        const QImage first = box()->image().copy();
+        const gw::Pixel corner = w_->shape.view.toPixel(-1.5, 51.5);
+        const QPointF at(corner.x, corner.y);
+        const QPointF before = lonLat(box(), at);
+        const double step = degreesPerPixel(box());
+        wheel(box(), at, 3);
+        const QPointF after = lonLat(box(), at);
+        QVERIFY(std::abs(after.x() - before.x()) <= step &&
+                std::abs(after.y() - before.y()) <= step);
+        QVERIFY(inkNear(box()->image(), pixelOf(-1.5, 51.5)));
+        QVERIFY(inkNear(box()->image(), pixelOf(-1.25, 51.35)));
+        box()->fit();
+        QVERIFY(box()->image() == first);
+        // Zoomed far out the line still leaves a pixel.
+        for (int i = 0; i < 30; ++i)
+            wheel(box(), at, -1);
+        QVERIFY(inkNear(box()->image(), pixelOf(-1.5, 51.5), 0));
+    }
+
+    void aFileThatFailsStaysOutOfTheRecentEntries() {
+        const QString broken = data_.filePath("broken.shp");
+        writeFile(broken, QByteArray(100, 'x')); // no shapefile header
+        w_->openFile(broken);
+        QVERIFY(!boxes_.empty());
+        QVERIFY(w_->state.recent[0] != broken.toStdString());
+        boxes_.clear();
+        openRoads();
+        QCOMPARE(w_->state.recent[0], data_.filePath("roads.mp").toStdString());
+    }
+};
+
+QTEST_MAIN(PreviewZoomTest)
+#include "previewzoom_test.moc"

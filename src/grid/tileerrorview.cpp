@@ -46,10 +46,9 @@ TileErrorView::TileErrorView(QMenu* preferences, TilePicker& picker, const AppSt
     picker_.errorView = this;
 }
 
-TileErrorView::~TileErrorView() {
-    if (picker_.errorView == this)
-        picker_.errorView = nullptr;
-}
+// A child of the picker: destroyed while the picker is, so it leaves the picker alone (the
+// picker's pointer to it clears itself).
+TileErrorView::~TileErrorView() = default;
 
 bool TileErrorView::on() const {
     return tiles_ && mprErrors->isChecked();

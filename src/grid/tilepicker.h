@@ -9,6 +9,7 @@
 #include "widgets/workarea.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -78,7 +79,7 @@ public:
 
     // The error view (Preferences > Show Tile Errors), when made: asked for each tile's colour
     // and tooltip.
-    TileErrorView* errorView = nullptr;
+    QPointer<TileErrorView> errorView; // a child of the picker: gone with it
 
     // What Copy took from the boxes.
     QString cliplat;

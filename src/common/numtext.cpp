@@ -373,53 +373,6 @@ void appendGeneral15(std::string& out, bool negative, std::uint64_t n, int k) {
     }
 }
 
-// "0.00000" form of (negative, n / 10^k); false when it does not fit the fast way.
-bool appendFixed5Of15(std::string& out, bool negative, std::uint64_t n, int k) {
-    std::uint64_t q; // the value in units of 0.00001, rounded half up
-    if (k <= 5) {
-        if (k < 1)
-            return false;
-        q = n * kPow10Int[5 - k];
-    } else if (k - 5 <= 18) {
-        const std::uint64_t d = kPow10Int[k - 5];
-        q = n / d;
-        if (n % d >= d / 2)
-            ++q;
-    } else {
-        q = 0;
-    }
-    if (negative && q != 0)
-        out.push_back('-');
-    char d[24];
-    const int len = toDigits(q / 100000, d);
-    if (len == 0)
-        out.push_back('0');
-    else
-        out.append(d, static_cast<std::size_t>(len));
-    std::uint64_t frac = q % 100000;
-    char f[6] = {'.', '0', '0', '0', '0', '0'};
-    for (int i = 5; i >= 1; --i) {
-        f[i] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    out.append(f, 6);
-    return true;
-}
-
-} // namespace
-
-void appendGeneralNumber(std::string& out, double v) {
-    std::uint64_t n = 0;
-    int k = 0;
-    if (v != 0 && std::isfinite(v) && digits15(std::fabs(v), n, k)) {
-        appendGeneral15(out, v < 0, n, k);
-        return;
-    }
-    out += generalNumber(v);
-}
-
-namespace {
-
 // "0.00000" form of q / 10^5 (q >= 0), with a "-" in front when negative and q is not 0.
 void appendUnits5(std::string& out, bool negative, std::uint64_t q) {
     if (negative && q != 0)
@@ -439,7 +392,36 @@ void appendUnits5(std::string& out, bool negative, std::uint64_t q) {
     out.append(f, 6);
 }
 
+// "0.00000" form of (negative, n / 10^k); false when it does not fit the fast way.
+bool appendFixed5Of15(std::string& out, bool negative, std::uint64_t n, int k) {
+    std::uint64_t q; // the value in units of 0.00001, rounded half up
+    if (k <= 5) {
+        if (k < 1)
+            return false;
+        q = n * kPow10Int[5 - k];
+    } else if (k - 5 <= 18) {
+        const std::uint64_t d = kPow10Int[k - 5];
+        q = n / d;
+        if (n % d >= d / 2)
+            ++q;
+    } else {
+        q = 0;
+    }
+    appendUnits5(out, negative, q);
+    return true;
+}
+
 } // namespace
+
+void appendGeneralNumber(std::string& out, double v) {
+    std::uint64_t n = 0;
+    int k = 0;
+    if (v != 0 && std::isfinite(v) && digits15(std::fabs(v), n, k)) {
+        appendGeneral15(out, v < 0, n, k);
+        return;
+    }
+    out += generalNumber(v);
+}
 
 void appendFixed5CorrectedExact(std::string& out, double v, double correction) {
     std::uint64_t n = 0;

@@ -8,7 +8,7 @@
 //
 //   # a comment (a "#" at the start of a line or after a blank)
 //   product OS OpenMap Local
-//   source  OS OpenMap Local technical specification, Road table
+//   source  OS OpenMap Local technical documentation, Road table
 //   table   Road
 //   fields  ID DISTNAME ROADNUMBER CLASSIFICA DRAWLEVEL OVERRIDE FEATCODE
 //   kind    line                       # area, line or point

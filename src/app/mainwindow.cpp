@@ -6,6 +6,7 @@
 #include "about/helpmenu.h"
 #include "app/filemenu.h"
 #include "app/previewbox.h"
+#include "app/screenfit.h"
 #include "app/settingsdialog.h"
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
@@ -75,7 +76,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     area_->setPalette(pal);
     area_->setAutoFillBackground(true);
     area_->setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
-    setCentralWidget(area_);
+    setCentralWidget(scrollingClient(area_, this)); // scrolls only on a screen too small
 
     // The work areas, each given only what it works on.
     source_ = new SourceArea(area_);
@@ -85,7 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     setMenuBar(menus_);
     status_ = new WindowStatus(this);
     setStatusBar(status_);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    new ScreenFit(*this); // the natural size, or as large as the screen allows
 
     // Menu entries whose work lives in a subsystem.
     new HelpMenu({menus_->mh(0), menus_->mh(2), menus_->mf(6), menus_->mf(8)}, state, *this, this,

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDate>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -16,10 +18,11 @@
 namespace gw {
 
 WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
-    mfil_ = named(addMenu(QStringLiteral("File")), QStringLiteral("mfil"), QStringLiteral("File"));
+    // Captions carry their mnemonic ("&"); the accessible names are the plain captions.
+    mfil_ = named(addMenu(QStringLiteral("&File")), QStringLiteral("mfil"), QStringLiteral("File"));
     const std::array<const char*, 16> captions = {
-        nullptr, nullptr, "Open", "-", "Save", "-", "About", "-", "Check for Updates",
-        "-",     "Exit",  "-",    "",  "",     "",  ""};
+        nullptr, nullptr, "&Open", "-", "&Save", "-", "&About", "-", "Check for &Updates",
+        "-",     "E&xit", "-",     "",  "",      "",  ""};
     for (int i = 2; i < 16; ++i) {
         QAction* act = nullptr;
         if (QLatin1String(captions[static_cast<std::size_t>(i)]) == QLatin1String("-"))
@@ -31,27 +34,48 @@ WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
         if (!act->isSeparator())
             connect(act, &QAction::triggered, this, [this, i] { emit fileClicked(i); });
     }
+    mf_[2]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mf_[10]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mfil_->setToolTipsVisible(true); // a shortened recent path shows the whole path as its tip
 
-    mpref_ = named(addMenu(QStringLiteral("Preferences")), QStringLiteral("mpref"),
+    mpref_ = named(addMenu(QStringLiteral("&Preferences")), QStringLiteral("mpref"),
                    QStringLiteral("Preferences"));
-    mpr_ = mpref_->addAction(QStringLiteral("Settings"));
+    mpr_ = mpref_->addAction(QStringLiteral("&Settings"));
     mpr_->setObjectName(QStringLiteral("mpr"));
-    mprDatum_ = mpref_->addAction(QStringLiteral("Fill Every Tile from Datum..."));
+    mprDatum_ = mpref_->addAction(QStringLiteral("Fill Every Tile from &Datum..."));
     mprDatum_->setObjectName(QStringLiteral("mprDatum"));
 
     mhelp_ =
-        named(addMenu(QStringLiteral("Help")), QStringLiteral("mhelp"), QStringLiteral("Help"));
-    mh_[0] = mhelp_->addAction(QStringLiteral("Manual"));
+        named(addMenu(QStringLiteral("&Help")), QStringLiteral("mhelp"), QStringLiteral("Help"));
+    mh_[0] = mhelp_->addAction(QStringLiteral("&Manual"));
+    mh_[0]->setShortcut(QKeySequence(Qt::Key_F1));
     mh_[1] = mhelp_->addSeparator();
-    mh_[2] = mhelp_->addAction(QStringLiteral("Online"));
+    mh_[2] = mhelp_->addAction(QStringLiteral("&Online"));
     for (int i = 0; i < 3; ++i)
         mh_[static_cast<std::size_t>(i)]->setObjectName(element("mh", i));
+    showRecent({}); // no recent files yet: no empty rows
 }
 
 void WindowMenus::showRecent(const std::array<std::string, 4>& recent) {
-    for (std::size_t i = 0; i < recent.size(); ++i)
-        mf_[12 + i]->setText(
-            QString::fromStdString(recent[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    const QFontMetrics metrics(mfil_->font());
+    const int widest = recentCaptionWidth(metrics);
+    bool any = false;
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        QAction* entry = mf_[12 + i];
+        const QString path = QString::fromStdString(recent[i]);
+        const QString shown = metrics.elidedText(path, Qt::ElideMiddle, widest);
+        entry->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry->setToolTip(shown == path ? QString() : path);
+        // An empty entry (or the blank kept for a missing file) is no row of the menu.
+        const bool blank = path.trimmed().isEmpty();
+        entry->setVisible(!blank);
+        any = any || !blank;
+    }
+    mf_[11]->setVisible(any); // the separator above the recent entries
+}
+
+int WindowMenus::recentCaptionWidth(const QFontMetrics& metrics) {
+    return 50 * metrics.averageCharWidth();
 }
 
 WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {

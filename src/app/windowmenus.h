@@ -11,6 +11,7 @@
 #include <string>
 
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 
@@ -21,8 +22,12 @@ class WindowMenus : public QMenuBar {
 public:
     explicit WindowMenus(QWidget* parent);
 
-    // The captions of mf[12..15] from the recent-file entries ("&" shown literally).
+    // The captions of mf[12..15] from the recent-file entries ("&" shown literally). A path
+    // wider than recentCaptionWidth is shortened in the middle and has the whole path as its
+    // tip; empty entries, and the separator above them when all are empty, are hidden.
     void showRecent(const std::array<std::string, 4>& recent);
+    // The widest a recent-file caption is shown, in pixels of the menu's font.
+    static int recentCaptionWidth(const QFontMetrics& metrics);
 
     QMenu* mfil() const { return mfil_; }
     QAction* mf(std::size_t i) const { return mf_[i]; }

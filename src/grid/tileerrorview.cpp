@@ -27,10 +27,10 @@ TileErrorView::TileErrorView(QMenu* preferences, TilePicker& picker, const AppSt
                              std::function<Datum*()> datum)
     : QObject(&picker), picker_(picker), state_(state), grid_(grid), host_(host),
       datum_(std::move(datum)) {
-    mprErrors = new QAction(QStringLiteral("Show Tile Errors"), preferences);
+    mprErrors = new QAction(QStringLiteral("Show Tile &Errors"), preferences);
     mprErrors->setObjectName(QStringLiteral("mprErrors"));
     mprErrors->setCheckable(true);
-    mprExact = new QAction(QStringLiteral("Exact Datum for National Grid Data"), preferences);
+    mprExact = new QAction(QStringLiteral("E&xact Datum for National Grid Data"), preferences);
     mprExact->setObjectName(QStringLiteral("mprExact"));
     mprExact->setCheckable(true);
     mprExact->setChecked(exactDatum);

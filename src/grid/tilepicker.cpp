@@ -6,6 +6,7 @@
 #include "grid/boxvalue.h"
 #include "grid/datumbutton.h"
 #include "grid/gridtables.h"
+#include "grid/tilecursor.h"
 #include "grid/tileerrorview.h"
 #include "widgets/tilelabel.h"
 #include "widgets/windowservices.h"
@@ -69,6 +70,19 @@ float takeBoxValue(QLineEdit* box) {
     return v.value;
 }
 
+// The region list: a search typed into it (the list moves its current item to the first code
+// that starts with the letters typed) is reported, so the editor can follow at once.
+class RegionList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void()> searched;
+    void keyboardSearch(const QString& search) override {
+        QTreeWidget::keyboardSearch(search);
+        if (searched)
+            searched();
+    }
+};
+
 constexpr Colour kBandLine = rgb(100, 100, 100);
 constexpr Colour kOddBand = rgb(255, 255, 255);
 constexpr Colour kEvenBand = rgb(233, 233, 233);
@@ -82,6 +96,8 @@ TilePicker::TilePicker(AppState& state, GridTables& grid, WindowServices& servic
     connect(lv2_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { regionClicked(item); });
     lv2_->installEventFilter(this);
+    static_cast<RegionList*>(lv2_)->searched = [this] { regionTyped(); };
+    connect(cursor_, &TileCursor::picked, this, [this](int i) { tilePressed(i); });
     connect(lab2_[0], &TileLabel::pressed, this,
             [this](int i, Qt::MouseButton) { tilePressed(i); });
     for (QLineEdit* box : Text11_) {
@@ -103,7 +119,7 @@ void TilePicker::build() {
     Label7_ = areaNumber(a, 1, QStringLiteral("2"), 240, 3396);
     Label5_ = caption(a, element("Label5", 0), QStringLiteral("Select Tile"), 2160, 3432);
 
-    lv2_ = named(new QTreeWidget(a), QStringLiteral("lv2"), QStringLiteral("Regions"));
+    lv2_ = named(new RegionList(a), QStringLiteral("lv2"), QStringLiteral("Regions"));
     lv2_->setGeometry(at(240, 3852, 984, 3252));
     lv2_->setColumnCount(1);
     lv2_->setRootIsDecorated(false);
@@ -118,6 +134,9 @@ void TilePicker::build() {
     lab2_[0]->setAlignment(Qt::AlignCenter);
     lab2_[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
     setColours(lab2_[0], QColor(), QColor(192, 255, 255));
+    // Next in the Tab chain after the region list; laid over the tiles once they are all made.
+    cursor_ = named(new TileCursor(a), QStringLiteral("tileCursor"), QStringLiteral("Tiles"));
+    cursor_->coverGrid(lab2_[0]->geometry());
 
     Label6_[1] =
         named(new QLabel(QStringLiteral("-"), a), element("Label6", 1), QStringLiteral("Region"));
@@ -230,6 +249,7 @@ void TilePicker::setdat() {
                     [this](int i, Qt::MouseButton) { tilePressed(i); });
             lab2_[static_cast<std::size_t>(j)] = label;
         }
+        cursor_->raise();
     });
     // Default tiles, default corrections and tile lists.
     step(host, [&] { setDefaultTables(grid_); });
@@ -377,6 +397,12 @@ void TilePicker::regionClicked(QTreeWidgetItem* item) {
     Text11_[1]->clear();
 }
 
+void TilePicker::regionTyped() {
+    QTreeWidgetItem* current = lv2_->currentItem();
+    if (current && lv2_->indexOfTopLevelItem(current) + 1 != state_.regsel)
+        regionClicked(current);
+}
+
 void TilePicker::tilePressed(int i) {
     AppState& s = state_;
     if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
@@ -399,6 +425,7 @@ void TilePicker::showTile(int i) {
     Label6_[2]->setText(QString::number(i));
     chkregions();
     paintTile(i, kPickedColour);
+    cursor_->setCurrent(i); // the keyboard goes on from the tile picked
     if (errorView)
         errorView->picked(s.regsel, i);
 }

@@ -27,6 +27,7 @@ struct GridTables;
 class DatumButton;
 class LineWidget;
 class TileErrorView;
+class TileCursor;
 class TileLabel;
 class WindowServices;
 
@@ -61,11 +62,13 @@ public:
     // Repaints every tile for regsel (nothing when regsel is outside 0..60).
     void chkregions();
     void regionClicked(QTreeWidgetItem* item); // lv2 ItemClick
-    void tilePressed(int i);                   // lab2(i) MouseDown, any button
-    void copy();                               // Command3
-    void paste();                              // Command7
-    void save();                               // Command4
-    void typed();                              // a key that produces a character in Text11
+    // The region list's current item after the user typed in it: taken as a click on it.
+    void regionTyped();
+    void tilePressed(int i); // lab2(i) MouseDown, any button
+    void copy();             // Command3
+    void paste();            // Command7
+    void save();             // Command4
+    void typed();            // a key that produces a character in Text11
     // The picked tile marked as edited and not saved: painted RGB(255,0,0), dirty set; nothing
     // when no tile is picked (Paste, typing, Datum).
     void markUnsaved();
@@ -91,6 +94,7 @@ public:
     // Controls, for tests.
     QTreeWidget* lv2() const { return lv2_; }
     TileLabel* lab2(std::size_t i) const { return lab2_[i]; }
+    TileCursor* tileCursor() const { return cursor_; }
     QLabel* Label6(std::size_t i) const { return Label6_[i]; }
     QLineEdit* Text11(std::size_t i) const { return Text11_[i]; }
     QPushButton* Command3() const { return Command3_; }
@@ -120,6 +124,7 @@ private:
     QLabel* Label5_ = nullptr;
     QTreeWidget* lv2_ = nullptr;
     std::array<TileLabel*, 100> lab2_{}; // only lab2[0] exists before start-up
+    TileCursor* cursor_ = nullptr;       // the tiles' stop in the Tab chain, over lab2
     std::array<QLabel*, 3> Label6_{};    // [1] region code, [2] tile number
     ShapeFrame* Shape2_ = nullptr;
     QLabel* Image1_ = nullptr;

@@ -141,8 +141,8 @@ private slots:
     }
 
     void menus() {
-        const QStringList top = {QStringLiteral("File"), QStringLiteral("Preferences"),
-                                 QStringLiteral("Help")};
+        const QStringList top = {QStringLiteral("&File"), QStringLiteral("&Preferences"),
+                                 QStringLiteral("&Help")};
         QStringList bar;
         for (QAction* a : w_->menuBar()->actions())
             bar << a->text();
@@ -150,8 +150,8 @@ private slots:
 
         const QList<QAction*> file = w_->menus().mfil()->actions();
         QCOMPARE(file.size(), 14); // mf(2) to mf(15)
-        const QStringList captions = {"Open", "",     "Save", "", "About", "", "Check for Updates",
-                                      "",     "Exit", ""};
+        const QStringList captions = {
+            "&Open", "", "&Save", "", "&About", "", "Check for &Updates", "", "E&xit", ""};
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(file[i], w_->menus().mf(static_cast<std::size_t>(i + 2)));
             QCOMPARE(file[i]->isSeparator(), i % 2 == 1);
@@ -163,10 +163,10 @@ private slots:
             QVERIFY(!w_->menus().mf(static_cast<std::size_t>(i))->isSeparator());
             QVERIFY(w_->menus().mf(static_cast<std::size_t>(i))->text().isEmpty());
         }
-        QCOMPARE(w_->menus().mpr()->text(), QStringLiteral("Settings"));
-        QCOMPARE(w_->menus().mh(0)->text(), QStringLiteral("Manual"));
+        QCOMPARE(w_->menus().mpr()->text(), QStringLiteral("&Settings"));
+        QCOMPARE(w_->menus().mh(0)->text(), QStringLiteral("&Manual"));
         QVERIFY(w_->menus().mh(1)->isSeparator());
-        QCOMPARE(w_->menus().mh(2)->text(), QStringLiteral("Online"));
+        QCOMPARE(w_->menus().mh(2)->text(), QStringLiteral("&Online"));
         QCOMPARE(w_->outputPanel().ml(0)->text(), QStringLiteral("Display (on GPSMapEdit)"));
         QVERIFY(w_->outputPanel().ml(1)->isSeparator());
         QCOMPARE(w_->outputPanel().ml(2)->text(), QStringLiteral("Delete"));

@@ -155,7 +155,7 @@ private slots:
 
         QAction* a = fillAll();
         QVERIFY(a);
-        QCOMPARE(a->text(), QStringLiteral("Fill Every Tile from Datum..."));
+        QCOMPARE(a->text(), QStringLiteral("Fill Every Tile from &Datum..."));
         const QList<QAction*> items = w_->menus().mpref()->actions();
         const qsizetype settings = items.indexOf(w_->menus().mpr());
         QVERIFY(settings >= 0);
@@ -297,8 +297,8 @@ private slots:
         QAction* errors = w_->findChild<QAction*>(QStringLiteral("mprErrors"));
         QAction* exact = w_->findChild<QAction*>(QStringLiteral("mprExact"));
         QVERIFY(errors && exact);
-        QCOMPARE(errors->text(), QStringLiteral("Show Tile Errors"));
-        QCOMPARE(exact->text(), QStringLiteral("Exact Datum for National Grid Data"));
+        QCOMPARE(errors->text(), QStringLiteral("Show Tile &Errors"));
+        QCOMPARE(exact->text(), QStringLiteral("E&xact Datum for National Grid Data"));
         QVERIFY(w_->menus().mpref()->actions().contains(errors));
         QVERIFY(w_->menus().mpref()->actions().contains(exact));
         QVERIFY(!errors->isChecked());

@@ -1,20 +1,25 @@
 // The tile picker alone, without the main window: built over the shared state, the grid tables
 // and a fake of the window's services; region and tile clicks, Save through the services, the
-// unsaved-values question, the values the correction pass takes and the command guard.
+// unsaved-values question, the values the correction pass takes and the command guard; the
+// keyboard: Tab to the tiles, arrow keys and Enter, typing a region code.
 
 #include "common/appstate.h"
 #include "common/fakehost.h"
 #include "grid/gridtables.h"
+#include "grid/tilecursor.h"
 #include "grid/tilepicker.h"
 #include "widgets/tilelabel.h"
 #include "widgets/windowservices.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -131,6 +136,96 @@ private slots:
         QCOMPARE(state_.tilesel, 10);
         QTest::mouseClick(picker_->Command4(), Qt::LeftButton);
         QCOMPARE(services_.saveds, 0);
+    }
+
+    void tilesFromTheKeyboard_data() {
+        QTest::addColumn<int>("start"); // the tile picked with the mouse first; -1: none
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("picked");
+        // Keys: l r u d for the arrows, e for Enter, s for Space.
+        QTest::newRow("Enter at the start") << -1 << "e" << 0;
+        QTest::newRow("east and north") << -1 << "rrruue" << 32;
+        QTest::newRow("the edges hold") << -1 << "ldllde" << 0;
+        QTest::newRow("north-east corner") << -1 << "rrrrrrrrrruuuuuuuuuuus" << 99;
+        QTest::newRow("on from the tile clicked") << 54 << "ulle" << 35;
+        QTest::newRow("south and west") << 99 << "dddlle" << 76;
+    }
+    void tilesFromTheKeyboard() {
+        QFETCH(int, start);
+        QFETCH(QString, keys);
+        QFETCH(int, picked);
+        clickRegion("SU");
+        if (start >= 0)
+            clickTile(static_cast<std::size_t>(start));
+        QApplication::setActiveWindow(client_.get());
+        QVERIFY(QTest::qWaitForWindowActive(client_.get()));
+        // Tab goes from the region list to the tiles.
+        picker_->lv2()->setFocus();
+        QTest::keyClick(picker_->lv2(), Qt::Key_Tab);
+        gw::TileCursor* cursor = picker_->tileCursor();
+        QCOMPARE(QApplication::focusWidget(), cursor);
+        const std::map<QChar, Qt::Key> key = {{'l', Qt::Key_Left},   {'r', Qt::Key_Right},
+                                              {'u', Qt::Key_Up},     {'d', Qt::Key_Down},
+                                              {'e', Qt::Key_Return}, {'s', Qt::Key_Space}};
+        for (QChar k : keys)
+            QTest::keyClick(cursor, key.at(k));
+        QCOMPARE(state_.tilesel, picked); // as a click on it: picked and shown
+        QCOMPARE(picker_->Label6(2)->text(), QString::number(picked));
+    }
+
+    void focusMarkOnTheCursorTile() {
+        clickRegion("SU");
+        clickTile(54);
+        gw::TileCursor* cursor = picker_->tileCursor();
+        QCOMPARE(cursor->current(), 54);
+        // The cursor lies over the tiles and lets the mouse through to them.
+        QCOMPARE(cursor->geometry().bottomLeft(), picker_->lab2(0)->geometry().bottomLeft());
+        QCOMPARE(cursor->geometry().topRight(), picker_->lab2(99)->geometry().topRight());
+        QVERIFY(cursor->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QRect tile = picker_->lab2(54)->geometry();
+        const QPoint edge = tile.topLeft() + QPoint(1, tile.height() / 2);
+        const auto colourAtEdge = [&] { return picker_->grab().toImage().pixelColor(edge); };
+        QVERIFY(colourAtEdge() != QColor(Qt::black)); // no mark without the focus
+        QApplication::setActiveWindow(client_.get());
+        QVERIFY(QTest::qWaitForWindowActive(client_.get()));
+        cursor->setFocus();
+        QTRY_COMPARE(colourAtEdge(), QColor(Qt::black));
+        QTest::keyClick(cursor, Qt::Key_Up); // the mark moves with the cursor
+        QVERIFY(colourAtEdge() != QColor(Qt::black));
+        const QRect next = picker_->lab2(55)->geometry();
+        QCOMPARE(
+            picker_->grab().toImage().pixelColor(next.topLeft() + QPoint(1, next.height() / 2)),
+            QColor(Qt::black));
+    }
+
+    void typingARegionCodeMovesTheEditor() {
+        clickRegion("SU");
+        clickTile(54);
+        QVERIFY(picker_->Text11(0)->text().size() > 0);
+        // A search typed into the list: the editor follows each step, without Enter.
+        picker_->lv2()->keyboardSearch(QStringLiteral("T"));
+        QCOMPARE(picker_->regionCaption(), picker_->lv2()->currentItem()->text(0));
+        QVERIFY(picker_->regionCaption().startsWith('T'));
+        QCOMPARE(state_.tilesel, -1);
+        QCOMPARE(picker_->Label6(2)->text(), QStringLiteral("-"));
+        QVERIFY(picker_->Text11(0)->text().isEmpty());
+
+        // Typed keys reach the same search: "SU" moves the editor to SU at once.
+        picker_->lv2()->setFocus();
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search
+        QTest::keyClicks(picker_->lv2(), QStringLiteral("SU"));
+        QCOMPARE(state_.regsel, gw::regionIndex("SU"));
+        QCOMPARE(picker_->regionCaption(), QStringLiteral("SU"));
+
+        // Unsaved values: the question comes first, and the list goes back when they are kept.
+        clickTile(10);
+        state_.dirty = true;
+        services_.abandon = true;
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClicks(picker_->lv2(), QStringLiteral("T"));
+        QCOMPARE(state_.regsel, gw::regionIndex("SU"));
+        QCOMPARE(picker_->lv2()->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(state_.tilesel, 10);
     }
 
     void checkCorrectionIsASignal() {

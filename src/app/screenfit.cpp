@@ -1,0 +1,96 @@
+#include "app/screenfit.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace gw {
+
+QSize fittedWindowSize(const QSize& natural, int scrollBar, const QMargins& frame,
+                       const QRect& available) {
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    int w = std::min(natural.width(), room.width());
+    int h = std::min(natural.height(), room.height());
+    if (h < natural.height()) // a vertical bar appears: it takes width
+        w = std::min(natural.width() + scrollBar, room.width());
+    if (w < natural.width()) // a horizontal bar appears: it takes height
+        h = std::min(natural.height() + scrollBar, room.height());
+    return QSize(w, h).expandedTo(kSmallestWindow);
+}
+
+namespace {
+
+class ClientScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        return widget() ? widget()->size() : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
+
+QScrollArea* scrollingClient(QWidget* client, QWidget* parent) {
+    auto* scroll = new ClientScroll(parent);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(client);
+    return scroll;
+}
+
+ScreenFit::ScreenFit(QMainWindow& window) : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("screenFit"));
+    window_.installEventFilter(this);
+    fit();
+}
+
+QSize ScreenFit::naturalSize() const {
+    window_.layout()->invalidate();
+    return window_.layout()->totalSizeHint();
+}
+
+void ScreenFit::fit() {
+    QRect area;
+    if (available) {
+        area = available();
+    } else if (const QScreen* screen = window_.screen()) {
+        area = screen->availableGeometry();
+    }
+    const QSize natural = naturalSize();
+    if (area.isEmpty()) {
+        window_.setFixedSize(natural);
+        return;
+    }
+    const QWindow* handle = window_.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const int bar = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
+    window_.setFixedSize(fittedWindowSize(natural, bar, frame, area));
+}
+
+bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ScreenChangeInternal:
+            fit();
+            break;
+        case QEvent::ActivationChange:
+            if (window_.isActiveWindow())
+                fit();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace gw

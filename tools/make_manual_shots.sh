@@ -1,7 +1,8 @@
 #!/bin/sh
 # Screenshots of the real main window for the manual (resources/manual), taken under Xvfb:
 # a sample map is opened through File > Open, zoomed in the preview, a region and a tile are
-# picked. Needs xvfb-run, xdotool and imagemagick's import (not needed to build or test).
+# picked, a correction is typed and checked as KML. Needs xvfb-run, xdotool and imagemagick's
+# import (not needed to build or test).
 #
 # Usage: tools/make_manual_shots.sh BUILD_DIR [OUT_DIR]   (OUT_DIR: resources/manual)
 set -eu
@@ -17,6 +18,10 @@ cp "$build/gridwell" "$work/app/"
 cp -r "$build/presets" "$work/app/" 2>/dev/null || true
 cp -r "$build/system/proj" "$work/app/system/" 2>/dev/null || true
 python3 "$here/tools/make_sample_map.py" "$work/sample.mp" 3000
+# Check Correction hands the KML to the desktop: here a stand-in that only records it.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 
 cat >"$work/session.sh" <<'INNER'
 #!/bin/sh
@@ -46,11 +51,24 @@ xdotool mousemove 450 120
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.5; done
 xdotool mousedown 1 mousemove 470 140 mousemove 490 150 mouseup 1
 shot step1-zoom.png
-# Region SU of the list and its tile 55.
+# Region SU of the list (clicked, then typed) and its tile 55.
 xdotool mousemove 28 303 click 1
 sleep 1
-xdotool mousemove 130 358 click 1
+xdotool type --delay 50 "SU"
+sleep 1
+xdotool mousemove 209 358 click 1
 shot step2-tile.png
+# A correction in the Lat and Lon boxes, saved, then checked: the KML goes to the viewer.
+xdotool mousemove 428 418 click --repeat 3 1
+xdotool type --delay 5 "0.00052"
+xdotool mousemove 385 351 click --repeat 3 1
+xdotool key minus type --delay 5 "0.00146"
+xdotool mousemove 419 485 click 1
+sleep 1
+xdotool mousemove 517 483 click 1
+sleep 5
+test -s "$work/opened.txt" || echo "Check Correction did not hand over a KML" >&2
+shot step3-check.png
 # The IMG panel: the map number box.
 xdotool mousemove 838 307 click 1
 shot step4-img.png
@@ -58,5 +76,5 @@ kill "$pid"
 wait "$pid" || true
 INNER
 chmod +x "$work/session.sh"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh" "$work" "$out"
+PATH="$work/bin:$PATH" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh" "$work" "$out"
 echo "screenshots in $out"

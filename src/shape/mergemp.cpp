@@ -171,11 +171,71 @@ std::string mergedMap(MapSections& sections) {
     return out;
 }
 
+void MergedPreview::add(const ShapePreview& view) {
+    const BBox& b = view.box;
+    if (!any_) {
+        box_ = b;
+    } else {
+        box_.xmin = std::min(box_.xmin, b.xmin);
+        box_.ymin = std::min(box_.ymin, b.ymin);
+        box_.xmax = std::max(box_.xmax, b.xmax);
+        box_.ymax = std::max(box_.ymax, b.ymax);
+    }
+    any_ = true;
+    complete_ = complete_ && view.sketch.complete;
+    for (const auto& item : view.sketch.items)
+        sketch_.add(item.kind, item.colour, view.sketch.points.data() + item.first, item.count);
+}
+
+namespace {
+
+double sketchRingArea(const XY* p, std::size_t n) {
+    double twice = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const XY& a = p[i];
+        const XY& b = p[(i + 1) % n];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+} // namespace
+
+bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
+    if (!any_)
+        return false;
+    using Kind = ShapeSketch::Kind;
+    std::vector<std::pair<double, std::size_t>> rings;
+    for (std::size_t i = 0; i < sketch_.items.size(); ++i) {
+        const auto& item = sketch_.items[i];
+        if (item.kind == Kind::Ring)
+            rings.emplace_back(sketchRingArea(sketch_.points.data() + item.first, item.count), i);
+    }
+    std::stable_sort(rings.begin(), rings.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    view.fitview(box_, canvas);
+    ShapeSketch& out = view.sketch;
+    const auto put = [&](const ShapeSketch::Item& item) {
+        out.add(item.kind, item.colour, sketch_.points.data() + item.first, item.count);
+    };
+    for (const auto& r : rings)
+        put(sketch_.items[r.second]);
+    for (const Kind kind : {Kind::Line, Kind::Point})
+        for (const auto& item : sketch_.items)
+            if (item.kind == kind)
+                put(item);
+    out.complete = out.complete && complete_ && sketch_.complete;
+    view.redrawFitted(canvas);
+    view.viewset = 1;
+    return true;
+}
+
 bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
                    ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
                    const std::vector<fs::path>& projPaths) {
     bool all = true;
     MapSections sections;
+    MergedPreview preview;
     std::vector<std::string> used;
     try {
         RemoveFolder scratch{scratchFolder(out)};
@@ -191,6 +251,7 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
             if (state.curfile == files[i])
                 continue; // shape type 0: a header only, nothing to merge
             collectSections(readWhole(state.curfile), sections);
+            preview.add(shape.view);
             used.push_back(fs::path(files[i]).filename().string() +
                            (shape.preset ? " (" + shape.preset->name() + ")" : ""));
         }
@@ -200,6 +261,7 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         state.curfile = out.string();
         return false;
     }
+    preview.show(shape.view, canvas);
     std::string text = "Merged " + std::to_string(used.size()) + " of " +
                        std::to_string(files.size()) + " files: ";
     for (std::size_t i = 0; i < used.size(); ++i)

@@ -2,7 +2,9 @@
 
 #include "common/filename.h"
 #include "common/numtext.h"
+#include "common/textfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -46,6 +48,42 @@ bool acceptableSourceName(const std::string& name) {
 
 bool isShapefileName(std::string_view name) {
     return contains(toLower(name), ".shp");
+}
+
+std::vector<std::string> shapefilesInFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (toLower(it->path().extension().string()) != ".shp")
+            continue;
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc))
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::filesystem::path mergedMapPath(const std::filesystem::path& outDir,
+                                    const std::filesystem::path& folder) {
+    std::filesystem::path name = folder.filename();
+    if (name.empty() || name == "." || name == "..")
+        name = folder.parent_path().filename(); // "maps/SU/" names SU too
+    if (name.empty() || name == "." || name == "..")
+        name = "merged";
+    return outDir / (name.string() + ".mp");
+}
+
+std::string shapefileSetProblem(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        if (!acceptableSourceName(f))
+            return fileMessage(f, "no such file");
+        if (!isShapefileName(std::filesystem::path(f).filename().string()))
+            return fileMessage(f, "not a shapefile (.shp): only shapefiles can be opened "
+                                  "together. Nothing was converted.");
+    }
+    return {};
 }
 
 } // namespace gw

@@ -5,8 +5,10 @@
 #include "common/filename.h" // ftrim
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw {
 
@@ -24,5 +26,20 @@ bool acceptableSourceName(const std::string& name);
 
 // Open converts a name containing ".shp" (any letter case) and previews every other name.
 bool isShapefileName(std::string_view name);
+
+// ---- Several shapefiles at once (the themes of one tile) ----
+
+// The shapefiles of a folder: its files whose names end in ".shp" (any letter case), not those
+// of its subfolders, in name order. None for a folder that cannot be read.
+std::vector<std::string> shapefilesInFolder(const std::filesystem::path& folder);
+
+// The map several shapefiles of a folder are merged into: outDir/<folder name>.mp, where a
+// single file's conversion writes its map ("merged.mp" for a folder without a name).
+std::filesystem::path mergedMapPath(const std::filesystem::path& outDir,
+                                    const std::filesystem::path& folder);
+
+// Why a set of names cannot be merged ("FILE: what"), empty when every name is an existing
+// shapefile.
+std::string shapefileSetProblem(const std::vector<std::string>& files);
 
 } // namespace gw

@@ -5,6 +5,7 @@
 
 #include "about/helpmenu.h"
 #include "app/filemenu.h"
+#include "app/presetswitch.h"
 #include "app/previewbox.h"
 #include "app/screenfit.h"
 #include "app/settingsdialog.h"
@@ -19,6 +20,7 @@
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
+#include "shape/mergemp.h"
 #include "widgets/twips.h"
 
 #include <QAction>
@@ -103,6 +105,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     // The error view and the exact datum switch follow it in the Preferences menu.
     new TileErrorView(menus_->mpref(), *tilePicker_, state, grid, shape.exactDatum, host(),
                       [this] { return tilePicker_->datum().datum(); });
+    presets_ = new PresetSwitch(menus_->mpref(), shape, host(), menus_);
+    // File > Open Folder..., after Open.
+    auto* openFolderAct = new QAction(QStringLiteral("Open &Folder..."), menus_->mfil());
+    openFolderAct->setObjectName(QStringLiteral("mfOpenFolder"));
+    menus_->mfil()->insertAction(menus_->mf(3), openFolderAct);
+    connect(openFolderAct, &QAction::triggered, this, [this] { openShapefileFolder(); });
     connect(tilePicker_, &TilePicker::checkClicked, this, [this] {
         auto guard = beginCommand();
         if (guard)
@@ -163,6 +171,12 @@ void MainWindow::start(const QString& appFolder) {
     shape.view.xscale = 1.0;
     shape.view.yscale = 1.0;
     shape.view.viewset = 0;
+
+    // The product presets, beside the program.
+    runStartupStep("presets", [&] {
+        const QString exe = appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : app;
+        presets_->load(presetFolder(state.apppath, std::filesystem::path(exe.toStdString())));
+    });
 
     // 5. The target file box.
     output_->setTarget(app + QStringLiteral("/untitled.mp"));
@@ -333,18 +347,82 @@ void MainWindow::open() {
     auto guard = beginCommand();
     if (!guard)
         return;
-    QString name;
+    QStringList names;
     if (openDialogHook) {
-        name = openDialogHook();
+        names << openDialogHook();
+    } else if (openFilesDialogHook) {
+        names = openFilesDialogHook();
     } else {
-        // The first filter shows every name ending in "mp", as the classic dialog did.
-        name = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), fromUtf8(openFolder(state.recent, state.maindir)),
+        // The first filter shows every name ending in "mp", as the classic dialog did. Several
+        // shapefiles chosen together are merged.
+        names = QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Open"), fromUtf8(gw::openFolder(state.recent, state.maindir)),
             QStringLiteral(
                 "Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp);; All files (*)"),
             nullptr, QFileDialog::HideNameFilterDetails);
     }
-    openChecked(name); // a cancelled dialog gives an empty name: nothing happens
+    if (names.size() > 1) {
+        std::vector<std::string> files;
+        for (const QString& n : names)
+            files.push_back(n.toStdString());
+        openSet(files, std::filesystem::path(files.front()).parent_path());
+        return;
+    }
+    openChecked(names.value(0)); // a cancelled dialog gives an empty name: nothing happens
+}
+
+void MainWindow::openFiles(const QStringList& paths) {
+    auto guard = beginCommand();
+    if (!guard || paths.isEmpty())
+        return;
+    std::vector<std::string> files;
+    for (const QString& n : paths)
+        files.push_back(n.toStdString());
+    openSet(files, std::filesystem::path(files.front()).parent_path());
+}
+
+void MainWindow::openShapefileFolder() {
+    auto guard = beginCommand();
+    if (!guard)
+        return;
+    const QString folder = openFolderDialogHook
+                               ? openFolderDialogHook()
+                               : QFileDialog::getExistingDirectory(
+                                     this, QStringLiteral("Open Folder"),
+                                     fromUtf8(gw::openFolder(state.recent, state.maindir)));
+    if (folder.isEmpty())
+        return;
+    const std::filesystem::path dir(folder.toStdString());
+    const auto files = shapefilesInFolder(dir);
+    if (files.empty()) {
+        qthost_.message(fileMessage(dir, "no shapefiles (.shp) in this folder"));
+        return;
+    }
+    openSet(files, dir);
+}
+
+void MainWindow::openSet(const std::vector<std::string>& files,
+                         const std::filesystem::path& folder) {
+    const std::string problem = shapefileSetProblem(files);
+    if (!problem.empty()) {
+        qthost_.message(problem);
+        return;
+    }
+    const std::filesystem::path out = mergedMapPath(state.apppath, folder);
+    source_->clearTable();
+    source_->preview().clear();
+    state.corrdone = false;
+    source_->setSourceName(fromUtf8(ftrim(out.string())));
+    const bool ok = convertMerged(files, out, state, shape, qthost_, source_->preview(),
+                                  tilePicker_->correction(), datumSearchPaths(state.apppath));
+    // The preview shows every file; the table and classes belong to single files.
+    source_->preview().showShape(shape.view);
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec))
+        setWindowTitle(fromUtf8(out.string()));
+    // Only a map that every file went into joins the recent entries.
+    if (ok)
+        updatmf(out.string());
 }
 
 void MainWindow::openFile(const QString& path) {

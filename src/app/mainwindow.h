@@ -14,13 +14,17 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace gw {
 
 class OutputPanel;
+class PresetSwitch;
 class SourceArea;
 class TilePicker;
 class WindowMenus;
@@ -49,6 +53,7 @@ public:
     OutputPanel& outputPanel() const { return *output_; }
     WindowMenus& menus() const { return *menus_; }
     WindowStatus& status() const { return *status_; }
+    PresetSwitch& presetSwitch() const { return *presets_; }
 
     // ---- Services ----
     Host& host() override;
@@ -71,11 +76,17 @@ public:
 
     // ---- Commands of the File menu ----
     void fileMenu(int index); // mf(index) clicked
-    void open();              // the Open dialog, then openFile
+    void open();              // the Open dialog, then openFile (one name) or openFiles
     void openFile(const QString& path);
+    // Several shapefiles (the themes of a tile) converted and merged into one map named after
+    // their folder (mergedMapPath), which then is the current file.
+    void openFiles(const QStringList& paths);
+    void openShapefileFolder(); // File > Open Folder...: every shapefile of a folder, as openFiles
     void openRecent(int index); // 12..15
-    // Test seam: when set, Open asks this instead of showing the file dialog (empty = cancel).
+    // Test seams: when set, Open asks this instead of showing the file dialog (empty = cancel).
     std::function<QString()> openDialogHook;
+    std::function<QStringList()> openFilesDialogHook; // several names
+    std::function<QString()> openFolderDialogHook;    // Open Folder... (empty = cancel)
 
     // IMG folder: points Drive1, Dir1 and File1 at a folder (imgdir follows Dir1).
     void showImgDir(const QString& folder);
@@ -96,7 +107,8 @@ protected:
 private:
     void runStartupStep(const char* what, const std::function<void()>& step);
     void openChecked(const QString& path);
-    bool convertShapefile();                 // false when the conversion failed
+    bool convertShapefile(); // false when the conversion failed
+    void openSet(const std::vector<std::string>& files, const std::filesystem::path& folder);
     bool previewPolish(const QString& path); // false when the file could not be read
     void onPreviewMouse(double x, double y);
 
@@ -106,6 +118,7 @@ private:
     OutputPanel* output_ = nullptr;
     WindowMenus* menus_ = nullptr;
     WindowStatus* status_ = nullptr;
+    PresetSwitch* presets_ = nullptr;
     QtHost qthost_;
     bool commandRunning_ = false;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -41,15 +42,6 @@ double ringArea(std::string_view data) {
     return std::fabs(twice) / 2;
 }
 
-std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        throw Error(fileMessage(path, "the map file cannot be read"));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A fresh scratch folder beside out.
 fs::path scratchFolder(const fs::path& out) {
     std::random_device rd;
@@ -74,81 +66,118 @@ struct RemoveFolder {
 
 } // namespace
 
-void collectSections(std::string_view text, MapSections& out) {
-    std::size_t pos = 0;
-    out.wgs84 = out.wgs84 || mapAlreadyInWgs84(text);
-    const auto header = text.find("[END-IMG ID]");
-    if (header != std::string_view::npos)
-        pos = header + 12;
-    std::string section;
-    std::string_view tag;
-    double area = 0;
-    while (pos < text.size()) {
-        auto nl = text.find('\n', pos);
-        if (nl == std::string_view::npos)
-            nl = text.size();
-        std::string_view line = text.substr(pos, nl - pos);
-        pos = nl + 1;
+void indexSections(const fs::path& map, SectionIndex& index) {
+    std::ifstream in(map, std::ios::binary);
+    if (!in.is_open())
+        throw Error(fileMessage(map, "the map file cannot be read"));
+    const std::size_t file = index.files.size();
+    index.files.push_back(map);
+    std::string raw;
+    std::uint64_t pos = 0;
+    std::string tag; // of the section being read; empty between sections
+    SectionSpan span;
+    span.file = file;
+    bool first = true;
+    while (std::getline(in, raw)) {
+        const std::uint64_t lineStart = pos;
+        pos += raw.size() + (in.eof() ? 0 : 1);
+        std::string_view line = raw;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (first && line == kWgs84MapComment)
+            index.wgs84 = true;
+        first = false;
         if (tag.empty()) {
             if (line.size() > 2 && line.front() == '[') {
-                tag = line;
-                section.assign(line);
-                area = 0;
+                tag.assign(line);
+                span.offset = lineStart;
+                span.area = 0;
             }
             continue;
         }
-        section += "\r\n";
-        section += line;
+        if (tag == "[IMG ID]") { // the header
+            if (line == "[END-IMG ID]")
+                tag.clear();
+            continue;
+        }
         if (line.rfind("Data", 0) == 0) {
             const auto eq = line.find('=');
             if (eq != std::string_view::npos)
-                area += ringArea(line.substr(eq + 1));
+                span.area += ringArea(line.substr(eq + 1));
         }
         if (line == "[END]") {
+            span.length = lineStart + line.size() - span.offset;
             if (tag == "[POLYGON]" || tag == "[RGN80]")
-                out.areas.push_back({std::move(section), area});
+                index.areas.push_back(span);
             else if (tag == "[POLYLINE]" || tag == "[RGN40]")
-                out.lines.push_back({std::move(section), 0});
+                index.lines.push_back(span);
             else
-                out.points.push_back({std::move(section), 0});
-            section.clear();
-            tag = {};
+                index.points.push_back(span);
+            tag.clear();
         }
     }
+    if (in.bad())
+        throw Error(fileMessage(map, "the map file cannot be read in full"));
+}
+
+void writeMerged(SectionIndex& index, std::ostream& out) {
+    std::stable_sort(index.areas.begin(), index.areas.end(),
+                     [](const SectionSpan& a, const SectionSpan& b) { return a.area > b.area; });
+    if (index.wgs84) {
+        out << kWgs84MapComment << "\r\n";
+    }
+    out << getstart_mp();
+    std::vector<std::unique_ptr<std::ifstream>> files(index.files.size());
+    std::string text;
+    for (const auto* group : {&index.areas, &index.lines, &index.points})
+        for (const SectionSpan& s : *group) {
+            auto& f = files[s.file];
+            if (!f) {
+                f = std::make_unique<std::ifstream>(index.files[s.file], std::ios::binary);
+                if (!f->is_open())
+                    throw Error(fileMessage(index.files[s.file], "the map file cannot be read"));
+            }
+            text.resize(s.length);
+            f->seekg(static_cast<std::streamoff>(s.offset));
+            f->read(text.data(), static_cast<std::streamsize>(s.length));
+            if (!*f)
+                throw Error(
+                    fileMessage(index.files[s.file], "the map file cannot be read in full"));
+            // Every line followed by CR LF, whatever ended it in the file.
+            std::size_t p = 0;
+            while (p <= text.size()) {
+                auto nl = text.find('\n', p);
+                if (nl == std::string::npos)
+                    nl = text.size();
+                std::string_view line(text.data() + p, nl - p);
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                out << line << "\r\n";
+                p = nl + 1;
+            }
+        }
 }
 
 namespace {
 
-template <class Put> void writeMerged(MapSections& sections, Put put) {
-    std::stable_sort(sections.areas.begin(), sections.areas.end(),
-                     [](const MapSection& a, const MapSection& b) { return a.area > b.area; });
-    if (sections.wgs84) {
-        put(kWgs84MapComment);
-        put("\r\n");
-    }
-    put(getstart_mp());
-    for (const auto* group : {&sections.areas, &sections.lines, &sections.points})
-        for (const auto& s : *group) {
-            put(s.text);
-            put("\r\n");
-        }
-}
-
 // The merged map written to path + ".part", then renamed over path; nothing is left behind
 // on a failure.
-void writeMergedFile(MapSections& sections, const fs::path& path) {
+void writeMergedFile(SectionIndex& index, const fs::path& path) {
     fs::path part = path;
     part += ".part";
     {
         std::ofstream f(part, std::ios::binary | std::ios::trunc);
         if (!f.is_open())
             throw Error(fileMessage(part, "the map file cannot be written: " + systemError()));
-        writeMerged(sections, [&f](std::string_view t) {
-            f.write(t.data(), static_cast<std::streamsize>(t.size()));
-        });
-        f.close();
+        try {
+            writeMerged(index, f);
+            f.close();
+        } catch (...) {
+            f.close();
+            std::error_code ec;
+            fs::remove(part, ec);
+            throw;
+        }
         if (!f) {
             std::error_code ec;
             fs::remove(part, ec);
@@ -165,17 +194,71 @@ void writeMergedFile(MapSections& sections, const fs::path& path) {
 
 } // namespace
 
-std::string mergedMap(MapSections& sections) {
-    std::string out;
-    writeMerged(sections, [&out](std::string_view t) { out += t; });
-    return out;
+void MergedPreview::add(const ShapePreview& view) {
+    const BBox& b = view.box;
+    if (!any_) {
+        box_ = b;
+    } else {
+        box_.xmin = std::min(box_.xmin, b.xmin);
+        box_.ymin = std::min(box_.ymin, b.ymin);
+        box_.xmax = std::max(box_.xmax, b.xmax);
+        box_.ymax = std::max(box_.ymax, b.ymax);
+    }
+    any_ = true;
+    complete_ = complete_ && view.sketch.complete;
+    for (const auto& item : view.sketch.items)
+        sketch_.add(item.kind, item.colour, view.sketch.points.data() + item.first, item.count);
+}
+
+namespace {
+
+double sketchRingArea(const XY* p, std::size_t n) {
+    double twice = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const XY& a = p[i];
+        const XY& b = p[(i + 1) % n];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+} // namespace
+
+bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
+    if (!any_)
+        return false;
+    using Kind = ShapeSketch::Kind;
+    std::vector<std::pair<double, std::size_t>> rings;
+    for (std::size_t i = 0; i < sketch_.items.size(); ++i) {
+        const auto& item = sketch_.items[i];
+        if (item.kind == Kind::Ring)
+            rings.emplace_back(sketchRingArea(sketch_.points.data() + item.first, item.count), i);
+    }
+    std::stable_sort(rings.begin(), rings.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    view.fitview(box_, canvas);
+    ShapeSketch& out = view.sketch;
+    const auto put = [&](const ShapeSketch::Item& item) {
+        out.add(item.kind, item.colour, sketch_.points.data() + item.first, item.count);
+    };
+    for (const auto& r : rings)
+        put(sketch_.items[r.second]);
+    for (const Kind kind : {Kind::Line, Kind::Point})
+        for (const auto& item : sketch_.items)
+            if (item.kind == kind)
+                put(item);
+    out.complete = out.complete && complete_ && sketch_.complete;
+    view.redrawFitted(canvas);
+    view.viewset = 1;
+    return true;
 }
 
 bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
                    ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
                    const std::vector<fs::path>& projPaths) {
     bool all = true;
-    MapSections sections;
+    SectionIndex sections;
+    MergedPreview preview;
     std::vector<std::string> used;
     try {
         RemoveFolder scratch{scratchFolder(out)};
@@ -190,7 +273,8 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
             }
             if (state.curfile == files[i])
                 continue; // shape type 0: a header only, nothing to merge
-            collectSections(readWhole(state.curfile), sections);
+            indexSections(state.curfile, sections);
+            preview.add(shape.view);
             used.push_back(fs::path(files[i]).filename().string() +
                            (shape.preset ? " (" + shape.preset->name() + ")" : ""));
         }
@@ -200,6 +284,7 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         state.curfile = out.string();
         return false;
     }
+    preview.show(shape.view, canvas);
     std::string text = "Merged " + std::to_string(used.size()) + " of " +
                        std::to_string(files.size()) + " files: ";
     for (std::size_t i = 0; i < used.size(); ++i)

@@ -70,5 +70,43 @@ TEST(OpenRouting, OpenStartsInTheLastFolderUsed) {
         EXPECT_EQ(openFolder(c.recent, maindir), c.want) << c.recent[0];
 }
 
+TEST(ShapefileSets, TheShapefilesOfAFolderInNameOrder) {
+    test::TempDir dir("gw-tileset");
+    for (const char* name : {"SU_Road.shp", "SU_Road.shx", "SU_Road.dbf", "SU_Building.SHP",
+                             "a.shp.txt", "notes.txt", "SU_Woodland.shp"})
+        test::writeBytes(dir / name, "x");
+    std::filesystem::create_directories(dir / "sub.shp"); // a folder is no shapefile
+    test::writeBytes(dir / "sub.shp" / "inner.shp", "x"); // nor is one of a subfolder
+    const std::vector<std::string> want = {(dir / "SU_Building.SHP").string(),
+                                           (dir / "SU_Road.shp").string(),
+                                           (dir / "SU_Woodland.shp").string()};
+    EXPECT_EQ(shapefilesInFolder(dir.path()), want);
+    EXPECT_TRUE(shapefilesInFolder(dir / "missing").empty());
+
+    EXPECT_EQ(shapefileSetProblem({want[0], want[2]}), "");
+    EXPECT_NE(shapefileSetProblem({want[0], (dir / "notes.txt").string()})
+                  .find("notes.txt: not a shapefile"),
+              std::string::npos);
+    EXPECT_NE(shapefileSetProblem({(dir / "gone.shp").string()}).find("gone.shp: no such file"),
+              std::string::npos);
+    // The name decides, not a ".shp" somewhere in the folder's path.
+    EXPECT_NE(shapefileSetProblem({(dir / "sub.shp" / "x.mp").string()}), "");
+}
+
+TEST(ShapefileSets, TheMergedMapIsNamedAfterTheFolder) {
+    const struct {
+        const char* folder;
+        const char* want;
+    } cases[] = {
+        {"/data/os/SU", "/app/SU.mp"},
+        {"/data/os/SU/", "/app/SU.mp"},
+        {"/data/os/SU.2024", "/app/SU.2024.mp"},
+        {"/", "/app/merged.mp"},
+        {"", "/app/merged.mp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mergedMapPath("/app", c.folder).string(), c.want) << c.folder;
+}
+
 } // namespace
 } // namespace gw

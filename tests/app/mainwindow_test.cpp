@@ -148,8 +148,11 @@ private slots:
             bar << a->text();
         QCOMPARE(bar, top);
 
-        const QList<QAction*> file = w_->menus().mfil()->actions();
-        QCOMPARE(file.size(), 14); // mf(2) to mf(15)
+        QList<QAction*> file = w_->menus().mfil()->actions();
+        QCOMPARE(file.size(), 15); // mf(2) to mf(15) and Open Folder... after Open
+        QCOMPARE(file[1]->objectName(), QStringLiteral("mfOpenFolder"));
+        QCOMPARE(file[1]->text(), QStringLiteral("Open &Folder..."));
+        file.removeAt(1);
         const QStringList captions = {
             "&Open", "", "&Save", "", "&About", "", "Check for &Updates", "", "E&xit", ""};
         for (int i = 0; i < captions.size(); ++i) {

@@ -283,30 +283,6 @@ bool MainWindow::loaddata(const std::filesystem::path& path) {
     return true;
 }
 
-// ---- The correction pass ----
-
-void MainWindow::gotile(bool apply) {
-    GotileInput in;
-    in.apply = apply;
-    in.region = tilePicker_->region();
-    in.tile = tilePicker_->tile();
-    in.curfile = state.curfile;
-    in.target = output_->target().toStdString();
-    in.boxes = tilePicker_->correction();
-    in.combo2 = output_->woodland().toStdString();
-    in.apppath = state.apppath;
-    const PassEnd end = gw::gotile(in, qthost_, output_->shell(),
-                                   [this](const std::string& path) { updatmf(path); });
-    // An applied pass allows the IMG build, also when STOP ended it; a check never does, nor
-    // a pass that failed. A refused one (Cancel, no tile) changes nothing.
-    if (!apply)
-        state.corrdone = false;
-    else if (end != PassEnd::Refused)
-        state.corrdone = end == PassEnd::Done || end == PassEnd::Stopped;
-    if (end != PassEnd::Refused)
-        state.corrstopped = apply && end == PassEnd::Stopped;
-}
-
 // ---- File menu ----
 
 void MainWindow::fileMenu(int index) {
@@ -387,27 +363,6 @@ void MainWindow::openRecent(int index) {
     }
 }
 
-bool MainWindow::convertShapefile() {
-    // The table is rebuilt by the conversion: the view lets go of it first.
-    source_->clearTable();
-    const Correction correction = tilePicker_->correction();
-    const std::string source = state.curfile;
-    const bool ok = convshp(state, shape, qthost_, source_->preview(), correction, state.apppath,
-                            datumSearchPaths(state.apppath));
-    source_->preview().showShape(shape.view);
-    source_->showTable(&shape.table, shape.classes);
-    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
-    // The caption shows the map once the conversion has made it the current file (also after
-    // an error, with the records written before it); a header-only or refused file leaves it.
-    if (state.curfile != source)
-        setWindowTitle(fromUtf8(state.curfile));
-    return ok;
-}
-
-bool MainWindow::previewPolish(const QString& path) {
-    return source_->preview().showPolish(qthost_, std::filesystem::path(path.toStdString()));
-}
-
 // ---- Mouse readout, drive and folder lists ----
 
 void MainWindow::onPreviewMouse(double x, double y) {
@@ -425,8 +380,17 @@ void MainWindow::showImgDir(const QString& folder) {
 // ---- Window events ----
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A command that is running still uses the window: it must end (or be stopped) first.
-    if (commandRunning_) {
+    // Work running off the window's thread is stopped and waited for (a while). Any other
+    // command that is running still uses the window: it must end (or be stopped) first.
+    bool workStopped = false;
+    if (workRunning_) {
+        if (!stopWorkBeforeClosing()) {
+            event->ignore();
+            return;
+        }
+        workStopped = true; // its command only takes the results in after this
+    }
+    if (commandRunning_ && !workStopped) {
         QApplication::beep();
         event->ignore();
         return;

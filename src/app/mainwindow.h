@@ -15,12 +15,15 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 namespace gw {
 
+class Canvas;
 class OutputPanel;
+class Shell;
 class SourceArea;
 class TilePicker;
 class WindowMenus;
@@ -41,7 +44,9 @@ public:
     AppState state;
     GridTables grid;
     ShapeState shape;
-    bool stopflag = false; // set by STOP, read by long loops after yielding
+    // Set by STOP (on the window's thread), read by long loops after yielding, also by work
+    // running off the window's thread.
+    std::atomic<bool> stopflag{false};
 
     // ---- The work areas ----
     SourceArea& source() const { return *source_; }
@@ -57,6 +62,10 @@ public:
     bool savedata() override;
     QtHost& qtHost() { return qthost_; }
     bool commandRunning() const { return commandRunning_; }
+    // Work of a command runs off the window's thread right now.
+    bool workRunning() const { return workRunning_; }
+    // Test seam: runs in the worker on every yield and bar move of off-thread work.
+    std::function<void()> workerPace;
 
     void busyon() { qthost_.busyon(); }
     void busyoff() { qthost_.busyoff(); }
@@ -87,6 +96,8 @@ public:
 signals:
     // The window has closed (the closing sequence ran to its end): the program ends.
     void closed();
+    // Work that ran off the window's thread has ended (everything it posted has been shown).
+    void workEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +110,15 @@ private:
     bool convertShapefile();                 // false when the conversion failed
     bool previewPolish(const QString& path); // false when the file could not be read
     void onPreviewMouse(double x, double y);
+    // Run the long part of a command off the window's thread; returns when it has ended.
+    // `lastStatus`, when given, gets the last status text the work set.
+    void runWork(const std::function<void(Host&, Canvas&, Shell&)>& work,
+                 std::string* lastStatus = nullptr);
+    // Stop off-thread work and wait for it before the window closes; false when it did not
+    // end in time.
+    bool stopWorkBeforeClosing();
+    // The caption names the map on screen, or the program when none is.
+    void showCaption(const std::string& file);
 
     QWidget* area_ = nullptr; // central widget: the client area
     SourceArea* source_ = nullptr;
@@ -108,6 +128,8 @@ private:
     WindowStatus* status_ = nullptr;
     QtHost qthost_;
     bool commandRunning_ = false;
+    bool workRunning_ = false;
+    std::atomic<bool> closing_{false}; // the window closes while work runs: it must end now
 };
 
 } // namespace gw

@@ -11,6 +11,7 @@
 #include "app/settingsdialog.h"
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
+#include "app/statusline.h"
 #include "app/windowmenus.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
@@ -298,30 +299,6 @@ bool MainWindow::loaddata(const std::filesystem::path& path) {
     return true;
 }
 
-// ---- The correction pass ----
-
-void MainWindow::gotile(bool apply) {
-    GotileInput in;
-    in.apply = apply;
-    in.region = tilePicker_->region();
-    in.tile = tilePicker_->tile();
-    in.curfile = state.curfile;
-    in.target = output_->target().toStdString();
-    in.boxes = tilePicker_->correction();
-    in.combo2 = output_->woodland().toStdString();
-    in.apppath = state.apppath;
-    const PassEnd end = gw::gotile(in, qthost_, output_->shell(),
-                                   [this](const std::string& path) { updatmf(path); });
-    // An applied pass allows the IMG build, also when STOP ended it; a check never does, nor
-    // a pass that failed. A refused one (Cancel, no tile) changes nothing.
-    if (!apply)
-        state.corrdone = false;
-    else if (end != PassEnd::Refused)
-        state.corrdone = end == PassEnd::Done || end == PassEnd::Stopped;
-    if (end != PassEnd::Refused)
-        state.corrstopped = apply && end == PassEnd::Stopped;
-}
-
 // ---- File menu ----
 
 void MainWindow::fileMenu(int index) {
@@ -413,13 +390,30 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     source_->preview().clear();
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(out.string())));
-    const bool ok = convertMerged(files, out, state, shape, qthost_, source_->preview(),
-                                  tilePicker_->correction(), datumSearchPaths(state.apppath));
+    // The merge runs off the window's thread like a single conversion (see mainwindowwork.cpp):
+    // it gets a copy of the state, taken back when it has ended.
+    const Correction correction = tilePicker_->correction();
+    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.apppath);
+    AppState work = state;
+    stopflag = false;
+    bool ok = false;
+    std::string note;
+    runWork(
+        [&](Host& host, Canvas& canvas, Shell&) {
+            ok = convertMerged(files, out, work, shape, host, canvas, correction, projPaths);
+        },
+        &note);
+    const bool stopped = !ok && stopflag.load();
+    state.curfile = work.curfile;
     // The preview shows every file; the table and classes belong to single files.
     source_->preview().showShape(shape.view);
     std::error_code ec;
-    if (std::filesystem::exists(out, ec))
-        setWindowTitle(fromUtf8(out.string()));
+    const bool wrote = !stopped && std::filesystem::exists(out, ec);
+    showCaption(wrote ? out.string() : std::string());
+    if (stopped)
+        qthost_.status(stoppedStatus(out.string()));
+    else if (!note.empty())
+        qthost_.status(note);
     // Only a map that every file went into joins the recent entries.
     if (ok)
         updatmf(out.string());
@@ -466,27 +460,6 @@ void MainWindow::openRecent(int index) {
     }
 }
 
-bool MainWindow::convertShapefile() {
-    // The table is rebuilt by the conversion: the view lets go of it first.
-    source_->clearTable();
-    const Correction correction = tilePicker_->correction();
-    const std::string source = state.curfile;
-    const bool ok = convshp(state, shape, qthost_, source_->preview(), correction, state.apppath,
-                            datumSearchPaths(state.apppath));
-    source_->preview().showShape(shape.view);
-    source_->showTable(&shape.table, shape.classes);
-    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
-    // The caption shows the map once the conversion has made it the current file (also after
-    // an error, with the records written before it); a header-only or refused file leaves it.
-    if (state.curfile != source)
-        setWindowTitle(fromUtf8(state.curfile));
-    return ok;
-}
-
-bool MainWindow::previewPolish(const QString& path) {
-    return source_->preview().showPolish(qthost_, std::filesystem::path(path.toStdString()));
-}
-
 // ---- Mouse readout, drive and folder lists ----
 
 void MainWindow::onPreviewMouse(double x, double y) {
@@ -504,8 +477,17 @@ void MainWindow::showImgDir(const QString& folder) {
 // ---- Window events ----
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A command that is running still uses the window: it must end (or be stopped) first.
-    if (commandRunning_) {
+    // Work running off the window's thread is stopped and waited for (a while). Any other
+    // command that is running still uses the window: it must end (or be stopped) first.
+    bool workStopped = false;
+    if (workRunning_) {
+        if (!stopWorkBeforeClosing()) {
+            event->ignore();
+            return;
+        }
+        workStopped = true; // its command only takes the results in after this
+    }
+    if (commandRunning_ && !workStopped) {
         QApplication::beep();
         event->ignore();
         return;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,8 +24,10 @@
 
 namespace gw {
 
+class Canvas;
 class OutputPanel;
 class PresetSwitch;
+class Shell;
 class SourceArea;
 class TilePicker;
 class WindowMenus;
@@ -45,7 +48,9 @@ public:
     AppState state;
     GridTables grid;
     ShapeState shape;
-    bool stopflag = false; // set by STOP, read by long loops after yielding
+    // Set by STOP (on the window's thread), read by long loops after yielding, also by work
+    // running off the window's thread.
+    std::atomic<bool> stopflag{false};
 
     // ---- The work areas ----
     SourceArea& source() const { return *source_; }
@@ -62,6 +67,10 @@ public:
     bool savedata() override;
     QtHost& qtHost() { return qthost_; }
     bool commandRunning() const { return commandRunning_; }
+    // Work of a command runs off the window's thread right now.
+    bool workRunning() const { return workRunning_; }
+    // Test seam: runs in the worker on every yield and bar move of off-thread work.
+    std::function<void()> workerPace;
 
     void busyon() { qthost_.busyon(); }
     void busyoff() { qthost_.busyoff(); }
@@ -98,6 +107,8 @@ public:
 signals:
     // The window has closed (the closing sequence ran to its end): the program ends.
     void closed();
+    // Work that ran off the window's thread has ended (everything it posted has been shown).
+    void workEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +122,15 @@ private:
     void openSet(const std::vector<std::string>& files, const std::filesystem::path& folder);
     bool previewPolish(const QString& path); // false when the file could not be read
     void onPreviewMouse(double x, double y);
+    // Run the long part of a command off the window's thread; returns when it has ended.
+    // `lastStatus`, when given, gets the last status text the work set.
+    void runWork(const std::function<void(Host&, Canvas&, Shell&)>& work,
+                 std::string* lastStatus = nullptr);
+    // Stop off-thread work and wait for it before the window closes; false when it did not
+    // end in time.
+    bool stopWorkBeforeClosing();
+    // The caption names the map on screen, or the program when none is.
+    void showCaption(const std::string& file);
 
     QWidget* area_ = nullptr; // central widget: the client area
     SourceArea* source_ = nullptr;
@@ -121,6 +141,8 @@ private:
     PresetSwitch* presets_ = nullptr;
     QtHost qthost_;
     bool commandRunning_ = false;
+    bool workRunning_ = false;
+    std::atomic<bool> closing_{false}; // the window closes while work runs: it must end now
 };
 
 } // namespace gw

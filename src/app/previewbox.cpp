@@ -229,11 +229,21 @@ bool PreviewBox::showPolish(Host& host, const std::filesystem::path& path) {
     host_ = &host;
     name_ = path.string();
     drawing_ = true;
-    plotText(host, *this, text.view(), name_, nullptr, &polishFit_);
+    PolishFit fit;
+    plotText(host, *this, text.view(), name_, nullptr, &fit);
     drawing_ = false;
+    keepPolish(host, std::move(text), name_, fit);
+    return ok;
+}
+
+void PreviewBox::keepPolish(Host& host, WholeText text, const std::string& name,
+                            const PolishFit& fit) {
+    host_ = &host;
+    name_ = name;
+    view_.reset();
+    polishFit_ = fit;
     text_ = std::move(text);
     kept_ = polishFit_.measured ? Kept::Polish : Kept::Nothing;
-    return ok;
 }
 
 void PreviewBox::showShape(const ShapePreview& view) {

@@ -45,6 +45,9 @@ public:
     // Preview a Polish map file in the fitted view and keep it for zooming; false when the
     // file could not be read.
     bool showPolish(Host& host, const std::filesystem::path& path);
+    // Keep a Polish map drawn elsewhere (read and drawn off the window's thread, the drawing
+    // replayed here) in the fitted view `fit`, for zooming; `host` serves the later redraws.
+    void keepPolish(Host& host, WholeText text, const std::string& name, const PolishFit& fit);
     // Keep the shapefile preview the conversion has just drawn (its fitted view and sketch;
     // `view` must outlive the box's use of it, until the next clear).
     void showShape(const ShapePreview& view);

@@ -42,11 +42,11 @@ void QtHost::yield() {
 }
 
 bool QtHost::stopflag() const {
-    return window_.stopflag;
+    return window_.stopflag.load();
 }
 
 void QtHost::clearStop() {
-    window_.stopflag = false;
+    window_.stopflag.store(false);
 }
 
 void QtHost::activity(const std::string& caption, bool visible) {
@@ -58,18 +58,18 @@ void QtHost::status(const std::string& text) {
 }
 
 void QtHost::message(const std::string& text) {
-    show(Box::Ok, text);
+    ask(Box::Ok, text);
 }
 
 bool QtHost::askYesNo(const std::string& text) {
-    return show(Box::YesNo, text);
+    return ask(Box::YesNo, text);
 }
 
 bool QtHost::askOkCancel(const std::string& text) {
-    return show(Box::OkCancel, text);
+    return ask(Box::OkCancel, text);
 }
 
-bool QtHost::show(Box kind, const std::string& text) {
+bool QtHost::ask(Box kind, const std::string& text) {
     if (messageHook)
         return messageHook(kind, text);
     if (defaultMessageHook)

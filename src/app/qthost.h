@@ -33,14 +33,14 @@ public:
     // The three kinds of message box. When messageHook is set it answers in place of a modal
     // box (true = OK / Yes); tests use it to record messages and script answers.
     enum class Box { Ok, YesNo, OkCancel };
+    // One message box of the given kind (or the hook's answer); true = OK / Yes.
+    bool ask(Box kind, const std::string& text);
     std::function<bool(Box kind, const std::string& text)> messageHook;
     // Used by every host without a messageHook of its own (messages during start-up, before a
     // test can set one). Empty: real message boxes.
     static inline std::function<bool(Box kind, const std::string& text)> defaultMessageHook;
 
 private:
-    bool show(Box kind, const std::string& text);
-
     MainWindow& window_;
     bool busy_ = false;
 };

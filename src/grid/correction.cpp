@@ -197,8 +197,10 @@ std::string twiceQuestion(const std::string& map) {
 }
 
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
-               const std::function<void(const std::string&)>& updatmf) {
+               const std::function<void(const std::string&)>& updatmf, std::uint64_t* sections) {
     const std::string& source = in.curfile;
+    if (sections)
+        *sections = 0;
     host.clearStop();
     if (!in.region) {
         host.message("Please select Region .");
@@ -229,20 +231,22 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
     {
         // The source is read in blocks through a descriptor opened here; the result goes to a
         // temporary file renamed over the target at the end: the target may be the source.
-        std::unique_ptr<SectionStream> sections;
+        std::unique_ptr<SectionStream> stream;
         try {
-            sections = std::make_unique<SectionStream>(fs::path(source), kTag);
+            stream = std::make_unique<SectionStream>(fs::path(source), kTag);
         } catch (const Error& e) {
             host.message(std::string(e.what()) + "\nNothing was written.");
         }
         host.clearStop();
         if (updatmf)
             updatmf(source);
-        if (sections && mapAlreadyInWgs84(fileStart(source)) &&
+        if (stream && mapAlreadyInWgs84(fileStart(source)) &&
             !host.askOkCancel(twiceQuestion(source)))
             end = PassEnd::Refused;
-        else if (sections)
-            end = convert2(*sections, target, woodtype(in.combo2), in.boxes, host);
+        else if (stream)
+            end = convert2(*stream, target, woodtype(in.combo2), in.boxes, host);
+        if (stream && sections)
+            *sections = stream->sections();
     }
     if (end == PassEnd::Stopped && in.apply)
         host.status(stoppedPassStatus(target.string()));

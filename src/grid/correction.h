@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "polish/sectionstream.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -73,8 +74,10 @@ std::string twiceQuestion(const std::string& map);
 // only when the user confirms twiceQuestion; Cancel gives Refused, nothing written); for a check
 // the shifted map is written as fr0.kml and opened. updatmf (may be empty) puts the source on the
 // recent list. Apply sets corrdone when the result is Done or Stopped; after Stopped the status
-// line says that the target is incomplete (stoppedPassStatus).
+// line says that the target is incomplete (stoppedPassStatus). `sections`, when given, gets the
+// number of sections the pass read from the source (0 when it did not run).
 PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
-               const std::function<void(const std::string&)>& updatmf);
+               const std::function<void(const std::string&)>& updatmf,
+               std::uint64_t* sections = nullptr);
 
 } // namespace gw

@@ -1,6 +1,7 @@
 #include "output/outputpanel.h"
 
 #include "common/appstate.h"
+#include "common/numtext.h"
 #include "output/devicemapdialog.h"
 #include "output/mkgmap.h"
 #include "platform/posixshell.h"
@@ -270,8 +271,25 @@ void OutputPanel::createImg() {
     b.layer = Combo1_->currentText().toStdString();
     b.target = text(Text1_);
     b.fromStoppedPass = state_.corrstopped;
-    if (gw::createImg(b, state_.corrdone, services_.host(), *shell_) == ImgResult::Built)
+    const ImgResult result = gw::createImg(b, state_.corrdone, services_.host(), *shell_);
+    if (result == ImgResult::Built)
         File1_->refresh();
+    // The command's last word on the status line, worded as the window's other commands.
+    const std::string img =
+        (std::filesystem::path(b.imgdir) / (std::string(trimBlanks(b.mapNumberText)) + ".img"))
+            .string();
+    switch (result) {
+    case ImgResult::Built:
+        services_.host().status("Built " + img);
+        break;
+    case ImgResult::Stopped:
+        services_.host().status("Stopped: " + img + " not built");
+        break;
+    case ImgResult::Refused:
+    case ImgResult::Failed:
+        services_.host().status("Not built: " + img);
+        break;
+    }
 }
 
 std::string OutputPanel::selectedFile() const {

@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(w_->source().List1()->count(), 0);
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), map);
         QCOMPARE(w_->menus().mf(12)->text(), map);
-        QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell")); // a preview keeps the caption
+        QCOMPARE(w_->windowTitle(), map); // the caption names the map on screen
     }
 
     void openShapefileConverts() {

@@ -364,15 +364,19 @@ private slots:
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         lat()->setText(QStringLiteral("0.5")); // not added with the exact datum
         w_->openFile(shp);
-        QVERIFY2(status().startsWith(QString::fromUtf8(gw::kGridConvertedExact)),
-                 qPrintable(status()));
+        const QString converted =
+            "Converted " + shp + " to " + QString::fromStdString(map.string());
+        // The command's line, with what the conversion said; the box is not added.
+        QCOMPARE(status(), converted + "; " + QString::fromUtf8(gw::kGridConvertedExact));
         const std::string exact = gw::test::readBytes(map);
         QVERIFY(gw::mapAlreadyInWgs84(exact));
         // cs2cs EPSG:27700 EPSG:4326 through OSTN15: 445000, 165000 is 51.38227020, -1.35475463.
         QVERIFY(exact.find("Data0=(51.38227,-1.35475),") != std::string::npos);
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         w_->openFile(shp);
-        QVERIFY(status().startsWith(QString::fromUtf8(gw::kGridConverted)));
+        QVERIFY2(status().startsWith(converted + ": Lat +0.50000 and Lon ") &&
+                     status().endsWith("; " + QString::fromUtf8(gw::kGridConverted)),
+                 qPrintable(status()));
         const std::string corrected = gw::test::readBytes(map);
         QVERIFY(!gw::mapAlreadyInWgs84(corrected));
         QVERIFY(corrected.find("Data0=(51.88") != std::string::npos); // 0.5 degrees north

@@ -119,6 +119,8 @@ private slots:
         // Create IMG before Apply is refused.
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
         QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
+        const auto statusLine = [this] { return w_->status().panel(0)->text(); };
+        QCOMPARE(statusLine(), "Not built: " + QDir(app_.path()).filePath("11110000.img"));
 
         QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
         QVERIFY(w_->state.corrdone);
@@ -127,6 +129,8 @@ private slots:
                                               "Data0=(51.12366,-1.20140),(51.20020,-1.30140)"
                                               "\r\n[END]\r\n\r\n\r\n"));
         QCOMPARE(w_->state.recent[0], source.toStdString());
+        QCOMPARE(statusLine(), "Applied to " + target + ": 1 section shifted by +0.00020, " +
+                                   QChar(0x2212) + "0.00140");
 
         w_->showImgDir(img_.path());
         QCOMPARE(QString::fromStdString(w_->state.imgdir), img_.path());
@@ -138,6 +142,7 @@ private slots:
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(shell_->workdirs.size(), std::size_t{1});
+        QCOMPARE(statusLine(), "Built " + img_.filePath(QStringLiteral("11110000.img")));
         QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(appFile(QStringLiteral("11110000.img"))));
         QCOMPARE(w_->outputPanel().File1()->count(), 1);

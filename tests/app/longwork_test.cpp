@@ -1,0 +1,336 @@
+// Long commands of the main window run off the window's thread: the window stays live while
+// they run (repaints, the bar, the growing preview, STOP), a second command is refused, STOP and
+// closing keep the old map, and every command ends with a status line; the caption names the
+// file on screen.
+
+#include "app/mainwindow.h"
+#include "app/previewbox.h"
+#include "app/sourcearea.h"
+#include "app/windowmenus.h"
+#include "grid/gridtables.h"
+#include "grid/tilepicker.h"
+#include "output/outputpanel.h"
+#include "shape/fixtures.h"
+#include "widgets/tilelabel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using gw::MainWindow;
+using gw::QtHost;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+int inkedPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+// Opens documents without a desktop; records on which thread it was asked.
+struct FakeShell : gw::Shell {
+    std::vector<std::string>* opened;
+    bool* offThread;
+    FakeShell(std::vector<std::string>* o, bool* t) : opened(o), offThread(t) {}
+    bool open(const std::string& document, std::string&) override {
+        opened->push_back(document);
+        *offThread |= QThread::currentThread() != qApp->thread();
+        return true;
+    }
+    std::unique_ptr<gw::Process> start(const std::filesystem::path&, const std::filesystem::path&,
+                                       std::string& error) override {
+        error = "not in tests";
+        return nullptr;
+    }
+};
+
+const QByteArray kThreeSections =
+    "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n"
+    "[POLYLINE]\r\nType=0x5\r\nData0=(51.00000,-1.00000),(51.1,-1.1)\r\n"
+    "[END]\r\n"
+    "[POLYLINE]\r\nType=0x5\r\nData0=(51.20000,-1.20000),(51.3,-1.3)\r\n"
+    "[END]\r\n"
+    "[POLYGON]\r\nType=0x50\r\nData0=(51.0,-1.0),(51.0,-1.2),(51.2,-1.2)"
+    "\r\n[END]\r\n";
+
+} // namespace
+
+class LongWorkTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<MainWindow> w_;
+    std::vector<std::string> boxes_;
+    bool boxOffThread_ = false;
+    std::vector<std::string> opened_;
+    bool openOffThread_ = false;
+
+    QString appFile(const QString& name) const { return QDir(dir_->path()).absoluteFilePath(name); }
+
+    // A polygon shapefile of `records` squares with a class table, in a folder of its own.
+    QString makeShapefile(const QString& name, int records) {
+        const QString folder = appFile(QStringLiteral("data"));
+        QDir().mkpath(folder);
+        gw::test::ShpFile shp;
+        std::vector<std::string> classes;
+        for (int i = 0; i < records; ++i) {
+            shp.addPoly({gw::test::ring(-2.0 + 0.01 * (i % 40), 51.0 + 0.01 * (i / 40))});
+            classes.push_back(i % 2 ? "Woodland" : "Water");
+        }
+        const QString path = folder + "/" + name + ".shp";
+        writeFile(path, QByteArray::fromStdString(shp.bytes()));
+        gw::test::writeClassTable((folder + "/" + name + ".dbf").toStdString(), classes);
+        return path;
+    }
+
+    // Runs `during` every few milliseconds while work runs off the window's thread (from the
+    // window's thread, as a click would), and `command` meanwhile.
+    int whileWorking(const std::function<void()>& command, const std::function<void(int)>& during) {
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (w_->workRunning())
+                during(++ticks);
+        });
+        timer.start(5);
+        command();
+        return ticks;
+    }
+
+    void pickTile(const char* region, int tile) {
+        QTreeWidget* lv2 = w_->tilePicker().lv2();
+        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(region) - 1);
+        QVERIFY(item);
+        lv2->scrollToItem(item);
+        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
+        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
+        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
+        QCOMPARE(w_->tilePicker().Label6(1)->text(), QString::fromLatin1(region));
+    }
+
+    QString statusLine() const { return w_->status().panel(0)->text(); }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        boxes_.clear();
+        boxOffThread_ = false;
+        opened_.clear();
+        openOffThread_ = false;
+        w_ = std::make_unique<MainWindow>();
+        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
+            boxes_.push_back(text);
+            boxOffThread_ |= QThread::currentThread() != qApp->thread();
+            return true;
+        };
+        w_->start(dir_->path());
+        w_->outputPanel().setShell(std::make_unique<FakeShell>(&opened_, &openOffThread_));
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanup() {
+        w_.reset();
+        dir_.reset();
+    }
+
+    void windowStaysLiveWhileConverting() {
+        const QString shp = makeShapefile(QStringLiteral("big"), 600);
+        const QString out = appFile(QStringLiteral("big.mp"));
+        const QString other = appFile(QStringLiteral("other.mp"));
+        writeFile(other, kThreeSections);
+        w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+
+        std::set<int> barWidths;
+        std::vector<int> inked;
+        bool menusOff = true;
+        bool stopLive = true;
+        const int ticks = whileWorking([&] { w_->openFile(shp); },
+                                       [&](int tick) {
+                                           barWidths.insert(w_->outputPanel().progimage()->width());
+                                           inked.push_back(inkedPixels(w_->source().p1()->image()));
+                                           menusOff &= !w_->menuBar()->isEnabled();
+                                           stopLive &= w_->source().Command1()->isEnabled();
+                                           if (tick == 2) {
+                                               // Other commands are refused meanwhile.
+                                               w_->openFile(other);
+                                               emit w_->tilePicker().checkClicked();
+                                               emit w_->outputPanel().applyClicked();
+                                           }
+                                       });
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY(barWidths.size() >= 2); // the bar moved
+        // The preview grew while the records arrived.
+        QVERIFY(!inked.empty() && inked.front() < inked.back());
+        QVERIFY(menusOff);
+        QVERIFY(stopLive);
+        QVERIFY(w_->menuBar()->isEnabled());
+        QVERIFY(!w_->commandRunning());
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+        QCOMPARE(QString::fromStdString(w_->state.curfile), out);
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("tmp0.tmp"))));
+        QVERIFY(readAll(out).count("[POLYGON]") == 600);
+        QVERIFY(inkedPixels(w_->source().p1()->image()) >= inked.back());
+        QCOMPARE(w_->windowTitle(), out);
+        QCOMPARE(statusLine(), "Converted " + shp + " to " + out);
+    }
+
+    void stopAndClosingKeepTheOldMap_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("STOP") << false;
+        QTest::newRow("closing the window") << true;
+    }
+    void stopAndClosingKeepTheOldMap() {
+        QFETCH(bool, closing);
+        const QString shp = makeShapefile(QStringLiteral("SU_Wood"), 600);
+        const QString out = appFile(QStringLiteral("SU_Wood.mp"));
+        const QByteArray old = "[IMG ID]\r\nName=old\r\n[END-IMG ID]\r\n";
+        writeFile(out, old);
+        const QStringList before = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden);
+        w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+        QSignalSpy closed(w_.get(), &MainWindow::closed);
+
+        const int ticks =
+            whileWorking([&] { w_->openFile(shp); },
+                         [&](int tick) {
+                             if (tick != 3)
+                                 return;
+                             if (closing)
+                                 w_->close();
+                             else
+                                 QTest::mouseClick(w_->source().Command1(), Qt::LeftButton);
+                         });
+        QVERIFY(ticks >= 3);
+        QCOMPARE(readAll(out), old);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QCOMPARE(closed.count(), closing ? 1 : 0);
+        QCOMPARE(w_->isVisible(), !closing);
+        QVERIFY(!w_->commandRunning());
+        QCOMPARE(QString::fromStdString(w_->state.curfile), shp);
+        QVERIFY(QString::fromStdString(w_->state.recent[0]) != shp);
+        if (!closing) {
+            QCOMPARE(statusLine(), "Stopped: " + out + " unchanged");
+            QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell"));
+        }
+        QVERIFY(!boxOffThread_);
+    }
+
+    void statusLinesAndCaption() {
+        const QString shp = makeShapefile(QStringLiteral("roads"), 3);
+        const QString out = appFile(QStringLiteral("roads.mp"));
+        const QString map = appFile(QStringLiteral("three.mp"));
+        writeFile(map, kThreeSections);
+        const QString binary = appFile(QStringLiteral("binary.mp"));
+        writeFile(binary, QByteArray("\x00\x01\x02\xff\xfe\x00 not a map", 17));
+        const QString upper = appFile(QStringLiteral("data/ROADS.SHP"));
+        QVERIFY(QFile::copy(shp, upper));
+        const QString target = appFile(QStringLiteral("target.mp"));
+        const QString kml = appFile(QStringLiteral("fr0.kml"));
+        const QString minus = QString(QChar(0x2212));
+        const auto boxes = [this](const char* lat, const char* lon) {
+            w_->tilePicker().Text11(0)->setText(QString::fromLatin1(lat));
+            w_->tilePicker().Text11(1)->setText(QString::fromLatin1(lon));
+        };
+        QByteArray applied;
+
+        const struct {
+            const char* what;
+            std::function<void()> command;
+            QString status;
+            QString caption;
+        } cases[] = {
+            {"convert",
+             [&] {
+                 boxes("0", "0");
+                 w_->openFile(shp);
+             },
+             "Converted " + shp + " to " + out, out},
+            {"convert with the boxes",
+             [&] {
+                 boxes("0.00052", "-0.00146");
+                 w_->openFile(shp);
+             },
+             "Converted " + shp + " to " + out + ": Lat +0.00052 and Lon " + minus +
+                 "0.00146 added to every coordinate",
+             out},
+            {"refused conversion", [&] { w_->openFile(upper); }, "Not converted: " + upper,
+             QStringLiteral("Gridwell")},
+            {"open", [&] { w_->openFile(map); }, "Opened " + map, map},
+            {"open a binary file", [&] { w_->openFile(binary); },
+             "Opened " + binary + ": nothing to draw", binary},
+            {"apply",
+             [&] {
+                 w_->openFile(map);
+                 pickTile("SU", 55);
+                 boxes("0.00052", "-0.00146");
+                 w_->outputPanel().Text1()->setText(target);
+                 QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 applied = readAll(target);
+             },
+             "Applied to " + target + ": 3 sections shifted by +0.00052, " + minus + "0.00146",
+             map},
+            {"apply stopped",
+             [&] {
+                 boxes("1", "1");
+                 w_->workerPace = [this] { w_->stopflag = true; };
+                 QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 w_->workerPace = nullptr;
+             },
+             "Stopped: " + target + " unchanged", map},
+            {"check", [&] { emit w_->tilePicker().checkClicked(); },
+             "Checked " + map + ": 3 sections shifted by +1.00000, +1.00000, shown as " + kml, map},
+        };
+        for (const auto& c : cases) {
+            boxes_.clear();
+            c.command();
+            QCOMPARE(statusLine(), c.status);
+            QCOMPARE(w_->windowTitle(), c.caption);
+            QVERIFY2(!w_->commandRunning(), c.what);
+        }
+        QCOMPARE(readAll(target), applied); // the stopped pass left it as it was
+        QVERIFY(applied.contains("(51.00052,-1.00146)"));
+        QCOMPARE(opened_, std::vector<std::string>{kml.toStdString()});
+        QVERIFY(!openOffThread_); // the desktop is asked from the window's thread
+        QVERIFY(!boxOffThread_);
+        // A file that failed does not join the recent entries; the opened ones do.
+        for (const std::string& entry : w_->state.recent)
+            QVERIFY(entry != upper.toStdString());
+    }
+};
+
+QTEST_MAIN(LongWorkTest)
+#include "longwork_test.moc"

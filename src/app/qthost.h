@@ -25,6 +25,8 @@ public:
     void activity(const std::string& caption, bool visible) override;
     void status(const std::string& text) override;
     void message(const std::string& text) override;
+    // A message box whose details (mkgmap's warnings) open with its "Show Details..." button.
+    void messageWithDetails(const std::string& text, const std::string& details) override;
     bool askYesNo(const std::string& text) override;
     bool askOkCancel(const std::string& text) override;
 
@@ -37,9 +39,12 @@ public:
     // Used by every host without a messageHook of its own (messages during start-up, before a
     // test can set one). Empty: real message boxes.
     static inline std::function<bool(Box kind, const std::string& text)> defaultMessageHook;
+    // Answers a message with details in place of the box (tests); without it, a messageHook
+    // gets the text and the details after a blank line.
+    std::function<void(const std::string& text, const std::string& details)> detailsHook;
 
 private:
-    bool show(Box kind, const std::string& text);
+    bool show(Box kind, const std::string& text, const std::string& details = {});
 
     MainWindow& window_;
     bool busy_ = false;

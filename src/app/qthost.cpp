@@ -61,6 +61,15 @@ void QtHost::message(const std::string& text) {
     ask(Box::Ok, text);
 }
 
+void QtHost::messageWithDetails(const std::string& text, const std::string& details) {
+    if (detailsHook)
+        detailsHook(text, details);
+    else if (messageHook || defaultMessageHook || details.empty())
+        Host::messageWithDetails(text, details);
+    else
+        ask(Box::Ok, text, details);
+}
+
 bool QtHost::askYesNo(const std::string& text) {
     return ask(Box::YesNo, text);
 }
@@ -69,7 +78,7 @@ bool QtHost::askOkCancel(const std::string& text) {
     return ask(Box::OkCancel, text);
 }
 
-bool QtHost::ask(Box kind, const std::string& text) {
+bool QtHost::ask(Box kind, const std::string& text, const std::string& details) {
     if (messageHook)
         return messageHook(kind, text);
     if (defaultMessageHook)
@@ -82,7 +91,15 @@ bool QtHost::ask(Box kind, const std::string& text) {
     bool result = true;
     switch (kind) {
     case Box::Ok:
-        QMessageBox::information(&window_, QStringLiteral("Gridwell"), body, QMessageBox::Ok);
+        if (details.empty()) {
+            QMessageBox::information(&window_, QStringLiteral("Gridwell"), body, QMessageBox::Ok);
+        } else {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Gridwell"), body,
+                            QMessageBox::Ok, &window_);
+            box.setObjectName(QStringLiteral("detailsMessage"));
+            box.setDetailedText(QString::fromStdString(details));
+            box.exec();
+        }
         break;
     case Box::YesNo:
         result = QMessageBox::question(&window_, QStringLiteral("Gridwell"), body,

@@ -105,6 +105,13 @@ void WorkerHost::message(const std::string& text) {
     ask(QtHost::Box::Ok, text);
 }
 
+void WorkerHost::messageWithDetails(const std::string& text, const std::string& details) {
+    blockingCall(context_, [&] {
+        if (!closing_.load())
+            window_.messageWithDetails(text, details);
+    });
+}
+
 bool WorkerHost::askYesNo(const std::string& text) {
     return ask(QtHost::Box::YesNo, text);
 }

@@ -47,6 +47,7 @@ public:
     void activity(const std::string& caption, bool visible) override;
     void status(const std::string& text) override;
     void message(const std::string& text) override;
+    void messageWithDetails(const std::string& text, const std::string& details) override;
     bool askYesNo(const std::string& text) override;
     bool askOkCancel(const std::string& text) override;
 

@@ -95,6 +95,22 @@ void ConsoleHost::message(const std::string& text) {
         say(text);
 }
 
+void ConsoleHost::messageWithDetails(const std::string& text, const std::string& details) {
+    message(text);
+    std::size_t pos = 0;
+    while (pos < details.size()) {
+        std::size_t end = details.find('\n', pos);
+        if (end == std::string::npos)
+            end = details.size();
+        std::string line = details.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            say(line);
+        pos = end + 1;
+    }
+}
+
 bool ConsoleHost::answerYes(const std::string& text) {
     say(text + " (answered yes)");
     return true;

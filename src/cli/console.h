@@ -52,6 +52,8 @@ public:
     void activity(const std::string&, bool) override {}
     void status(const std::string& text) override;
     void message(const std::string& text) override;
+    // The text, then every line of the details, each as a message line of its own.
+    void messageWithDetails(const std::string& text, const std::string& details) override;
     bool askYesNo(const std::string& text) override { return answerYes(text); }
     bool askOkCancel(const std::string& text) override { return answerYes(text); }
 

@@ -110,7 +110,8 @@ const char* kImgHelp =
     "(the draw priority) to 10.\n"
     "Waits for mkgmap; Ctrl-C, SIGTERM or SIGHUP end it (java included).\n"
     "With --gmapsupp it builds a device map instead (see 'img --gmapsupp --help').\n"
-    "The map's path is printed on standard output.\n"
+    "The map's path is printed on standard output, mkgmap's errors and warnings (one line\n"
+    "each, \"mkgmap error: ...\", \"mkgmap warning: ...\") on standard error.\n"
     "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
 } // namespace

@@ -45,6 +45,11 @@ public:
 
     // Modal message boxes.
     virtual void message(const std::string& text) = 0;
+    // A message with details the user can open (an outside program's warnings): by default the
+    // details follow the text after a blank line.
+    virtual void messageWithDetails(const std::string& text, const std::string& details) {
+        message(details.empty() ? text : text + "\n\n" + details);
+    }
     virtual bool askYesNo(const std::string& text) = 0;
     virtual bool askOkCancel(const std::string& text) = 0;
 

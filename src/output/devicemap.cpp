@@ -1,5 +1,6 @@
 #include "output/devicemap.h"
 
+#include "common/busyscope.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
@@ -65,21 +66,13 @@ std::string polishHeaderId(const fs::path& path, std::string& error) {
     return {};
 }
 
-// Busy pointer, progress bar and caption on for the length of a build.
-class BuildScope {
+// The activity caption under the progress bar for the length of a build.
+class Caption {
 public:
-    explicit BuildScope(Host& host) : host_(host) {
-        host_.busyon();
-        host_.barvis(true);
-        host_.activity("Building device map", true);
-    }
-    ~BuildScope() {
-        host_.activity("", false);
-        host_.barvis(false);
-        host_.busyoff();
-    }
-    BuildScope(const BuildScope&) = delete;
-    BuildScope& operator=(const BuildScope&) = delete;
+    Caption(Host& host, const std::string& text) : host_(host) { host_.activity(text, true); }
+    ~Caption() { host_.activity("", false); }
+    Caption(const Caption&) = delete;
+    Caption& operator=(const Caption&) = delete;
 
 private:
     Host& host_;
@@ -117,26 +110,20 @@ std::string listed(const char* title, const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string sentence(std::string text) {
-    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    return text + ".";
-}
-
 DeviceBuildResult refuse(Host& host, const std::string& why) {
     DeviceBuildResult r;
     r.end = DeviceBuildEnd::Refused;
-    r.summary = "The device map was not built: " + sentence(why);
+    r.summary = "The device map was not built: " + asSentence(why);
     host.message(r.summary);
     return r;
 }
 
 DeviceBuildResult fail(Host& host, DeviceBuildResult r, const std::string& why) {
     r.end = DeviceBuildEnd::Failed;
-    r.summary = "The device map was not built: " + sentence(why) +
-                listed("mkgmap errors:", r.report.errors) +
+    const std::string first = "The device map was not built: " + why;
+    r.summary = asSentence(first) + listed("mkgmap errors:", r.report.errors) +
                 listed("mkgmap warnings:", r.report.warnings);
-    host.message(r.summary);
+    reportFailed(host, first, {}, r.report, r.output);
     return r;
 }
 
@@ -257,50 +244,6 @@ std::vector<std::string> deviceMapArguments(const std::string& jar, const fs::pa
     return a;
 }
 
-MkgmapReport classifyMkgmapOutput(const std::string& output) {
-    MkgmapReport r;
-    std::string firstGeneric;
-    std::size_t pos = 0;
-    while (pos < output.size()) {
-        std::size_t end = output.find('\n', pos);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::string_view t = trimBlanks(line);
-        if (t.empty() || t.rfind("at ", 0) == 0 || t.rfind("Number of ", 0) == 0 ||
-            (!line.empty() && line[0] == '\t'))
-            continue;
-        const bool severe = t.rfind("SEVERE", 0) == 0 || t.find("ERROR") != std::string::npos ||
-                            t.find("Exception:") != std::string::npos ||
-                            t.find("Error:") != std::string::npos;
-        const bool warning = !severe && (t.rfind("WARNING", 0) == 0 || t.rfind("Warning", 0) == 0);
-        if (!severe && !warning)
-            continue;
-        // "SEVERE (Main): file.mp: what" -> "file.mp: what"
-        std::string text(t);
-        if (const auto close = text.find("): ");
-            close != std::string::npos && close < 40 && text.find(" (") < close)
-            text = text.substr(close + 3);
-        if (warning) {
-            if (text.find("max-jobs") == std::string::npos) // mkgmap's note on its threads
-                r.warnings.push_back(text);
-            continue;
-        }
-        r.errors.push_back(text);
-        const bool generic = text.rfind("Exiting", 0) == 0 || text == "Unexpected error";
-        if (generic && firstGeneric.empty())
-            firstGeneric = text;
-        else if (!generic && r.reason.empty())
-            r.reason = text;
-    }
-    if (r.reason.empty())
-        r.reason = firstGeneric;
-    return r;
-}
-
 DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& shell) {
     host.clearStop();
     const DeviceMapSettings& s = build.settings;
@@ -353,7 +296,8 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
         return refuse(host, e.what());
     }
 
-    BuildScope scope(host);
+    BusyScope busy(host, BusyScope::WithBar);
+    Caption caption(host, "Building device map");
     DeviceBuildResult r;
     std::string error;
     auto proc = shell.start(bat, work.path(), error);
@@ -371,6 +315,8 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
         }
         if (t > build.mkgmapLimitSeconds) {
             proc->kill();
+            r.output = proc->output();
+            r.report = classifyMkgmapOutput(r.output);
             return fail(host, std::move(r),
                         "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
                             " seconds and was ended");
@@ -403,9 +349,12 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
     }
     r.end = DeviceBuildEnd::Built;
     r.gmapsupp = dest;
-    r.summary = "The device map was built: " + dest.string() + " holds " +
-                std::to_string(inputs.size()) + (inputs.size() == 1 ? " map." : " maps.") +
+    const std::string built = "The device map was built: " + dest.string() + " holds " +
+                              std::to_string(inputs.size()) +
+                              (inputs.size() == 1 ? " map" : " maps");
+    r.summary = built + "." + listed("mkgmap errors:", r.report.errors) +
                 listed("mkgmap warnings:", r.report.warnings);
+    reportBuilt(host, built, r.report);
     return r;
 }
 

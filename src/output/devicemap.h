@@ -4,6 +4,7 @@
 
 #include "common/host.h"
 #include "output/devicesettings.h"
+#include "output/mkgmapreport.h"
 #include "platform/shell.h"
 
 #include <filesystem>
@@ -48,15 +49,6 @@ deviceMapArguments(const std::string& jar, const std::filesystem::path& outputDi
                    const DeviceMapSettings& settings, const std::vector<DeviceMapInput>& inputs,
                    const std::vector<std::string>& numbers, const std::filesystem::path& typ);
 
-// mkgmap's printed output sorted into errors (SEVERE, ERROR, exceptions) and warnings, with the
-// reason of a failed build in one sentence.
-struct MkgmapReport {
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::string reason; // first error, cleaned: "nothere.mp: input file ... doesn't exist"
-};
-MkgmapReport classifyMkgmapOutput(const std::string& output);
-
 struct DeviceBuild {
     std::filesystem::path imgdir; // where gmapsupp.img, the overview map and the .tdb go
     std::string jarpath;          // empty: Debian's
@@ -78,7 +70,8 @@ struct DeviceBuildResult {
 // The whole build: the settings and maps are checked, the numbers compared, mkgmap runs in a
 // private folder inside the IMG folder (STOP ends it), and gmapsupp.img, the overview map and the
 // .tdb are renamed into the IMG folder; the private folder is removed on every path. A failure
-// is reported through the host as its summary, reason first.
+// is reported through the host reason first, mkgmap's errors and warnings as details; a built
+// map only when mkgmap printed errors or warnings.
 DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& shell);
 
 } // namespace gw

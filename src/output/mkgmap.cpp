@@ -4,6 +4,7 @@
 #include "common/numtext.h"
 #include "common/savetext.h"
 #include "common/textfile.h"
+#include "output/mkgmapreport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,11 +27,11 @@ bool plainChar(char c) {
            c == '%';
 }
 
-std::string unsuccessful(const fs::path& dest, const std::string& why) {
-    std::string text = "This may be have unsuccessful." + dest.string();
-    if (!why.empty())
-        text += "\n\n" + why;
-    return text;
+// A failed build: why first, in one sentence, then the old notice; mkgmap's messages as details.
+void unsuccessful(Host& host, const fs::path& dest, const std::string& why,
+                  const MkgmapReport& report = {}, const std::string& output = {}) {
+    reportFailed(host, "The map " + dest.string() + " was not built: " + why,
+                 "This may be have unsuccessful." + dest.string(), report, output);
 }
 
 } // namespace
@@ -221,7 +222,7 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     std::string linkProblem;
     const std::string shortTarget = shortpath(build.target, build.apppath, &linkProblem);
     if (shortTarget.empty()) {
-        host.message(unsuccessful(dest, linkProblem));
+        unsuccessful(host, dest, linkProblem);
         return ImgResult::Failed;
     }
     BusyScope scope(host, BusyScope::WithBar);
@@ -240,7 +241,7 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     std::string error;
     auto proc = shell.start(bat, build.apppath, error);
     if (!proc) {
-        host.message(unsuccessful(dest, "run2.bat could not be started: " + error));
+        unsuccessful(host, dest, "run2.bat could not be started: " + error);
         return ImgResult::Failed;
     }
     const auto start = host.now();
@@ -253,28 +254,40 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         }
         if (t > build.mkgmapLimitSeconds) {
             proc->kill();
-            host.message(unsuccessful(dest, "mkgmap did not end within " +
-                                                generalNumber(build.mkgmapLimitSeconds) +
-                                                " seconds and was ended."));
+            unsuccessful(host, dest,
+                         "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
+                             " seconds and was ended",
+                         classifyMkgmapOutput(proc->output()), proc->output());
             return ImgResult::Failed;
         }
         host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::string printed = lastLines(proc->output(), 12);
+    // Everything mkgmap printed (run2.bat's output goes to the same pipe), sorted.
+    const std::string printed = proc->output();
+    const MkgmapReport report = classifyMkgmapOutput(printed);
     if (proc->exitCode() != 0) {
-        host.message(unsuccessful(dest, "mkgmap ended with exit status " +
-                                            std::to_string(proc->exitCode()) + ":\n" + printed));
+        unsuccessful(host, dest,
+                     report.reason.empty()
+                         ? "mkgmap ended with exit status " + std::to_string(proc->exitCode())
+                         : report.reason,
+                     report, printed);
         return ImgResult::Failed;
     }
     if (!waitUntilExists(produced, host, 10.0, true)) {
-        host.message(unsuccessful(dest, produced.string() + " did not appear.\n" + printed));
+        unsuccessful(host, dest,
+                     report.reason.empty() ? "mkgmap wrote no " + produced.filename().string()
+                                           : report.reason,
+                     report, printed);
         return ImgResult::Failed;
     }
+    const std::string built = "The map was built: " + dest.string();
 
     // The IMG folder is the working folder: mkgmap's own file is the map, nothing to copy.
-    if (fs::equivalent(produced, dest, ec))
+    if (fs::equivalent(produced, dest, ec)) {
+        reportBuilt(host, built, report);
         return ImgResult::Built;
+    }
 
     // Copy under a passing name, then rename: the IMG folder never shows half a map.
     fs::path part = dest;
@@ -285,11 +298,13 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     if (ec) {
         const std::string why = ec.message();
         fs::remove(part, ec);
-        host.message(unsuccessful(dest, "The map could not be copied: " + why));
+        unsuccessful(host, dest, "it could not be copied from " + produced.string() + ": " + why,
+                     report, printed);
         return ImgResult::Failed;
     }
     host.yield();
     fs::remove(produced, ec);
+    reportBuilt(host, built, report);
     return ImgResult::Built;
 }
 

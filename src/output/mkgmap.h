@@ -74,7 +74,8 @@ ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& she
 // live (STOP ends it), and after a successful end copies the map into imgdir and deletes
 // mkgmap's own file (when imgdir is the working folder that file is the map: it stays). A map
 // whose coordinates are not degrees is refused first (mapBoundsProblem). Every outcome is
-// reported through the host.
+// reported through the host: a failure says why in its first sentence, with mkgmap's errors
+// and warnings as details; a built map is reported only when mkgmap printed errors or warnings.
 ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell);
 
 // The IMG list's commands. name is the selected entry's file name (empty when none).

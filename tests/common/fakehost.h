@@ -13,6 +13,7 @@ namespace gw::test {
 class FakeHost : public Host {
 public:
     std::vector<std::string> messages;  // every message box, in order
+    std::vector<std::string> details;   // the details of each message that has them, in order
     std::vector<std::string> questions; // every question asked
     std::deque<bool> answers;           // answers to questions, in order; empty answers "yes"
     std::vector<double> progress;       // every setProgress value
@@ -45,6 +46,10 @@ public:
     }
     void status(const std::string& text) override { statuses.push_back(text); }
     void message(const std::string& text) override { messages.push_back(text); }
+    void messageWithDetails(const std::string& text, const std::string& more) override {
+        messages.push_back(text);
+        details.push_back(more);
+    }
     bool askYesNo(const std::string& text) override { return answer(text); }
     bool askOkCancel(const std::string& text) override { return answer(text); }
     std::chrono::steady_clock::time_point now() const override { return clock_; }

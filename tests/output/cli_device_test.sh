@@ -38,4 +38,24 @@ cmp -s "$DIR/out" "$DIR/want" || fail "stdout: $(cat "$DIR/out")"
 cmp -s "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" || fail "installed map"
 [ "$(cat "$DIR/media/CARD/Garmin/gmapsupp.img.bak")" = "older map" ] || fail "backup"
 [ -f "$DIR/img dir/gridwell.tdb" ] || fail "no .tdb"
+
+# A TYP of the user's with a tag mkgmap does not know: built, its warning on standard error.
+printf '[_id]\r\nFID=2768\r\nProductCode=1\r\n[end]\r\n[_polygon]\r\nType=0x50\r\nBogus=1\r\nXpm="0 0 1 0"\r\n"1 c #00FF00"\r\n[end]\r\n' > "$DIR/own typ.txt"
+mkdir "$DIR/typ dir"
+"$CLI" img --gmapsupp --typ "$DIR/own typ.txt" --output "$DIR/typ dir" "$DIR/south.mp:11110002" \
+    >"$DIR/out" 2>"$DIR/err" || fail "build with own TYP: $(cat "$DIR/err")"
+[ "$(cat "$DIR/out")" = "$DIR/typ dir/gmapsupp.img" ] || fail "own TYP stdout: $(cat "$DIR/out")"
+printf 'gridwell-cli img: %s\ngridwell-cli img: %s\n' \
+    "The device map was built: $DIR/typ dir/gmapsupp.img holds 1 map; mkgmap reported 1 warning." \
+    "mkgmap warning: tag 'Bogus' not known" > "$DIR/want"
+cmp -s "$DIR/err" "$DIR/want" || fail "own TYP stderr: $(cat "$DIR/err")"
+
+# The options are those of every command: wrong use exits 2 with the usage.
+"$CLI" img --gmapsupp --typ a --typ b 2>"$DIR/err" && fail "--typ twice accepted"
+[ $? -eq 2 ] && grep -q '^gridwell-cli img: option --typ is given twice$' "$DIR/err" ||
+    fail "--typ twice: $(cat "$DIR/err")"
+"$CLI" img --gmapsupp --bogus 2>"$DIR/err"
+[ $? -eq 2 ] && grep -q '^Usage: gridwell-cli img --gmapsupp' "$DIR/err" || fail "--bogus: $(cat "$DIR/err")"
+"$CLI" img --gmapsupp --help >"$DIR/out" || fail "--help"
+grep -q '^Usage: gridwell-cli img --gmapsupp' "$DIR/out" || fail "--help on stdout"
 echo "PASS"

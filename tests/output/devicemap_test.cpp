@@ -1,5 +1,5 @@
 // The device map without mkgmap: the IMG directory reader, map numbers and their clashes, the
-// mkgmap argument list, the reading of mkgmap's output, the settings file and the install.
+// mkgmap argument list, how a build reports mkgmap's output, the settings file and the install.
 
 #include "output/devicemap.h"
 
@@ -154,42 +154,6 @@ TEST(DeviceMap, ArgumentsGiveEveryMapItsNumberAndTheTypLast) {
     EXPECT_EQ(a, expected);
 }
 
-TEST(DeviceMap, MkgmapOutputIsSortedIntoErrorsAndWarnings) {
-    const struct {
-        const char* output;
-        std::vector<std::string> errors;
-        std::vector<std::string> warnings;
-        const char* reason;
-    } cases[] = {
-        {"Mkgmap version 4905\nWARNING (global): Setting max-jobs to 2\n"
-         "SEVERE (Main): nothere.mp: input file 'nothere.mp' doesn't exist\n"
-         "Number of MapFailedExceptions: 0\n"
-         "SEVERE (global): Exiting - if you want to carry on regardless, use the --keep-going "
-         "option\nNumber of ExitExceptions: 1\n",
-         {"nothere.mp: input file 'nothere.mp' doesn't exist",
-          "Exiting - if you want to carry on regardless, use the --keep-going option"},
-         {},
-         "nothere.mp: input file 'nothere.mp' doesn't exist"},
-        {"SEVERE (global): Unexpected error\r\njava.lang.NullPointerException: levels is null\r\n"
-         "\tat uk.me.parabola.mkgmap.reader.polish.PolishMapDataSource.shape(x.java:602)\r\n"
-         "SEVERE (global): Exiting due to unexpected error\r\n",
-         {"Unexpected error", "java.lang.NullPointerException: levels is null",
-          "Exiting due to unexpected error"},
-         {},
-         "java.lang.NullPointerException: levels is null"},
-        {"WARNING (TypCompiler): a.txt: unknown type\nTime finished\n",
-         {},
-         {"a.txt: unknown type"},
-         ""},
-    };
-    for (const auto& c : cases) {
-        const MkgmapReport r = classifyMkgmapOutput(c.output);
-        EXPECT_EQ(r.errors, c.errors);
-        EXPECT_EQ(r.warnings, c.warnings);
-        EXPECT_EQ(r.reason, c.reason);
-    }
-}
-
 struct FakeBuild {
     TempDir dir{"gw-devbuild"};
     FakeHost host;
@@ -230,8 +194,10 @@ TEST(DeviceMap, FailureSaysWhyFirstAndLeavesNothingBehind) {
     ASSERT_EQ(f.shell.scriptTexts.size(), 1u);
     EXPECT_NE(f.shell.scriptTexts[0].find("'--mapname=11110002' "), std::string::npos);
     ASSERT_EQ(f.host.messages.size(), 1u);
-    EXPECT_EQ(f.host.messages[0].rfind("The device map was not built: a.mp: bad polygon.\n", 0), 0u)
-        << f.host.messages[0];
+    EXPECT_EQ(f.host.messages[0], "The device map was not built: a.mp: bad polygon.");
+    EXPECT_EQ(f.host.details,
+              std::vector<std::string>{"mkgmap error: a.mp: bad polygon\nmkgmap error: Exiting"});
+    EXPECT_EQ(r.summary.rfind("The device map was not built: a.mp: bad polygon.\n", 0), 0u);
     EXPECT_FALSE(f.host.busy);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgdir), fs::directory_iterator()), 0);
 }

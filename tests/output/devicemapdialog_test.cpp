@@ -1,5 +1,6 @@
 // The "Build for Device" window over a fake shell: settings saved, mkgmap's messages shown in the
-// details box, the map installed into a folder laid out like a mounted card.
+// details box and reported through the host, the map installed into a folder laid out like a
+// mounted card.
 
 #include "output/devicemapdialog.h"
 
@@ -43,7 +44,11 @@ private slots:
             ->setEditText(QString::fromStdString((dir / "card").string()));
 
         dialog.findChild<QPushButton*>(QStringLiteral("buildForDevice"))->click();
-        QCOMPARE(host.messages.size(), std::size_t{0});
+        // mkgmap's warning: one message saying what happened, the warning in its details.
+        QCOMPARE(host.messages.size(), std::size_t{1});
+        QVERIFY2(host.messages[0].ends_with(" holds 2 maps; mkgmap reported 1 warning."),
+                 host.messages[0].c_str());
+        QCOMPARE(host.details, std::vector<std::string>{"mkgmap warning: gridwell.txt: a note"});
         QCOMPARE(shell.scriptTexts.size(), std::size_t{1});
         QVERIFY(shell.scriptTexts[0].find("'--family-id=3001'") != std::string::npos);
         const QString shown = dialog.details()->toPlainText();

@@ -196,28 +196,88 @@ TEST(Mkgmap, ExistingMapIsReplacedOnlyOnYes) {
     EXPECT_EQ(readBytes(t.img / "11110000.img"), "IMG");
 }
 
-TEST(Mkgmap, FailureShowsWhatMkgmapPrinted) {
-    Build t;
-    t.shell.run.exitCode = 1;
-    t.shell.run.output = "Mkgmap version 4905\nline 2\nSEVERE (Main): input file doesn't exist\n";
-    t.shell.run.onEnd = nullptr;
-    EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Failed);
-    ASSERT_EQ(t.host.messages.size(), 1u);
-    EXPECT_TRUE(t.host.messages[0].starts_with("This may be have unsuccessful." +
-                                               (t.img / "11110000.img").string()));
-    EXPECT_NE(t.host.messages[0].find("SEVERE (Main): input file doesn't exist"),
-              std::string::npos);
-    EXPECT_TRUE(fs::is_empty(t.img.path()));
-    EXPECT_FALSE(t.host.busy);
+TEST(Mkgmap, FailureSaysWhyFirstWithMkgmapsMessagesAsDetails) {
+    const struct {
+        const char* what;
+        int exitCode;
+        const char* output;
+        bool writesMap;
+        const char* why;     // the first sentence after "... was not built: "
+        const char* details; // contained in the details
+    } cases[] = {
+        {"a missing input", 1,
+         "Mkgmap version 4905\nSEVERE (Main): nothere.mp: input file 'nothere.mp' doesn't "
+         "exist\nNumber of MapFailedExceptions: 0\nSEVERE (global): Exiting - if you want to "
+         "carry on regardless, use the --keep-going option\nNumber of ExitExceptions: 1\n",
+         false, "nothere.mp: input file 'nothere.mp' doesn't exist.",
+         "mkgmap error: nothere.mp: input file 'nothere.mp' doesn't exist\nmkgmap error: "
+         "Exiting"},
+        {"an exit status and nothing marked", 3, "Mkgmap version 4905\nout of memory\n", false,
+         "mkgmap ended with exit status 3.", "Mkgmap version 4905\nout of memory"},
+        {"a success without a map", 0, "", false, "mkgmap wrote no 11110000.img.", ""},
+        {"an exit status beside a map", 1,
+         "SEVERE (global): Unexpected error\njava.lang.NumberFormatException: For input string: "
+         "\"abc\"\n\tat uk.me.parabola.mkgmap.reader.polish.PolishMapDataSource.makeCoord("
+         "PolishMapDataSource.java:871)\n",
+         true, "java.lang.NumberFormatException: For input string: \"abc\".",
+         "mkgmap error: java.lang.NumberFormatException"},
+    };
+    for (const auto& c : cases) {
+        Build t;
+        t.shell.run.exitCode = c.exitCode;
+        t.shell.run.output = c.output;
+        if (!c.writesMap)
+            t.shell.run.onEnd = nullptr;
+        EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Failed) << c.what;
+        const std::string dest = (t.img / "11110000.img").string();
+        ASSERT_EQ(t.host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(t.host.messages[0], "The map " + dest + " was not built: " + c.why +
+                                          "\n\nThis may be have unsuccessful." + dest)
+            << c.what;
+        ASSERT_EQ(t.host.details.size(), 1u) << c.what;
+        EXPECT_NE(t.host.details[0].find(c.details), std::string::npos) << t.host.details[0];
+        EXPECT_TRUE(fs::is_empty(t.img.path())) << c.what;
+        EXPECT_FALSE(t.host.busy);
+    }
 }
 
-TEST(Mkgmap, SuccessWithoutAMapEndsAfterTenSeconds) {
+TEST(Mkgmap, ABuiltMapWithMkgmapsWarningsSaysSoWithDetails) {
     Build t;
-    t.shell.run.onEnd = nullptr;
+    t.shell.run.output =
+        "Mkgmap version 4905\nNumber of MapFailedExceptions: 0\n"
+        "SEVERE (OverviewBuilder): Tile selection (0x4a) polygon for tile 11110000 cannot be "
+        "written in level 0 resolution 24, using 22 instead\nNumber of ExitExceptions: 0\n";
+    EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Built);
+    EXPECT_EQ(readBytes(t.img / "11110000.img"), "IMG");
+    EXPECT_EQ(t.host.messages,
+              std::vector<std::string>{"The map was built: " + (t.img / "11110000.img").string() +
+                                       "; mkgmap reported 1 error."});
+    EXPECT_EQ(t.host.details,
+              std::vector<std::string>{"mkgmap error: Tile selection (0x4a) polygon for tile "
+                                       "11110000 cannot be written in level 0 resolution 24, "
+                                       "using 22 instead"});
+}
+
+TEST(Mkgmap, StartAndTimeOutFailuresSayWhyFirst) {
+    Build t;
+    t.shell.run.failToStart = true;
     EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Failed);
+    Build slow;
+    slow.shell.run.polls = 1000;
+    slow.b.mkgmapLimitSeconds = 2;
+    EXPECT_EQ(mkgmap(slow.b, slow.host, slow.shell), ImgResult::Failed);
+    EXPECT_TRUE(slow.shell.killed);
+    const std::string dest = (t.img / "11110000.img").string();
     ASSERT_EQ(t.host.messages.size(), 1u);
-    EXPECT_TRUE(t.host.messages[0].starts_with("This may be have unsuccessful."));
-    EXPECT_TRUE(fs::is_empty(t.img.path()));
+    EXPECT_TRUE(t.host.messages[0].starts_with("The map " + dest +
+                                               " was not built: run2.bat could not be started: "
+                                               "cannot start.\n\nThis may be have unsuccessful."))
+        << t.host.messages[0];
+    ASSERT_EQ(slow.host.messages.size(), 1u);
+    EXPECT_NE(slow.host.messages[0].find(
+                  " was not built: mkgmap did not end within 2 seconds and was ended.\n\n"),
+              std::string::npos)
+        << slow.host.messages[0];
 }
 
 TEST(Mkgmap, StopEndsMkgmapAndLeavesTheImgFolder) {
@@ -229,14 +289,6 @@ TEST(Mkgmap, StopEndsMkgmapAndLeavesTheImgFolder) {
     EXPECT_TRUE(fs::is_empty(t.img.path()));
     ASSERT_EQ(t.host.messages.size(), 1u);
     EXPECT_NE(t.host.messages[0].find("IMG folder is unchanged"), std::string::npos);
-}
-
-TEST(Mkgmap, StartFailureIsReported) {
-    Build t;
-    t.shell.run.failToStart = true;
-    EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Failed);
-    ASSERT_EQ(t.host.messages.size(), 1u);
-    EXPECT_NE(t.host.messages[0].find("cannot start"), std::string::npos);
 }
 
 TEST(ImgList, CommandsActOnTheSelectedEntry) {

@@ -1,5 +1,5 @@
-// The output controls of the main window: Check and Apply Correction, Create IMG and the IMG
-// list with its pop-up menu, over a fake shell.
+// The output controls of the main window: Check and Apply Correction, Create IMG (with mkgmap's
+// messages) and the IMG list with its pop-up menu, over a fake shell.
 
 #include "app/mainwindow.h"
 #include "app/sourcearea.h"
@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -170,6 +171,105 @@ private slots:
         QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
         QCOMPARE(boxes_.back(), std::string("Please select Tile."));
         QVERIFY(!w_->state.corrdone);
+    }
+
+    void createImgShowsMkgmapsMessagesOnlyWhenThereAreAny() {
+        const QString target = appFile(QStringLiteral("target.mp"));
+        writeFile(target, kSource);
+        writeFile(appFile(QStringLiteral("mkgmap.jar")), "jar");
+        w_->state.jarpath = appFile(QStringLiteral("mkgmap.jar")).toStdString();
+        w_->state.corrdone = true;
+        w_->outputPanel().Text1()->setText(target);
+        w_->outputPanel().Text3()->setText(QStringLiteral("11110000"));
+        w_->showImgDir(img_.path());
+        std::vector<std::pair<std::string, std::string>> shown;
+        w_->qtHost().detailsHook = [&shown](const std::string& text, const std::string& details) {
+            shown.emplace_back(text, details);
+        };
+        const QString destPath = img_.filePath(QStringLiteral("11110000.img"));
+        const std::string dest = destPath.toStdString();
+        const std::string tile = "Tile selection (0x4a) polygon for tile 11110000 cannot be "
+                                 "written in level 0 resolution 24, using 22 instead";
+        const struct {
+            const char* what;
+            std::string output;
+            int exitCode;
+            bool map;
+            std::string text; // empty: nothing is shown
+            std::string details;
+        } cases[] = {
+            {"clean", "Mkgmap version 4905\nNumber of ExitExceptions: 0\n", 0, true, "", ""},
+            {"built with messages",
+             "Mkgmap version 4905\nSEVERE (OverviewBuilder): " + tile +
+                 "\nWarning: tag 'Bogus' not known\nNumber of ExitExceptions: 0\n",
+             0, true, "The map was built: " + dest + "; mkgmap reported 1 error and 1 warning.",
+             "mkgmap error: " + tile + "\nmkgmap warning: tag 'Bogus' not known"},
+            {"failed",
+             "SEVERE (Main): nothere.mp: input file 'nothere.mp' doesn't exist\n"
+             "SEVERE (global): Exiting - if you want to carry on regardless, use the "
+             "--keep-going option\n",
+             1, false,
+             "The map " + dest +
+                 " was not built: nothere.mp: input file 'nothere.mp' doesn't exist.\n\n"
+                 "This may be have unsuccessful." +
+                 dest,
+             "mkgmap error: nothere.mp: input file 'nothere.mp' doesn't exist\nmkgmap error: "
+             "Exiting - if you want to carry on regardless, use the --keep-going option"},
+        };
+        for (const auto& c : cases) {
+            QFile::remove(destPath);
+            shown.clear();
+            boxes_.clear();
+            shell_->run.output = c.output;
+            shell_->run.exitCode = c.exitCode;
+            shell_->run.onEnd = nullptr;
+            if (c.map)
+                shell_->run.onEnd = [](const std::filesystem::path& dir) {
+                    QFile f(QString::fromStdString((dir / "11110000.img").string()));
+                    if (f.open(QIODevice::WriteOnly))
+                        f.write("IMG");
+                };
+            QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+            QVERIFY2(boxes_.empty(), c.what); // no box but the one with details
+            QCOMPARE(QFile::exists(destPath), c.map);
+            if (c.map)
+                QCOMPARE(w_->outputPanel().File1()->count(), 1);
+            if (c.text.empty()) {
+                QVERIFY2(shown.empty(), c.what);
+                continue;
+            }
+            QCOMPARE(shown.size(), std::size_t{1});
+            QCOMPARE(shown[0].first, c.text);
+            QCOMPARE(shown[0].second, c.details);
+        }
+    }
+
+    void theDetailsOpenFromTheMessageBox() {
+        // Without hooks: a real box, its first sentence the text, the details behind its button.
+        w_->qtHost().messageHook = nullptr;
+        QString text, details;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            details = box->detailedText();
+            box->accept();
+        });
+        w_->qtHost().messageWithDetails("The map was built: /img/11110000.img; mkgmap reported 1 "
+                                        "warning.",
+                                        "mkgmap warning: tag 'Bogus' not known");
+        QCOMPARE(text, QStringLiteral("The map was built: /img/11110000.img; mkgmap reported 1 "
+                                      "warning."));
+        QCOMPARE(details, QStringLiteral("mkgmap warning: tag 'Bogus' not known"));
+
+        // A messageHook alone gets the details after the text.
+        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& t) {
+            boxes_.push_back(t);
+            return true;
+        };
+        w_->qtHost().messageWithDetails("Built.", "mkgmap warning: w");
+        QCOMPARE(boxes_, std::vector<std::string>{"Built.\n\nmkgmap warning: w"});
     }
 
     void popupCommandsWantASelection() {

@@ -7,6 +7,7 @@
 #include "shape/codepage.h"
 #include "shape/shapecrs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -32,46 +33,64 @@ std::string getstart_mp() {
     return out;
 }
 
+void typeOfRecord(const ShapeState& shape, int theme, std::size_t entry, std::string_view cls,
+                  std::string_view& type, Colour& colour) {
+    // Entries beyond reccount have no theme: "19" and no colour, as without a theme.
+    if (theme < 0 || entry > static_cast<std::size_t>(std::max(shape.reccount, 0LL))) {
+        type = "19";
+        colour = 0;
+        return;
+    }
+    switch (theme) {
+    case kBuilding:
+        type = "13";
+        colour = palette(4);
+        break;
+    case kWater:
+        type = "18";
+        colour = palette(9);
+        break;
+    case kWoodland:
+        if (cls == "Woodland") {
+            type = "15";
+            colour = palette(2);
+        } else if (cls == "Water") {
+            type = "3c";
+            colour = palette(9);
+        } else {
+            type = "19";
+            colour = palette(6);
+        }
+        break;
+    case kRoad:
+        type = "5";
+        colour = palette(12);
+        break;
+    default:
+        type = "19";
+        colour = 0;
+        break;
+    }
+}
+
 void set_typ(ShapeState& shape, int theme) {
+    if (theme < kBuilding || theme > kRoad)
+        return;
     const auto n = static_cast<std::size_t>(shape.reccount) + 1; // entries 0 to reccount
     if (shape.rectype.size() < n)
         shape.rectype.resize(n);
     if (shape.reccolor.size() < n)
         shape.reccolor.resize(n, 0);
+    const int rows = shape.table.rowCount();
+    const bool hasClass = shape.table.fieldCount() > 1;
     for (std::size_t i = 0; i < n; ++i) {
-        std::string& type = shape.rectype[i];
-        Colour& colour = shape.reccolor[i];
-        switch (theme) {
-        case kBuilding:
-            type = "13";
-            colour = palette(4);
-            break;
-        case kWater:
-            type = "18";
-            colour = palette(9);
-            break;
-        case kWoodland: {
-            const std::string_view cls =
-                i < shape.recclass.size() ? std::string_view(shape.recclass[i]) : "";
-            if (cls == "Woodland") {
-                type = "15";
-                colour = palette(2);
-            } else if (cls == "Water") {
-                type = "3c";
-                colour = palette(9);
-            } else {
-                type = "19";
-                colour = palette(6);
-            }
-            break;
-        }
-        case kRoad:
-            type = "5";
-            colour = palette(12);
-            break;
-        default:
-            return;
-        }
+        // Entry i is table row i - 1.
+        const std::string_view cls = hasClass && i >= 1 && i <= static_cast<std::size_t>(rows)
+                                         ? shape.table.cell(static_cast<int>(i) - 1, 1)
+                                         : std::string_view();
+        std::string_view type;
+        typeOfRecord(shape, theme, i, cls, type, shape.reccolor[i]);
+        shape.rectype[i] = type;
     }
 }
 
@@ -173,6 +192,7 @@ private:
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
+    int theme_ = -1;                      // the class theme (set_typ's), -1 for none
     long long leftOut_ = 0;               // preset records that no rule matched
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<AtomicFile> sink_;
@@ -319,20 +339,15 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 
     // 10. The preset that recognises the table, else the theme of polyline and polygon files.
     choosePresetFor(type);
-    if (!preset_ && (type == 3 || type == 5)) {
-        const int theme = chooseTheme(shape_);
-        if (theme >= 0)
-            set_typ(shape_, theme);
-    }
+    if (!preset_ && (type == 3 || type == 5))
+        theme_ = chooseTheme(shape_);
 
     // 11. One section per record, each appended whole.
     for (long long k = 0; reader_->more(); ++k) {
-        const auto entry = static_cast<std::size_t>(k) + 1;
-        Colour colour = entry < shape_.reccolor.size() ? shape_.reccolor[entry] : 0;
-        const PresetRule* rule =
-            preset_ ? preset_->ruleFor(shape_.table, static_cast<int>(k)) : nullptr;
-        if (rule)
-            colour = rule->hasColour ? rule->colour : 0;
+        const PresetRule* rule = preset_ && k < shape_.table.rowCount()
+                                     ? preset_->ruleFor(shape_.table, static_cast<int>(k))
+                                     : nullptr;
+        Colour colour = rule && rule->hasColour ? rule->colour : 0;
         bool any;
         if (preset_ && !rule && (type == 1 || type == 3 || type == 5)) {
             skipRecord(k, type);
@@ -417,12 +432,6 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (!reader_->readPoly(k, parts_, points_))
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k);
-    const auto entry = static_cast<std::size_t>(k) + 1;
-    if (shape_.rectype.size() <= entry)
-        shape_.rectype.resize(entry + 1);
-    std::string& type = shape_.rectype[entry];
-    if (type.empty())
-        type = "19";
 
     mptext_ += '[';
     mptext_ += tag;
@@ -430,11 +439,16 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (rule) {
         appendPresetLines(k, *rule);
     } else {
+        // The record's class, read again from its table row (none beyond the table).
+        const std::string_view cls = k < shape_.table.rowCount() && shape_.table.fieldCount() > 1
+                                         ? shape_.table.cell(static_cast<int>(k), 1)
+                                         : std::string_view();
+        std::string_view type;
+        typeOfRecord(shape_, theme_, static_cast<std::size_t>(k) + 1, cls, type, colour);
         mptext_ += "\r\nType=0x";
         mptext_ += type;
         mptext_ += "\r\nLabel=";
-        if (entry < shape_.recclass.size())
-            appendLabel(mptext_, shape_.recclass[entry]);
+        appendLabel(mptext_, cls);
     }
 
     // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
@@ -476,8 +490,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
 
 bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
              const fs::path& outDir, const std::vector<fs::path>& projPaths) {
-    // Every conversion starts with empty type and colour tables, so a file without a theme
-    // never takes the types of the file converted before it.
+    // The type and colour tables are set_typ's alone: the conversion takes each record's type
+    // from its class as it goes.
     shape.rectype.clear();
     shape.reccolor.clear();
     shape.preset = nullptr;

@@ -50,11 +50,18 @@ void ShapeSketch::clear() {
 void ShapeSketch::add(Kind kind, Colour c, const XY* p, std::size_t n) {
     if (!complete)
         return;
-    if (points.size() + n > kSketchPointLimit) {
+    if ((points.size() + n) * sizeof(XY) + (items.size() + 1) * sizeof(Item) > kSketchByteLimit) {
         complete = false;
         return;
     }
-    items.push_back({kind, c, points.size(), n});
+    if (points.capacity() == 0) {
+        // Room for the most the sketch can hold: pages are only taken as it fills, and it is
+        // never copied as it grows.
+        points.reserve(kSketchByteLimit / sizeof(XY));
+        items.reserve(kSketchByteLimit / sizeof(Item));
+    }
+    items.push_back(
+        {kind, c, static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(n)});
     points.insert(points.end(), p, p + n);
 }
 

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace gw {
 
@@ -172,8 +174,14 @@ private:
     void progress(bool force);
     // The coordinate system; false (with refusal_ set) when the file cannot be converted.
     bool chooseCoordinates(const fs::path& shp);
-    // National Grid metres to longitude and latitude, in place, when the file is in them.
-    void toLonLat(XY* points, std::size_t n, long long k);
+    // National Grid metres to longitude and latitude, in place, when the file is in them. With
+    // `rings` (a polygon's part starts, then the number of points), the first point of a ring
+    // that repeats its last point takes the last point's result instead of a projection of
+    // its own (it is never written, only drawn).
+    void toLonLat(XY* points, std::size_t n, long long k,
+                  const std::vector<std::int32_t>* rings = nullptr);
+    // The points of a polygon record to project, into scratch_; false when every point is.
+    bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
@@ -200,6 +208,9 @@ private:
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
+    std::vector<XY> scratch_;        // the points of a record that are projected
+    std::vector<std::size_t> where_; // their places in the record
+    std::vector<std::pair<std::size_t, std::size_t>> twins_; // ring firsts and their last points
     double lastPercent_ = -1;
 };
 
@@ -290,9 +301,51 @@ void Converter::skipRecord(long long k, int type) {
     }
 }
 
-void Converter::toLonLat(XY* points, std::size_t n, long long k) {
+bool Converter::gatherRings(const XY* points, std::size_t n,
+                            const std::vector<std::int32_t>& rings) {
+    scratch_.clear();
+    where_.clear();
+    twins_.clear();
+    std::size_t next = 0; // points before the first ring are projected too (never written)
+    for (std::size_t p = 0; p + 1 < rings.size(); ++p) {
+        const auto first = static_cast<std::size_t>(rings[p]);
+        const auto last = static_cast<std::size_t>(rings[p + 1]);
+        if (last >= first + 2 && std::memcmp(&points[first], &points[last - 1], sizeof(XY)) == 0) {
+            for (; next < first; ++next)
+                where_.push_back(next);
+            twins_.push_back({first, last - 1});
+            next = first + 1;
+        }
+    }
+    if (twins_.empty())
+        return false;
+    for (; next < n; ++next)
+        where_.push_back(next);
+    for (std::size_t i : where_)
+        scratch_.push_back(points[i]);
+    return true;
+}
+
+void Converter::toLonLat(XY* points, std::size_t n, long long k,
+                         const std::vector<std::int32_t>* rings) {
     if (grid_ && n > 0) {
-        const std::size_t bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+        std::size_t bad = n;
+        if (rings && gatherRings(points, n, *rings)) {
+            // One call for the points that need it, then back into place; PROJ marks a point it
+            // cannot convert, so the first such point in record order is found afterwards.
+            if (!scratch_.empty())
+                grid_->toLonLat(&scratch_.data()->x, &scratch_.data()->y, scratch_.size(),
+                                sizeof(XY));
+            for (std::size_t i = 0; i < where_.size(); ++i)
+                points[where_[i]] = scratch_[i];
+            for (const auto& [first, last] : twins_)
+                points[first] = points[last];
+            for (std::size_t i = 0; i < n && bad == n; ++i)
+                if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+                    bad = i;
+        } else {
+            bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+        }
         if (bad != n)
             throw Error(fileMessage(reader_->path(),
                                     "record " + std::to_string(k + 1) + ": point " +
@@ -431,7 +484,7 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
 bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const PresetRule* rule) {
     if (!reader_->readPoly(k, parts_, points_))
         return false; // a null shape has nothing to write
-    toLonLat(points_.data(), points_.size(), k);
+    toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 
     mptext_ += '[';
     mptext_ += tag;
@@ -473,6 +526,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         }
         if (from < last)
             mptext_.pop_back(); // the last pair's ","
+        if (!canvas_.drawsAnything())
+            continue;
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
                      points_.begin() + static_cast<std::ptrdiff_t>(last));
         if (polyline)

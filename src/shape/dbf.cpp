@@ -129,6 +129,14 @@ int noRemove(const char*) {
 
 namespace {
 
+// A stored text without the pad blanks (or NULs) after it.
+std::string_view withoutPad(std::string_view value) {
+    std::size_t n = value.size();
+    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0'))
+        --n;
+    return value.substr(0, n);
+}
+
 // Plain ASCII reads the same in every code page: copied as it is.
 void appendCellText(std::string& out, std::string_view bytes, CodePage cp) {
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
@@ -292,8 +300,7 @@ std::string_view DbfReader::peekText(int i, int field) {
         return {};
     const std::string_view value(tuple + dbf->panFieldOffset[field],
                                  static_cast<std::size_t>(dbf->panFieldSize[field]));
-    const auto last = value.find_last_not_of(std::string_view(" \0", 2));
-    return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+    return withoutPad(value);
 }
 
 const char* DbfReader::tuple(int i) {
@@ -313,8 +320,7 @@ std::string_view DbfReader::value(const char* tuple, int i, int f) {
         // Text as stored, without the pad blanks (or NULs) after it; all blank is null.
         value = std::string_view(tuple + dbf->panFieldOffset[f],
                                  static_cast<std::size_t>(dbf->panFieldSize[f]));
-        const auto last = value.find_last_not_of(std::string_view(" \0", 2));
-        value = last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+        value = withoutPad(value);
         null = value.empty();
     } else {
         null = DBFIsAttributeNULL(dbf, i, f);

@@ -120,11 +120,15 @@ bool onePixel(const std::vector<Pixel>& pixels) {
 } // namespace
 
 void ShapePreview::drawPoint(Canvas& canvas, XY p) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Point, palette(0), &p, 1);
     drawCross(canvas, toPixel(p.x, p.y));
 }
 
 void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Line, c, part.data(), part.size());
     if (part.empty())
         return;
@@ -137,6 +141,8 @@ void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part,
 }
 
 void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Ring, c, ring.data(), ring.size());
     // The last point of a ring repeats the first: a ring of n points is a region of n - 1
     // corners. Fewer than three corners enclose nothing.

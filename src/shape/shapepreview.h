@@ -55,7 +55,8 @@ public:
     // Column and row of a map point (rows grow downwards, north is up).
     Pixel toPixel(double x, double y) const;
 
-    // Draw in the fitted view and keep the shape in the sketch.
+    // Draw in the fitted view and keep the shape in the sketch (neither for a canvas that draws
+    // nothing).
     void drawPoint(Canvas& canvas, XY p);
     void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c);
     void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c);

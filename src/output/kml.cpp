@@ -11,6 +11,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -108,14 +109,70 @@ std::vector<PointList> ringsOf(std::vector<PointList> shapes) {
 
 } // namespace
 
+namespace {
+
+// out += generalNumber(v), quickly for a value next to a decimal of at most seven places (as
+// a map's coordinates are, and those moved by 0.0000003): when v lies closer to M / 10^7 than
+// half a unit of its 15th significant digit, its 15-digit form is M / 10^7, written here from
+// the digits of M. Every other value goes the general way.
+void appendCoordinate(std::string& out, double v) {
+    const double x = v * 1e7;
+    if (std::fabs(x) >= 0.5 && std::fabs(x) < 1e14) {
+        const double err = std::fma(v, 1e7, -x); // v x 10^7 == x + err exactly
+        const double m = std::round(x);
+        const double r = (x - m) + err; // x - m is exact: both lie within 0.5 of each other
+        auto mag = static_cast<std::uint64_t>(std::fabs(m));
+        char d[24];
+        int len = 0;
+        for (std::uint64_t t = mag; t > 0; t /= 10)
+            d[len++] = static_cast<char>('0' + t % 10);
+        // Half a unit of the 15th digit of |v| (about M / 10^7), in units of 10^-7: at least
+        // 0.5 x 10^(len - 15), ten times less when M is a power of ten and v lies below it.
+        bool power = d[len - 1] == '1';
+        for (int i = 0; i < len - 1 && power; ++i)
+            power = d[i] == '0';
+        static constexpr double kHalfUnit[] = {5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11,
+                                               5e-10, 5e-9,  5e-8,  5e-7,  5e-6,  5e-5,
+                                               5e-4,  5e-3,  5e-2,  5e-1,  5};
+        const double half = kHalfUnit[power ? len - 1 : len];
+        if (std::fabs(r) < 0.8 * half) {
+            if (m < 0)
+                out.push_back('-');
+            // d holds the digits last first; the point stands seven digits from the end.
+            int low = 0; // trailing zeros left out
+            while (low < 7 && d[low] == '0')
+                ++low;
+            if (len <= 7) {
+                out += "0.";
+                out.append(static_cast<std::size_t>(7 - len), '0');
+                for (int i = len - 1; i >= low; --i)
+                    out.push_back(d[i]);
+            } else {
+                for (int i = len - 1; i >= 7; --i)
+                    out.push_back(d[i]);
+                if (low < 7) {
+                    out.push_back('.');
+                    for (int i = 6; i >= low; --i)
+                        out.push_back(d[i]);
+                }
+            }
+            return;
+        }
+    }
+    appendGeneralNumber(out, v);
+}
+
+} // namespace
+
 std::string kmlVertices(const PointList& points, bool area) {
     std::string out;
+    out.reserve(points.size() * 32);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i)
             out += ' ';
-        appendGeneralNumber(out, area ? points[i].lon + 0.0000003 : points[i].lon);
+        appendCoordinate(out, area ? points[i].lon + 0.0000003 : points[i].lon);
         out += ',';
-        appendGeneralNumber(out, points[i].lat);
+        appendCoordinate(out, points[i].lat);
         out += ",0";
     }
     return out;

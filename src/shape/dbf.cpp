@@ -132,6 +132,10 @@ namespace {
 // A stored text without the pad blanks (or NULs) after it.
 std::string_view withoutPad(std::string_view value) {
     std::size_t n = value.size();
+    // Eight blanks at a time while there are, then byte by byte.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(value.data() + n - 8, kBlanks, 8) == 0)
+        n -= 8;
     while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0'))
         --n;
     return value.substr(0, n);

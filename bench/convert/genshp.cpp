@@ -1,8 +1,9 @@
 // Writes a large polygon shapefile for the conversion benchmark: N five-point rings (the fifth
 // equal to the first) scattered over Great Britain, with a .shx index and a two-field table
-// (ID, CLASS) whose classes make a woodland theme.
+// (ID, CLASS) whose classes make a woodland theme. With "bng" the rings are in British National
+// Grid metres (20 to 400 m across) and a .prj of EPSG:27700 is written beside them.
 //
-//     bench_genshp OUT.shp [RINGS]
+//     bench_genshp OUT.shp [RINGS] [bng]
 
 #include <shapefil.h>
 
@@ -55,7 +56,7 @@ bool writeAll(std::FILE* f, const std::vector<unsigned char>& b) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_genshp OUT.shp [RINGS]\n");
+        std::fprintf(stderr, "usage: bench_genshp OUT.shp [RINGS] [bng]\n");
         return 2;
     }
     const std::string shp = argv[1];
@@ -63,7 +64,25 @@ int main(int argc, char** argv) {
     const std::string base = shp.substr(0, shp.rfind('.'));
     const std::int32_t content = (44 + 4 + 5 * 16) / 2; // words: one part of five points
     const std::int32_t fileWords = static_cast<std::int32_t>(50 + rings * (4 + content));
+    const bool bng = argc > 3 && std::string(argv[3]) == "bng";
     double box[4] = {-6.0, 50.0, 1.7, 58.0};
+    double sizeMin = 0.0002, sizeMax = 0.004, margin = 0.01;
+    if (bng) {
+        box[0] = 100000, box[1] = 10000, box[2] = 650000, box[3] = 1200000;
+        sizeMin = 20, sizeMax = 400, margin = 500;
+        std::FILE* fp = std::fopen((base + ".prj").c_str(), "wb");
+        const char* wkt =
+            "PROJCS[\"British_National_Grid\",GEOGCS[\"GCS_OSGB_1936\",DATUM[\"D_OSGB_1936\","
+            "SPHEROID[\"Airy_1830\",6377563.396,299.3249646]],PRIMEM[\"Greenwich\",0.0],"
+            "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+            "PARAMETER[\"False_Easting\",400000.0],PARAMETER[\"False_Northing\",-100000.0],"
+            "PARAMETER[\"Central_Meridian\",-2.0],PARAMETER[\"Scale_Factor\",0.9996012717],"
+            "PARAMETER[\"Latitude_Of_Origin\",49.0],UNIT[\"Meter\",1.0]]";
+        if (!fp || std::fputs(wkt, fp) < 0 || std::fclose(fp) != 0) {
+            std::perror((base + ".prj").c_str());
+            return 1;
+        }
+    }
 
     std::FILE* fs = std::fopen(shp.c_str(), "wb");
     std::FILE* fx = std::fopen((base + ".shx").c_str(), "wb");
@@ -75,8 +94,8 @@ int main(int argc, char** argv) {
     ok = ok && writeAll(fx, header(static_cast<std::int32_t>(50 + rings * 4), box));
 
     std::mt19937_64 rng(20240601);
-    std::uniform_real_distribution<double> lon(box[0], box[2] - 0.01), lat(box[1], box[3] - 0.01),
-        size(0.0002, 0.004);
+    std::uniform_real_distribution<double> lon(box[0], box[2] - margin),
+        lat(box[1], box[3] - margin), size(sizeMin, sizeMax);
     std::vector<unsigned char> rec, idx;
     std::int32_t offset = 50;
     for (long i = 0; i < rings && ok; ++i) {

@@ -3,14 +3,17 @@
 # two-field table) as a whole process, against `ogr2ogr -f GeoJSON` on the same file in the
 # same run, both with the input in the page cache and no output file present beforehand.
 # Prints both times (best of RUNS), the ratio and the peak memory of each against the .shp size.
-# Targets: gridwell-cli at most a quarter of ogr2ogr's time, peak memory below 2 x the .shp.
+# Targets: gridwell-cli at most 0.05 x ogr2ogr's time (0.08 x with GRID=1), peak memory at most
+# 64 MiB whatever the number of rings.
 #
 #     bench/convert/run.sh BUILD_DIR [RINGS] [FOLDER]      (RUNS=3 by default)
+#     GRID=1 bench/convert/run.sh ...                      (rings in British National Grid metres)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run.sh BUILD_DIR [RINGS] [FOLDER]}
 rings=${2:-1000000}
-dir=${3:-${TMPDIR:-/tmp}/gridwell-bench-convert-$rings}
+grid=${GRID:-}
+dir=${3:-${TMPDIR:-/tmp}/gridwell-bench-convert-$rings${grid:+-bng}}
 runs=${RUNS:-3}
 
 command -v ogr2ogr >/dev/null || { echo "ogr2ogr is missing (Debian package gdal-bin)"; exit 1; }
@@ -18,7 +21,7 @@ command -v ogr2ogr >/dev/null || { echo "ogr2ogr is missing (Debian package gdal
 ninja -C "$build" -j2 bench_genshp gridwell-cli >/dev/null
 mkdir -p "$dir/out"
 shp="$dir/polys.shp"
-[ -s "$shp" ] || "$build/bench/convert/bench_genshp" "$shp" "$rings"
+[ -s "$shp" ] || "$build/bench/convert/bench_genshp" "$shp" "$rings" ${grid:+bng}
 size=$(stat -c %s "$shp")
 cat "$dir"/polys.* >/dev/null # into the page cache
 
@@ -35,6 +38,6 @@ awk -v gt="$gw_t" -v gm="$gw_m" -v ot="$ogr_t" -v om="$ogr_m" -v s="$size" -v r=
         gt, r, gm / 1024, gm * 1024 / s
     printf "ogr2ogr -f GeoJSON:    %6.2f s (best of %d), peak %6.1f MiB = %.2f x .shp\n",
         ot, r, om / 1024, om * 1024 / s
-    printf "time ratio gridwell-cli / ogr2ogr: %.3f (target <= 0.25)\n", gt / ot
-    printf "peak memory gridwell-cli / .shp size: %.2f (target < 2)\n", gm * 1024 / s
+    printf "time ratio gridwell-cli / ogr2ogr: %.3f (target <= 0.05, 0.08 for grid input)\n", gt / ot
+    printf "peak memory gridwell-cli: %.1f MiB (target <= 64)\n", gm / 1024
 }'

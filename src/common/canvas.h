@@ -20,6 +20,9 @@ class Canvas {
 public:
     virtual ~Canvas() = default;
 
+    // False for a canvas that draws nothing: drawing into it (and keeping what was drawn for
+    // drawing again) may be left out.
+    virtual bool drawsAnything() const { return true; }
     virtual int width() const = 0;  // pixels
     virtual int height() const = 0; // pixels
 
@@ -99,6 +102,7 @@ inline MapView fitMapView(double west, double south, double east, double north, 
 // A canvas that draws nothing, for work without a preview (the command line, tests).
 class NullCanvas final : public Canvas {
 public:
+    bool drawsAnything() const override { return false; }
     int width() const override { return 100; }
     int height() const override { return 100; }
     void clear() override {}

@@ -375,21 +375,24 @@ void appendGeneral15(std::string& out, bool negative, std::uint64_t n, int k) {
 
 // "0.00000" form of q / 10^5 (q >= 0), with a "-" in front when negative and q is not 0.
 void appendUnits5(std::string& out, bool negative, std::uint64_t q) {
-    if (negative && q != 0)
-        out.push_back('-');
-    char d[24];
-    const int len = toDigits(q / 100000, d);
-    if (len == 0)
-        out.push_back('0');
-    else
-        out.append(d, static_cast<std::size_t>(len));
-    std::uint64_t frac = q % 100000;
-    char f[6] = {'.', '0', '0', '0', '0', '0'};
-    for (int i = 5; i >= 1; --i) {
-        f[i] = static_cast<char>('0' + frac % 10);
+    // Written from the end into a buffer, then appended at once.
+    char buf[32];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    auto frac = static_cast<std::uint32_t>(q % 100000);
+    for (int i = 0; i < 5; ++i) {
+        *--p = static_cast<char>('0' + frac % 10);
         frac /= 10;
     }
-    out.append(f, 6);
+    *--p = '.';
+    std::uint64_t whole = q / 100000;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative && q != 0)
+        *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // "0.00000" form of (negative, n / 10^k); false when it does not fit the fast way.

@@ -11,6 +11,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -108,16 +109,76 @@ std::vector<PointList> ringsOf(std::vector<PointList> shapes) {
 
 } // namespace
 
-std::string kmlVertices(const PointList& points, bool area) {
-    std::string out;
+namespace {
+
+// out += generalNumber(v), quickly for a value next to a decimal of at most seven places (as
+// a map's coordinates are, and those moved by 0.0000003): when v lies closer to M / 10^7 than
+// half a unit of its 15th significant digit, its 15-digit form is M / 10^7, written here from
+// the digits of M. Every other value goes the general way.
+void appendCoordinate(std::string& out, double v) {
+    const double x = v * 1e7;
+    if (std::fabs(x) >= 0.5 && std::fabs(x) < 1e14) {
+        const double err = std::fma(v, 1e7, -x); // v x 10^7 == x + err exactly
+        const double m = std::round(x);
+        const double r = (x - m) + err; // x - m is exact: both lie within 0.5 of each other
+        auto mag = static_cast<std::uint64_t>(std::fabs(m));
+        char d[24];
+        int len = 0;
+        for (std::uint64_t t = mag; t > 0; t /= 10)
+            d[len++] = static_cast<char>('0' + t % 10);
+        // Half a unit of the 15th digit of |v| (about M / 10^7), in units of 10^-7: at least
+        // 0.5 x 10^(len - 15), ten times less when M is a power of ten and v lies below it.
+        bool power = d[len - 1] == '1';
+        for (int i = 0; i < len - 1 && power; ++i)
+            power = d[i] == '0';
+        static constexpr double kHalfUnit[] = {5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11,
+                                               5e-10, 5e-9,  5e-8,  5e-7,  5e-6,  5e-5,
+                                               5e-4,  5e-3,  5e-2,  5e-1,  5};
+        const double half = kHalfUnit[power ? len - 1 : len];
+        if (std::fabs(r) < 0.8 * half) {
+            if (m < 0)
+                out.push_back('-');
+            // d holds the digits last first; the point stands seven digits from the end.
+            int low = 0; // trailing zeros left out
+            while (low < 7 && d[low] == '0')
+                ++low;
+            if (len <= 7) {
+                out += "0.";
+                out.append(static_cast<std::size_t>(7 - len), '0');
+                for (int i = len - 1; i >= low; --i)
+                    out.push_back(d[i]);
+            } else {
+                for (int i = len - 1; i >= 7; --i)
+                    out.push_back(d[i]);
+                if (low < 7) {
+                    out.push_back('.');
+                    for (int i = 6; i >= low; --i)
+                        out.push_back(d[i]);
+                }
+            }
+            return;
+        }
+    }
+    appendGeneralNumber(out, v);
+}
+
+// kmlVertices appended to out.
+void appendVertices(std::string& out, const PointList& points, bool area) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i)
             out += ' ';
-        appendGeneralNumber(out, area ? points[i].lon + 0.0000003 : points[i].lon);
+        appendCoordinate(out, area ? points[i].lon + 0.0000003 : points[i].lon);
         out += ',';
-        appendGeneralNumber(out, points[i].lat);
+        appendCoordinate(out, points[i].lat);
         out += ",0";
     }
+}
+
+} // namespace
+
+std::string kmlVertices(const PointList& points, bool area) {
+    std::string out;
+    appendVertices(out, points, area);
     return out;
 }
 
@@ -163,69 +224,110 @@ std::string getstart_kml() {
     return s;
 }
 
-std::string lineGeometry(std::string_view piece, std::string& error) {
+namespace {
+
+// lineGeometry and areaGeometry appended to out.
+void appendLineGeometry(std::string& out, std::string_view piece, std::string& error) {
     std::vector<PointList> lines;
     for (PointList& s : shapesOf(piece, error))
         if (!s.empty())
             lines.push_back(std::move(s));
-    auto lineString = [](const PointList& points) {
-        return "<LineString> <tessellate>1</tessellate><altitudeMode>relativeToGround"
-               "</altitudeMode> <coordinates>" +
-               kmlVertices(points, false) + " </coordinates>  </LineString>";
+    auto lineString = [&](const PointList& points) {
+        out += "<LineString> <tessellate>1</tessellate><altitudeMode>relativeToGround"
+               "</altitudeMode> <coordinates>";
+        appendVertices(out, points, false);
+        out += " </coordinates>  </LineString>";
     };
-    if (lines.size() <= 1)
-        return lineString(lines.empty() ? PointList{} : lines[0]);
-    std::string g = "<MultiGeometry>";
+    if (lines.size() <= 1) {
+        lineString(lines.empty() ? PointList{} : lines[0]);
+        return;
+    }
+    out += "<MultiGeometry>";
     for (const PointList& l : lines)
-        g += lineString(l);
-    return g + "</MultiGeometry>";
+        lineString(l);
+    out += "</MultiGeometry>";
 }
 
-std::string areaGeometry(std::string_view piece, std::string& error) {
+void appendAreaGeometry(std::string& out, std::string_view piece, std::string& error) {
     const std::vector<PointList> rings = ringsOf(shapesOf(piece, error));
     auto ring = [&](std::size_t i) {
-        return "<LinearRing><coordinates>" + kmlVertices(rings[i], true) +
-               "</coordinates></LinearRing>";
+        out += "<LinearRing><coordinates>";
+        appendVertices(out, rings[i], true);
+        out += "</coordinates></LinearRing>";
     };
     // No <tessellate> on polygons: it means nothing for a polygon on the ground, and Marble
     // does not fill a large tessellated polygon (the mainland of Great Britain) at all.
     auto polygon = [&](const AreaPolygon& p) {
-        std::string g = "<Polygon><altitudeMode>clampToGround"
-                        "</altitudeMode><outerBoundaryIs>";
-        g += p.outer < rings.size() ? ring(p.outer)
-                                    : "<LinearRing><coordinates></coordinates></LinearRing>";
-        g += "</outerBoundaryIs>";
-        for (std::size_t h : p.holes)
-            g += "<innerBoundaryIs>" + ring(h) + "</innerBoundaryIs>";
-        return g + "</Polygon>";
+        out += "<Polygon><altitudeMode>clampToGround</altitudeMode><outerBoundaryIs>";
+        if (p.outer < rings.size())
+            ring(p.outer);
+        else
+            out += "<LinearRing><coordinates></coordinates></LinearRing>";
+        out += "</outerBoundaryIs>";
+        for (std::size_t h : p.holes) {
+            out += "<innerBoundaryIs>";
+            ring(h);
+            out += "</innerBoundaryIs>";
+        }
+        out += "</Polygon>";
     };
+    if (rings.size() <= 1) { // one ring is an outer boundary without holes
+        polygon(AreaPolygon{0, {}});
+        return;
+    }
     const std::vector<AreaPolygon> polygons = areaPolygons(rings);
-    if (polygons.size() <= 1)
-        return polygon(polygons.empty() ? AreaPolygon{rings.size(), {}} : polygons[0]);
-    std::string g = "<MultiGeometry>";
+    if (polygons.size() <= 1) {
+        polygon(polygons.empty() ? AreaPolygon{rings.size(), {}} : polygons[0]);
+        return;
+    }
+    out += "<MultiGeometry>";
     for (const AreaPolygon& p : polygons)
-        g += polygon(p);
-    return g + "</MultiGeometry>";
+        polygon(p);
+    out += "</MultiGeometry>";
 }
 
-std::string lineFeature(std::string_view geometry) {
+// What a feature line holds before and after its geometry.
+std::string linePrefix() {
     std::string s = "<Placemark> <name>" + xmlText("road") + "</name><Style><LineStyle> <color>";
     s += xmlText(AppState::labcol);
     s += "</color><width>3</width> </LineStyle> <PolyStyle> <color>ff00ff00</color>  "
          "<fill>1</fill> <outline>1</outline></PolyStyle> </Style> ";
+    return s;
+}
+
+// The style is the placemark's own: a shared style (an id and a styleUrl) belongs in a
+// Document, and viewers that look for it there (Marble) find none inside this Folder and fill
+// the area black.
+constexpr const char* kAreaPrefix = "<Placemark><Style><LineStyle><color>B200FFFF</color>"
+                                    "<width>2</width></LineStyle><PolyStyle><color>B200FFFF"
+                                    "</color></PolyStyle></Style>";
+constexpr const char* kFeatureEnd = "</Placemark>";
+
+} // namespace
+
+std::string lineGeometry(std::string_view piece, std::string& error) {
+    std::string g;
+    appendLineGeometry(g, piece, error);
+    return g;
+}
+
+std::string areaGeometry(std::string_view piece, std::string& error) {
+    std::string g;
+    appendAreaGeometry(g, piece, error);
+    return g;
+}
+
+std::string lineFeature(std::string_view geometry) {
+    std::string s = linePrefix();
     s += geometry;
-    s += "</Placemark>";
+    s += kFeatureEnd;
     return s;
 }
 
 std::string areaFeature(std::string_view geometry) {
-    // The style is the placemark's own: a shared style (an id and a styleUrl) belongs in a
-    // Document, and viewers that look for it there (Marble) find none inside this Folder and
-    // fill the area black.
-    std::string s = "<Placemark><Style><LineStyle><color>B200FFFF</color><width>2</width>"
-                    "</LineStyle><PolyStyle><color>B200FFFF</color></PolyStyle></Style>";
+    std::string s = kAreaPrefix;
     s += geometry;
-    s += "</Placemark>";
+    s += kFeatureEnd;
     return s;
 }
 
@@ -262,12 +364,20 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
         AtomicFile out(kmlPath);
         out.line(getstart_kml());
         const long count = kmlFeatureCount(r.pieces);
+        const std::string prefix = r.lineMode ? linePrefix() : std::string(kAreaPrefix);
+        std::string line;
+        std::string error;
         for (long k = 1; k <= count; ++k) {
             host.yield();
             const std::string_view piece = next();
-            std::string error;
-            std::string line = r.lineMode ? lineFeature(lineGeometry(piece, error))
-                                          : areaFeature(areaGeometry(piece, error));
+            // The feature line, built in one buffer kept from feature to feature.
+            line = prefix;
+            error.clear();
+            if (r.lineMode)
+                appendLineGeometry(line, piece, error);
+            else
+                appendAreaGeometry(line, piece, error);
+            line += kFeatureEnd;
             if (!error.empty())
                 report(fileMessage(kmlPath, "feature " + std::to_string(k) + ": " + error));
             out.line(line);

@@ -7,10 +7,13 @@
 #include "shape/codepage.h"
 #include "shape/shapecrs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace gw {
 
@@ -30,65 +33,6 @@ std::string getstart_mp() {
         out += "\r\n";
     }
     return out;
-}
-
-void set_typ(ShapeState& shape, int theme) {
-    const auto n = static_cast<std::size_t>(shape.reccount) + 1; // entries 0 to reccount
-    if (shape.rectype.size() < n)
-        shape.rectype.resize(n);
-    if (shape.reccolor.size() < n)
-        shape.reccolor.resize(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string& type = shape.rectype[i];
-        Colour& colour = shape.reccolor[i];
-        switch (theme) {
-        case kBuilding:
-            type = "13";
-            colour = palette(4);
-            break;
-        case kWater:
-            type = "18";
-            colour = palette(9);
-            break;
-        case kWoodland: {
-            const std::string_view cls =
-                i < shape.recclass.size() ? std::string_view(shape.recclass[i]) : "";
-            if (cls == "Woodland") {
-                type = "15";
-                colour = palette(2);
-            } else if (cls == "Water") {
-                type = "3c";
-                colour = palette(9);
-            } else {
-                type = "19";
-                colour = palette(6);
-            }
-            break;
-        }
-        case kRoad:
-            type = "5";
-            colour = palette(12);
-            break;
-        default:
-            return;
-        }
-    }
-}
-
-int chooseTheme(const ShapeState& shape) {
-    if (shape.classes.size() == 1) {
-        const std::string only = toLower(shape.classes.front());
-        if (only == "building")
-            return kBuilding;
-        if (only == "water")
-            return kWater;
-        return -1;
-    }
-    if (contains(shape.classlist, "oodl")) // "Woodland" and "woodland" alike
-        return kWoodland;
-    if (contains(toLower(shape.classlist), "road"))
-        return kRoad;
-    return -1;
 }
 
 std::string fnlat(std::string_view text, const Correction& corr) {
@@ -153,8 +97,14 @@ private:
     void progress(bool force);
     // The coordinate system; false (with refusal_ set) when the file cannot be converted.
     bool chooseCoordinates(const fs::path& shp);
-    // National Grid metres to longitude and latitude, in place, when the file is in them.
-    void toLonLat(XY* points, std::size_t n, long long k);
+    // National Grid metres to longitude and latitude, in place, when the file is in them. With
+    // `rings` (a polygon's part starts, then the number of points), the first point of a ring
+    // that repeats its last point takes the last point's result instead of a projection of
+    // its own (it is never written, only drawn).
+    void toLonLat(XY* points, std::size_t n, long long k,
+                  const std::vector<std::int32_t>* rings = nullptr);
+    // The points of a polygon record to project, into scratch_; false when every point is.
+    bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
@@ -173,6 +123,7 @@ private:
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
+    int theme_ = -1;                      // the class theme (set_typ's), -1 for none
     long long leftOut_ = 0;               // preset records that no rule matched
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<AtomicFile> sink_;
@@ -180,6 +131,9 @@ private:
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
+    std::vector<XY> scratch_;        // the points of a record that are projected
+    std::vector<std::size_t> where_; // their places in the record
+    std::vector<std::pair<std::size_t, std::size_t>> twins_; // ring firsts and their last points
     double lastPercent_ = -1;
 };
 
@@ -270,9 +224,51 @@ void Converter::skipRecord(long long k, int type) {
     }
 }
 
-void Converter::toLonLat(XY* points, std::size_t n, long long k) {
+bool Converter::gatherRings(const XY* points, std::size_t n,
+                            const std::vector<std::int32_t>& rings) {
+    scratch_.clear();
+    where_.clear();
+    twins_.clear();
+    std::size_t next = 0; // points before the first ring are projected too (never written)
+    for (std::size_t p = 0; p + 1 < rings.size(); ++p) {
+        const auto first = static_cast<std::size_t>(rings[p]);
+        const auto last = static_cast<std::size_t>(rings[p + 1]);
+        if (last >= first + 2 && std::memcmp(&points[first], &points[last - 1], sizeof(XY)) == 0) {
+            for (; next < first; ++next)
+                where_.push_back(next);
+            twins_.push_back({first, last - 1});
+            next = first + 1;
+        }
+    }
+    if (twins_.empty())
+        return false;
+    for (; next < n; ++next)
+        where_.push_back(next);
+    for (std::size_t i : where_)
+        scratch_.push_back(points[i]);
+    return true;
+}
+
+void Converter::toLonLat(XY* points, std::size_t n, long long k,
+                         const std::vector<std::int32_t>* rings) {
     if (grid_ && n > 0) {
-        const std::size_t bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+        std::size_t bad = n;
+        if (rings && gatherRings(points, n, *rings)) {
+            // One call for the points that need it, then back into place; PROJ marks a point it
+            // cannot convert, so the first such point in record order is found afterwards.
+            if (!scratch_.empty())
+                grid_->toLonLat(&scratch_.data()->x, &scratch_.data()->y, scratch_.size(),
+                                sizeof(XY));
+            for (std::size_t i = 0; i < where_.size(); ++i)
+                points[where_[i]] = scratch_[i];
+            for (const auto& [first, last] : twins_)
+                points[first] = points[last];
+            for (std::size_t i = 0; i < n && bad == n; ++i)
+                if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+                    bad = i;
+        } else {
+            bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+        }
         if (bad != n)
             throw Error(fileMessage(reader_->path(),
                                     "record " + std::to_string(k + 1) + ": point " +
@@ -319,20 +315,15 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 
     // 10. The preset that recognises the table, else the theme of polyline and polygon files.
     choosePresetFor(type);
-    if (!preset_ && (type == 3 || type == 5)) {
-        const int theme = chooseTheme(shape_);
-        if (theme >= 0)
-            set_typ(shape_, theme);
-    }
+    if (!preset_ && (type == 3 || type == 5))
+        theme_ = chooseTheme(shape_);
 
     // 11. One section per record, each appended whole.
     for (long long k = 0; reader_->more(); ++k) {
-        const auto entry = static_cast<std::size_t>(k) + 1;
-        Colour colour = entry < shape_.reccolor.size() ? shape_.reccolor[entry] : 0;
-        const PresetRule* rule =
-            preset_ ? preset_->ruleFor(shape_.table, static_cast<int>(k)) : nullptr;
-        if (rule)
-            colour = rule->hasColour ? rule->colour : 0;
+        const PresetRule* rule = preset_ && k < shape_.table.rowCount()
+                                     ? preset_->ruleFor(shape_.table, static_cast<int>(k))
+                                     : nullptr;
+        Colour colour = rule && rule->hasColour ? rule->colour : 0;
         bool any;
         if (preset_ && !rule && (type == 1 || type == 3 || type == 5)) {
             skipRecord(k, type);
@@ -416,13 +407,7 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
 bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const PresetRule* rule) {
     if (!reader_->readPoly(k, parts_, points_))
         return false; // a null shape has nothing to write
-    toLonLat(points_.data(), points_.size(), k);
-    const auto entry = static_cast<std::size_t>(k) + 1;
-    if (shape_.rectype.size() <= entry)
-        shape_.rectype.resize(entry + 1);
-    std::string& type = shape_.rectype[entry];
-    if (type.empty())
-        type = "19";
+    toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 
     mptext_ += '[';
     mptext_ += tag;
@@ -430,11 +415,16 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (rule) {
         appendPresetLines(k, *rule);
     } else {
+        // The record's class, read again from its table row (none beyond the table).
+        const std::string_view cls = k < shape_.table.rowCount() && shape_.table.fieldCount() > 1
+                                         ? shape_.table.cell(static_cast<int>(k), 1)
+                                         : std::string_view();
+        std::string_view type;
+        typeOfRecord(shape_, theme_, static_cast<std::size_t>(k) + 1, cls, type, colour);
         mptext_ += "\r\nType=0x";
         mptext_ += type;
         mptext_ += "\r\nLabel=";
-        if (entry < shape_.recclass.size())
-            appendLabel(mptext_, shape_.recclass[entry]);
+        appendLabel(mptext_, cls);
     }
 
     // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
@@ -459,6 +449,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         }
         if (from < last)
             mptext_.pop_back(); // the last pair's ","
+        if (!canvas_.drawsAnything())
+            continue;
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
                      points_.begin() + static_cast<std::ptrdiff_t>(last));
         if (polyline)
@@ -476,8 +468,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
 
 bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
              const fs::path& outDir, const std::vector<fs::path>& projPaths) {
-    // Every conversion starts with empty type and colour tables, so a file without a theme
-    // never takes the types of the file converted before it.
+    // The type and colour tables are set_typ's alone: the conversion takes each record's type
+    // from its class as it goes.
     shape.rectype.clear();
     shape.reccolor.clear();
     shape.preset = nullptr;

@@ -23,16 +23,18 @@ namespace gw {
 
 // Everything of the conversion that lives in the main window.
 struct ShapeState {
-    ShpHeader shphead;                 // header of the last shapefile converted
-    AttributeTable table;              // lv1: the attribute table, rows in record order
-    std::vector<std::string> recclass; // entry i (from 1): class of attribute record i
-    std::string classlist;             // distinct classes, each followed by ","
-    std::vector<std::string> classes;  // List1 entries
-    std::vector<std::string> rectype;  // Polish type codes (hex digits), entry k + 1 for record k
-    std::vector<Colour> reccolor;      // preview colours, entry k + 1 for record k
-    ShapePreview view;                 // fitted view, viewset
-    long long reccount = 0;            // one more than the number of attribute records read
-    bool dbfbusy = false;              // an attribute reading is under way
+    ShpHeader shphead;                // header of the last shapefile converted
+    AttributeTable table;             // lv1: the attribute table, rows read on demand
+    std::string classlist;            // distinct classes, each followed by ","
+    std::vector<std::string> classes; // List1 entries
+    // set_typ's tables: Polish type codes (hex digits) and preview colours, entry k + 1 for
+    // record k. The conversion takes each record's type and colour from typeOfRecord instead.
+    std::vector<std::string> rectype;
+    std::vector<Colour> reccolor;
+    ShapePreview view;      // fitted view, viewset
+    long long reccount = 0; // one more than the number of attribute records read
+                            // (table.rowCount() + 1)
+    bool dbfbusy = false;   // an attribute reading is under way
     // Product presets (shape/preset.h) the conversion looks in; null: presets are off, and
     // every table is converted by the class themes below.
     std::shared_ptr<const PresetSet> presets;
@@ -58,8 +60,10 @@ std::filesystem::path tablePath(const std::string& curfile);
 // pointer off; "Can't find dbf" when curfile has 2 characters or fewer.
 void get_dbase(AppState& state, ShapeState& shape, Host& host);
 
-// procopendbf: read the table into shape.table, recclass, reccount, classlist and classes.
-// Failures are shown through the host; what was read before them is kept.
+// procopendbf: read the table once for reccount, classlist and classes; shape.table then reads
+// the records read here (those before a failure or the stop) on demand, record r as row r, its
+// class the text of the second field. Failures are shown through the host; what was read
+// before them is kept.
 void procopendbf(const std::filesystem::path& table, ShapeState& shape, Host& host);
 
 // ---- Conversion ----
@@ -67,7 +71,13 @@ void procopendbf(const std::filesystem::path& table, ShapeState& shape, Host& ho
 // The map header: every line followed by CR LF.
 std::string getstart_mp();
 
-// set_typ: the type codes and colours of a theme for entries 0 to reccount.
+// The Polish type code and preview colour of a record under a theme (-1: none): `entry` is the
+// record number plus 1 and `cls` its class (empty without a table row).
+void typeOfRecord(const ShapeState& shape, int theme, std::size_t entry, std::string_view cls,
+                  std::string_view& type, Colour& colour);
+
+// set_typ: the type codes and colours of a theme for entries 0 to reccount (typeOfRecord of each
+// into shape.rectype and shape.reccolor).
 void set_typ(ShapeState& shape, int theme);
 
 // The theme the classes call for, or -1 for none.

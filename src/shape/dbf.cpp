@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <system_error>
 
@@ -126,7 +127,75 @@ int noRemove(const char*) {
 
 } // namespace
 
+namespace {
+
+// A stored text without the pad blanks (or NULs) after it.
+std::string_view withoutPad(std::string_view value) {
+    std::size_t n = value.size();
+    // Eight blanks at a time while there are, then byte by byte.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(value.data() + n - 8, kBlanks, 8) == 0)
+        n -= 8;
+    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0'))
+        --n;
+    return value.substr(0, n);
+}
+
+// Plain ASCII reads the same in every code page: copied as it is.
+void appendCellText(std::string& out, std::string_view bytes, CodePage cp) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        out.append(bytes);
+    else
+        appendUtf8(out, bytes, cp);
+}
+
+} // namespace
+
+struct AttributeTable::Source {
+    explicit Source(const std::filesystem::path& path) : reader(path) {}
+    DbfReader reader;
+    AttributeTable window; // rows first to first + its row count - 1
+    int first = -1;
+};
+
+AttributeTable::AttributeTable() = default;
+AttributeTable::~AttributeTable() = default;
+AttributeTable::AttributeTable(AttributeTable&&) noexcept = default;
+AttributeTable& AttributeTable::operator=(AttributeTable&&) noexcept = default;
+
+void AttributeTable::openRows(const std::filesystem::path& path, int rows) {
+    clear();
+    auto source = std::make_unique<Source>(path);
+    fields_ = source->reader.fields();
+    rows_ = std::clamp(rows, 0, source->reader.recordCount());
+    source_ = std::move(source);
+}
+
+std::string_view AttributeTable::sourceCell(int row, int field) const {
+    Source& s = *source_;
+    if (row < s.first || row >= s.first + s.window.rowCount()) {
+        // The window starts a little before the row, so that reading backwards (the window's
+        // list shows the last record first) and forwards both find the next rows held.
+        const int first = std::max(0, std::min(row - kWindowRows / 4, rows_ - kWindowRows));
+        const int end = std::min(rows_, first + kWindowRows);
+        s.window.setFields(fields_);
+        s.first = first;
+        for (int r = first; r < end; ++r) {
+            try {
+                s.reader.readRecord(r, s.window);
+            } catch (const std::exception&) {
+                // The record is no longer there (the file changed): a row of empty cells.
+                for (std::size_t f = 0; f < fields_.size(); ++f)
+                    s.window.addCell({}, CodePage::Cp1252);
+                s.window.endRow();
+            }
+        }
+    }
+    return s.window.cell(row - s.first, field);
+}
+
 void AttributeTable::clear() {
+    source_.reset();
     fields_.clear();
     text_.clear();
     offsets_.assign(1, 0);
@@ -149,11 +218,7 @@ void AttributeTable::reserveRows(std::size_t rows) {
 }
 
 void AttributeTable::addCell(std::string_view bytes, CodePage cp) {
-    // Plain ASCII reads the same in every code page: copied as it is.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
-        text_.append(bytes);
-    else
-        appendUtf8(text_, bytes, cp);
+    appendCellText(text_, bytes, cp);
     if (text_.size() > std::numeric_limits<std::uint32_t>::max())
         throw Error("the attribute table holds more than 4 GB of text");
     offsets_.push_back(static_cast<std::uint32_t>(text_.size()));
@@ -239,38 +304,52 @@ std::string_view DbfReader::peekText(int i, int field) {
         return {};
     const std::string_view value(tuple + dbf->panFieldOffset[field],
                                  static_cast<std::size_t>(dbf->panFieldSize[field]));
-    const auto last = value.find_last_not_of(std::string_view(" \0", 2));
-    return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+    return withoutPad(value);
+}
+
+const char* DbfReader::tuple(int i) {
+    const auto dbf = static_cast<DBFHandle>(handle_.get());
+    const char* t = dbf ? DBFReadTuple(dbf, i) : nullptr;
+    if (!t)
+        throw Error(fileMessage(path_, "record " + std::to_string(i + 1) +
+                                           ": cannot be read (the table is cut short)"));
+    return t;
+}
+
+std::string_view DbfReader::value(const char* tuple, int i, int f) {
+    const auto dbf = static_cast<DBFHandle>(handle_.get());
+    std::string_view value;
+    bool null;
+    if (types_[static_cast<std::size_t>(f)] == 'C') {
+        // Text as stored, without the pad blanks (or NULs) after it; all blank is null.
+        value = std::string_view(tuple + dbf->panFieldOffset[f],
+                                 static_cast<std::size_t>(dbf->panFieldSize[f]));
+        value = withoutPad(value);
+        null = value.empty();
+    } else {
+        null = DBFIsAttributeNULL(dbf, i, f);
+        if (!null) {
+            const char* s = DBFReadStringAttribute(dbf, i, f);
+            value = s ? std::string_view(s) : std::string_view();
+        }
+    }
+    if (null)
+        value = f == 0 ? "0" : "";
+    return value;
+}
+
+void DbfReader::readCell(int i, int field, std::string& out) {
+    const char* t = tuple(i);
+    out.clear();
+    if (field >= 0 && field < static_cast<int>(fields_.size()))
+        appendCellText(out, value(t, i, field), codePage_);
 }
 
 void DbfReader::readRecord(int i, AttributeTable& table) {
-    const auto dbf = static_cast<DBFHandle>(handle_.get());
-    const char* tuple = dbf ? DBFReadTuple(dbf, i) : nullptr;
-    if (!tuple)
-        throw Error(fileMessage(path_, "record " + std::to_string(i + 1) +
-                                           ": cannot be read (the table is cut short)"));
+    const char* t = tuple(i);
     const int n = static_cast<int>(fields_.size());
-    for (int f = 0; f < n; ++f) {
-        std::string_view value;
-        bool null;
-        if (types_[static_cast<std::size_t>(f)] == 'C') {
-            // Text as stored, without the pad blanks (or NULs) after it; all blank is null.
-            value = std::string_view(tuple + dbf->panFieldOffset[f],
-                                     static_cast<std::size_t>(dbf->panFieldSize[f]));
-            const auto last = value.find_last_not_of(std::string_view(" \0", 2));
-            value = last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
-            null = value.empty();
-        } else {
-            null = DBFIsAttributeNULL(dbf, i, f);
-            if (!null) {
-                const char* s = DBFReadStringAttribute(dbf, i, f);
-                value = s ? std::string_view(s) : std::string_view();
-            }
-        }
-        if (null)
-            value = f == 0 ? "0" : "";
-        table.addCell(value, codePage_);
-    }
+    for (int f = 0; f < n; ++f)
+        table.addCell(value(t, i, f), codePage_);
     table.endRow();
 }
 

@@ -54,10 +54,11 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     host.clearStop();
     host.barvis(true);
     shape.classes.clear();
-    shape.recclass.assign(1, std::string()); // entry 0 is never filled
     BusyFlag busy(shape.dbfbusy);
 
-    // The table is read where it stands; no scratch copy is made.
+    // The table is read where it stands, once for the class list; its rows are read again from
+    // the file when they are asked for (the conversion, the attribute list), so memory does not
+    // grow with the number of records.
     host.busyon();
     shape.classlist.clear();
     shape.table.clear();
@@ -65,31 +66,33 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
     try {
         ClassListIndex classIndex(shape.classlist); // gone before the class entries are made
         DbfReader reader(path);
-        shape.table.setFields(reader.fields()); // lvclear, lvheads
         host.progr(5);
         const int records = reader.recordCount();
-        shape.table.reserveRows(static_cast<std::size_t>(reader.recordsPresent()));
-        shape.recclass.reserve(static_cast<std::size_t>(reader.recordsPresent()) + 1);
-        const bool hasClass = shape.table.fieldCount() > 1;
+        // The class is the second field's text (none in a table of one field).
+        const bool hasClass = reader.fields().size() > 1;
         if (hasClass) // room for every record's class: pages are only taken as it fills
             shape.classlist.reserve(static_cast<std::size_t>(reader.recordsPresent()) *
                                     (static_cast<std::size_t>(reader.fields()[1].size) + 1));
-        for (int r = 0; r < records; ++r) {
-            reader.readRecord(r, shape.table);
-            // The class is the second field's text (none in a table of one field).
-            const std::string_view cls =
-                shape.recclass.emplace_back(hasClass ? shape.table.cell(r, 1) : std::string_view());
-            // The next record's class is fetched while this one is looked up.
-            if (hasClass && r + 1 < records)
-                classIndex.prefetch(reader.peekText(r + 1, 1));
-            // Added when no piece of the list is the class already (index: same answers as
-            // a search of the whole list, without reading it again for every record).
-            if (!classIndex.contains(cls))
-                classIndex.add(cls);
-            ++i;
-            if (host.stopflag())
-                break;
+        std::string cls;
+        try {
+            for (int r = 0; r < records; ++r) {
+                reader.readCell(r, hasClass ? 1 : -1, cls);
+                // The next record's class is fetched while this one is looked up.
+                if (hasClass && r + 1 < records)
+                    classIndex.prefetch(reader.peekText(r + 1, 1));
+                // Added when no piece of the list is the class already (index: same answers as
+                // a search of the whole list, without reading it again for every record).
+                if (!classIndex.contains(cls))
+                    classIndex.add(cls);
+                ++i;
+                if (host.stopflag())
+                    break;
+            }
+        } catch (const std::exception& e) {
+            host.message(e.what());
         }
+        reader.close();
+        shape.table.openRows(path, static_cast<int>(i - 1)); // lvclear, lvheads
     } catch (const std::exception& e) {
         host.message(e.what());
     }

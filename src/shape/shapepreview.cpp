@@ -50,11 +50,18 @@ void ShapeSketch::clear() {
 void ShapeSketch::add(Kind kind, Colour c, const XY* p, std::size_t n) {
     if (!complete)
         return;
-    if (points.size() + n > kSketchPointLimit) {
+    if ((points.size() + n) * sizeof(XY) + (items.size() + 1) * sizeof(Item) > kSketchByteLimit) {
         complete = false;
         return;
     }
-    items.push_back({kind, c, points.size(), n});
+    if (points.capacity() == 0) {
+        // Room for the most the sketch can hold: pages are only taken as it fills, and it is
+        // never copied as it grows.
+        points.reserve(kSketchByteLimit / sizeof(XY));
+        items.reserve(kSketchByteLimit / sizeof(Item));
+    }
+    items.push_back(
+        {kind, c, static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(n)});
     points.insert(points.end(), p, p + n);
 }
 
@@ -113,11 +120,15 @@ bool onePixel(const std::vector<Pixel>& pixels) {
 } // namespace
 
 void ShapePreview::drawPoint(Canvas& canvas, XY p) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Point, palette(0), &p, 1);
     drawCross(canvas, toPixel(p.x, p.y));
 }
 
 void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Line, c, part.data(), part.size());
     if (part.empty())
         return;
@@ -130,6 +141,8 @@ void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part,
 }
 
 void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) {
+    if (!canvas.drawsAnything())
+        return;
     sketch.add(ShapeSketch::Kind::Ring, c, ring.data(), ring.size());
     // The last point of a ring repeats the first: a ring of n points is a region of n - 1
     // corners. Fewer than three corners enclose nothing.

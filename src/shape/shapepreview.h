@@ -7,6 +7,7 @@
 #include "common/colour.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,14 +24,14 @@ struct XY {
 };
 
 // What the preview drew, in map coordinates, so that it can be drawn again in another view:
-// points, polyline parts and polygon rings with their colours, up to a limit of points.
+// points, polyline parts and polygon rings with their colours, up to a limit of bytes.
 struct ShapeSketch {
     enum class Kind : unsigned char { Point, Line, Ring };
     struct Item {
         Kind kind = Kind::Point;
         Colour colour = 0;
-        std::size_t first = 0; // into points
-        std::size_t count = 0;
+        std::uint32_t first = 0; // into points
+        std::uint32_t count = 0;
     };
     std::vector<Item> items;
     std::vector<XY> points;
@@ -40,8 +41,9 @@ struct ShapeSketch {
     void add(Kind kind, Colour c, const XY* p, std::size_t n);
 };
 
-// Points a sketch keeps (16 bytes each); a larger file is drawn again only in part.
-inline constexpr std::size_t kSketchPointLimit = 4'000'000;
+// Bytes a sketch keeps (16 a point and 16 a shape), so that the memory of a conversion does not
+// grow with the file; a larger file is drawn again only in part.
+inline constexpr std::size_t kSketchByteLimit = std::size_t{32} << 20;
 
 class ShapePreview {
 public:
@@ -53,7 +55,8 @@ public:
     // Column and row of a map point (rows grow downwards, north is up).
     Pixel toPixel(double x, double y) const;
 
-    // Draw in the fitted view and keep the shape in the sketch.
+    // Draw in the fitted view and keep the shape in the sketch (neither for a canvas that draws
+    // nothing).
     void drawPoint(Canvas& canvas, XY p);
     void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c);
     void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c);

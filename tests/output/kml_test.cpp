@@ -1,6 +1,7 @@
 #include "output/kml.h"
 
 #include "common/fakehost.h"
+#include "common/numtext.h"
 #include "common/tempdir.h"
 #include "output/mpfixture.h"
 #include "platform/fakeshell.h"
@@ -8,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 
 namespace gw {
 namespace {
@@ -122,6 +126,49 @@ TEST(Kml, VerticesOfAreasAndLines) {
     // A single coordinate gives one vertex.
     EXPECT_EQ(lineGeometry("LYLINE]\r\nData0=(51.1,-1.2)\r\n[END]\r\n", error),
               lineString("-1.2,51.1,0"));
+}
+
+TEST(Kml, VerticesMatchTheGeneralNumberFormOnMillionsOfValues) {
+    // The vertices are written by a fast way for values next to decimals of up to seven places;
+    // every value must come out as the general number form writes it. Map coordinates of five
+    // decimals (each area longitude moved by 0.0000003), seven-decimal values one or two steps
+    // of the double grid away, values around powers of ten, and any doubles at all.
+    std::mt19937_64 rng(18);
+    std::uniform_int_distribution<long long> units(-18000000, 18000000);
+    std::uniform_int_distribution<long long> units7(-1800000000LL, 1800000000LL);
+    std::uniform_real_distribution<double> any(-200, 200);
+    std::uniform_int_distribution<int> exponent(-9, 4);
+    std::vector<double> values;
+    auto add = [&](double v) {
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(std::nextafter(std::nextafter(v, -1e300), -1e300));
+    };
+    for (int i = 0; i < 1000000; ++i) {
+        char text[32];
+        const long long u = units(rng);
+        std::snprintf(text, sizeof text, "%s%lld.%05lld", u < 0 ? "-" : "", std::llabs(u) / 100000,
+                      std::llabs(u) % 100000);
+        values.push_back(std::strtod(text, nullptr));
+        add(static_cast<double>(units7(rng)) / 1e7);
+        values.push_back(any(rng) * std::pow(10.0, exponent(rng)));
+    }
+    for (int e = -9; e <= 8; ++e)
+        for (double m : {1.0, -1.0, 3.0, 9.9999999, 0.9999999})
+            add(m * std::pow(10.0, e));
+    for (double v : {0.0, -0.0, 0.0000003, -0.0000003, 0.00000005, 1e-8, 1e7, 123456789.1234567})
+        add(v);
+    std::string got;
+    std::string want;
+    for (bool area : {false, true}) {
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            const PointList one{LatLon{values[i + 1], values[i]}};
+            got = kmlVertices(one, area);
+            want = generalNumber(area ? values[i] + 0.0000003 : values[i]) + "," +
+                   generalNumber(values[i + 1]) + ",0";
+            ASSERT_EQ(got, want) << std::hexfloat << values[i] << " " << values[i + 1];
+        }
+    }
 }
 
 TEST(Kml, AreaRingIsClosedOnlyWhenOpen) {

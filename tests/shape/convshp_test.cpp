@@ -262,13 +262,22 @@ TEST(Convshp, WoodlandColoursAndRecordsBeyondTheTable) {
     for (int i = 0; i < 5; ++i)
         f.addPoly({test::ring(i, 51)});
     c.run(f, {"Woodland", "Water", "Scrub"});
-    // set_typ fills entries 0 to reccount (4), one past the last table row; the fifth record
+    // The theme covers entries 0 to reccount (4), one past the last table row; the fifth record
     // has no entry at all.
     EXPECT_EQ(c.canvas.colours,
               (std::vector<Colour>{palette(2), palette(9), palette(6), palette(6), 0}));
-    EXPECT_EQ(c.shape.rectype, (Strings{"19", "15", "3c", "19", "19", "19"}));
+    // set_typ's tables of the same theme: the entries the conversion took.
+    set_typ(c.shape, kWoodland);
+    EXPECT_EQ(c.shape.rectype, (Strings{"19", "15", "3c", "19", "19"}));
+    EXPECT_EQ(c.shape.reccolor,
+              (std::vector<Colour>{palette(6), palette(2), palette(9), palette(6), palette(6)}));
     // Records without a table row: "19", an empty label.
     const std::string mp = test::readBytes(c.out());
+    std::vector<std::string> types;
+    for (std::size_t at = mp.find("Type=0x"); at != std::string::npos;
+         at = mp.find("Type=0x", at + 1))
+        types.push_back(mp.substr(at + 7, mp.find('\r', at) - at - 7));
+    EXPECT_EQ(types, (Strings{"15", "3c", "19", "19", "19"}));
     EXPECT_NE(mp.find("Type=0x19\r\nLabel=\r\nData0=(51.10000,3.00000)"), std::string::npos);
     EXPECT_NE(mp.find("Type=0x19\r\nLabel=\r\nData0=(51.10000,4.00000)"), std::string::npos);
 }

@@ -29,6 +29,12 @@ struct Read {
             out.emplace_back(shape.table.cell(r, f));
         return out;
     }
+    std::vector<std::string> column(int f) const {
+        std::vector<std::string> out;
+        for (int r = 0; r < shape.table.rowCount(); ++r)
+            out.emplace_back(shape.table.cell(r, f));
+        return out;
+    }
 };
 
 using Strings = std::vector<std::string>;
@@ -42,7 +48,7 @@ TEST(AttributeTable, RowsInRecordOrderAndClassesBySecondField) {
     ASSERT_EQ(t.shape.table.rowCount(), 3);
     EXPECT_EQ(t.row(0), (Strings{"1", "Woodland", "Oak Wood"}));
     EXPECT_EQ(t.row(2), (Strings{"3", "Woodland", "Ash"}));
-    EXPECT_EQ(t.shape.recclass, (Strings{"", "Woodland", "Water", "Woodland"}));
+    EXPECT_EQ(t.column(1), (Strings{"Woodland", "Water", "Woodland"}));
     EXPECT_EQ(t.shape.reccount, 4);
     EXPECT_EQ(t.shape.classlist, "Woodland,Water,");
     EXPECT_EQ(t.shape.classes, (Strings{"Woodland", "Water"}));
@@ -125,7 +131,8 @@ TEST(AttributeTable, OneFieldGivesEmptyClasses) {
     test::writeDbf(t.dir / "t.dbf", {{"ID", 4}}, {{"1"}, {"2"}});
     t.run();
     EXPECT_TRUE(t.host.messages.empty());
-    EXPECT_EQ(t.shape.recclass, (Strings{"", "", ""}));
+    EXPECT_EQ(t.shape.reccount, 3);
+    EXPECT_EQ(t.column(0), (Strings{"1", "2"}));
     EXPECT_TRUE(t.shape.classes.empty());
 }
 
@@ -231,8 +238,57 @@ TEST(AttributeTable, TextIsDecodedByCpgOrLanguageByte) {
         t.run();
         ASSERT_EQ(t.shape.table.rowCount(), 1);
         EXPECT_EQ(t.shape.table.cell(0, 1), c.utf8);
-        EXPECT_EQ(t.shape.recclass[1], c.utf8);
     }
+}
+
+std::vector<std::vector<std::optional<std::string>>>
+cells(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::vector<std::optional<std::string>>> out;
+    for (const auto& row : rows)
+        out.emplace_back(row.begin(), row.end());
+    return out;
+}
+
+TEST(AttributeTable, RowsAreReadOnDemandInAnyOrder) {
+    // More rows than one window holds, asked for forwards, backwards (as the attribute list
+    // shows them) and by jumps, each row its own cells.
+    const int n = 3 * AttributeTable::kWindowRows + 37;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < n; ++r)
+        rows.push_back({std::to_string(r + 1), "class " + std::to_string(r % 7),
+                        r % 5 == 0 ? "" : "name " + std::to_string(r)});
+    Read t;
+    test::writeDbf(t.dir / "t.dbf", {{"ID", 6}, {"CLASS", 20}, {"NAME", 20}}, cells(rows));
+    t.run();
+    ASSERT_TRUE(t.shape.table.onDemand());
+    ASSERT_EQ(t.shape.table.rowCount(), n);
+    EXPECT_EQ(t.shape.reccount, n + 1);
+    EXPECT_EQ(t.shape.classes.size(), 7u);
+    std::vector<int> order;
+    for (int r = 0; r < n; ++r)
+        order.push_back(r);
+    for (int r = n - 1; r >= 0; --r)
+        order.push_back(r);
+    for (int r : {0, n - 1, AttributeTable::kWindowRows, 1, n / 2, AttributeTable::kWindowRows - 1})
+        order.push_back(r);
+    for (int r : order)
+        ASSERT_EQ(t.row(r), rows[static_cast<std::size_t>(r)]) << "row " << r;
+}
+
+TEST(AttributeTable, RowsGoneFromTheFileReadEmpty) {
+    Read t;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < 60000; ++r)
+        rows.push_back({std::to_string(r + 1), "Water"});
+    test::writeDbf(t.dir / "t.dbf", {{"ID", 6}, {"CLASS", 20}}, cells(rows));
+    t.run();
+    ASSERT_EQ(t.shape.table.rowCount(), 60000);
+    // The file (1.5 MB, more than is read at a time) is cut to its first ten records after the
+    // reading (records of 1 + 6 + 20 bytes, then the end mark): the rows after them are empty.
+    const std::string bytes = test::readBytes(t.dir / "t.dbf");
+    test::writeBytes(t.dir / "t.dbf", bytes.substr(0, bytes.size() - 1 - 59990 * 27));
+    EXPECT_EQ(t.row(59999), (Strings{"", ""}));
+    EXPECT_EQ(t.row(3), (Strings{"4", "Water"}));
 }
 
 } // namespace

@@ -415,5 +415,66 @@ TEST(GridShapefile, PointPROJCannotConvertNamesTheRecord) {
     EXPECT_EQ(f.state.curfile, f.out("t").string());
 }
 
+TEST(GridShapefile, RingFirstPointsTakeTheirTwinsResult) {
+    // The first point of a closed ring is not projected but takes the result of the last point
+    // it repeats; an open ring's first point is projected. Either way every point drawn is the
+    // one PROJ gives for it, bit for bit.
+    const XY a{425000, 125000}, b{455000, 125000}, c{455000, 155000}, d{425000, 155000};
+    const std::vector<std::vector<std::vector<XY>>> records = {
+        {{a, b, c, a}},                  // closed
+        {{a, b, c, d}},                  // open
+        {{a, b, c, d, a}, {b, c, d, b}}, // two closed rings
+        {{a, a}},                        // a ring of one point twice
+    };
+    Folder f;
+    ShpFile shp;
+    shp.box = {425000, 125000, 455000, 155000};
+    for (const auto& r : records)
+        shp.addPoly(r);
+    f.write("t", shp, kBngEsri);
+    f.convert("t");
+    ASSERT_TRUE(f.result) << (f.host.messages.empty() ? "" : f.host.messages[0]);
+    std::vector<XY> expected;
+    for (const auto& r : records)
+        for (const auto& ring : r)
+            expected.insert(expected.end(), ring.begin(), ring.end());
+    GridProjection projection(projDefaultSearchPaths());
+    ASSERT_EQ(projection.toLonLat(&expected[0].x, &expected[0].y, expected.size(), sizeof(XY)),
+              expected.size());
+    const std::vector<XY>& drawn = f.shape.view.sketch.points;
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].x, expected[i].x) << i;
+        EXPECT_EQ(drawn[i].y, expected[i].y) << i;
+    }
+}
+
+TEST(GridShapefile, PolygonPointThatCannotBeConvertedIsNamedInRecordOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const XY a{425000, 125000}, b{455000, 125000}, c{455000, 155000}, bad{nan, 155000};
+    const struct {
+        std::vector<std::vector<XY>> rings;
+        const char* point;
+    } cases[] = {
+        {{{bad, b, c, bad}}, "point 1"},             // a closed ring's unconverted first point
+        {{{a, b, bad, a}}, "point 3"},               // inside a closed ring
+        {{{a, b, c, a}, {b, bad, c, b}}, "point 6"}, // in the second ring
+    };
+    for (const auto& cs : cases) {
+        Folder f;
+        ShpFile shp;
+        shp.box = {425000, 125000, 455000, 155000};
+        shp.addPoly(cs.rings);
+        f.write("t", shp, kBngEsri);
+        f.convert("t");
+        EXPECT_FALSE(f.result);
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_NE(f.host.messages[0].find(std::string(": record 1: ") + cs.point +
+                                          " cannot be converted from British National Grid"),
+                  std::string::npos)
+            << f.host.messages[0];
+    }
+}
+
 } // namespace
 } // namespace gw

@@ -107,6 +107,7 @@ private:
     bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
+    void announceCoordinates(); // the coordinates' line when no preset's line will say it
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
     void appendPresetLines(long long k, const PresetRule& rule);
     // Read record k and leave it out (no preset rule matches it).
@@ -180,9 +181,16 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
         return false;
     }
     coordStatus_ = coords.status;
-    if (!coords.status.empty())
+    // With presets on, the line waits for the preset's name (announceCoordinates), so that a
+    // console shows one line, not the same one twice.
+    if (!coords.status.empty() && !shape_.presets)
         host_.status(coords.status);
     return true;
+}
+
+void Converter::announceCoordinates() {
+    if (shape_.presets && !coordStatus_.empty())
+        host_.status(coordStatus_);
 }
 
 void Converter::choosePresetFor(int type) {
@@ -190,8 +198,10 @@ void Converter::choosePresetFor(int type) {
     if (shape_.presets && (type == 1 || type == 3 || type == 5))
         preset_ = choosePreset(*shape_.presets, shape_.table, type);
     shape_.preset = preset_;
-    if (!preset_)
+    if (!preset_) {
+        announceCoordinates();
         return;
+    }
     const std::string text = "Preset: " + preset_->name();
     host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
 }
@@ -307,6 +317,7 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 
     // 9. Shape type 0: the header only.
     if (type == 0) {
+        announceCoordinates();
         shape_.view.viewset = 0;
         reader_->close();
         sink_->commit();

@@ -143,6 +143,8 @@ TEST(CliConvert, MergesATileWithItsPresetsOrWithout) {
                              "[POI]\r\nType=0x0800\r\nLabel=Newbury"})
         EXPECT_NE(mp.find(part), std::string::npos) << part;
     EXPECT_NE(r.err.find("Preset: OS OpenMap Local, Road"), std::string::npos) << r.err;
+    // Each file's coordinates are told once, together with its preset, not again on their own.
+    EXPECT_EQ(r.err.find("longitude and latitude\n"), std::string::npos) << r.err;
 
     // Without presets: the themes of the classes, one map all the same.
     r = cli(dir, "convert --merge --no-presets -o plain.mp SU/SU_Road.shp SU/SU_Building.shp");

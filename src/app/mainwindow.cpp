@@ -393,16 +393,12 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     // The merge runs off the window's thread like a single conversion (see mainwindowwork.cpp):
     // it gets a copy of the state, taken back when it has ended.
     const Correction correction = tilePicker_->correction();
-    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.apppath);
-    AppState work = state;
-    stopflag = false;
-    bool ok = false;
+    AppState work;
     std::string note;
-    runWork(
-        [&](Host& host, Canvas& canvas, Shell&) {
-            ok = convertMerged(files, out, work, shape, host, canvas, correction, projPaths);
-        },
-        &note);
+    const bool ok =
+        convertOffThread(work, note, [&](Host& host, Canvas& canvas, const ProjPaths& projPaths) {
+            return convertMerged(files, out, work, shape, host, canvas, correction, projPaths);
+        });
     const bool stopped = !ok && stopflag.load();
     state.curfile = work.curfile;
     // The preview shows every file; the table and classes belong to single files.

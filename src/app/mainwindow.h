@@ -124,6 +124,12 @@ private:
     void onPreviewMouse(double x, double y);
     // Run the long part of a command off the window's thread; returns when it has ended.
     // `lastStatus`, when given, gets the last status text the work set.
+    // A conversion off the window's thread: `work` gets a copy of the state (the caller takes
+    // back what it needs), `note` the last status line the conversion set. What the conversion
+    // reads of the window (the correction boxes) the caller copies into `convert` first.
+    using ProjPaths = std::vector<std::filesystem::path>;
+    using ConvertWork = std::function<bool(Host&, Canvas&, const ProjPaths&)>;
+    bool convertOffThread(AppState& work, std::string& note, const ConvertWork& convert);
     void runWork(const std::function<void(Host&, Canvas&, Shell&)>& work,
                  std::string* lastStatus = nullptr);
     // Stop off-thread work and wait for it before the window closes; false when it did not

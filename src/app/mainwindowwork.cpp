@@ -99,6 +99,16 @@ void MainWindow::showCaption(const std::string& file) {
 
 // ---- Conversion ----
 
+bool MainWindow::convertOffThread(AppState& work, std::string& note, const ConvertWork& convert) {
+    const ProjPaths projPaths = datumSearchPaths(state.apppath);
+    work = state;
+    stopflag = false;
+    bool ok = false;
+    runWork([&](Host& host, Canvas& canvas, Shell&) { ok = convert(host, canvas, projPaths); },
+            &note);
+    return ok;
+}
+
 bool MainWindow::convertShapefile() {
     // The table and the preview's sketch are rebuilt by the conversion: both let go of
     // `shape` first.
@@ -106,16 +116,12 @@ bool MainWindow::convertShapefile() {
     source_->preview().clear();
     const Correction correction = tilePicker_->correction();
     const std::string source = state.curfile;
-    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.apppath);
-    AppState work = state;
-    stopflag = false;
-    bool ok = false;
+    AppState work;
     std::string note;
-    runWork(
-        [&](Host& host, Canvas& canvas, Shell&) {
-            ok = convshp(work, shape, host, canvas, correction, work.apppath, projPaths);
-        },
-        &note);
+    const bool ok =
+        convertOffThread(work, note, [&](Host& host, Canvas& canvas, const ProjPaths& projPaths) {
+            return convshp(work, shape, host, canvas, correction, work.apppath, projPaths);
+        });
     const bool stopped = !ok && stopflag.load();
     const std::string out =
         (std::filesystem::path(state.apppath) / (ftrim(source) + ".mp")).string();

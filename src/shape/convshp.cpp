@@ -124,7 +124,7 @@ private:
     double corrLon_;
     bool wgs84_ = false; // exact datum: the points are WGS84, the map says so in its first line
     const std::vector<fs::path>& projPaths_;
-    std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
+    std::unique_ptr<GridProjection> grid_;         // set for a file in National Grid metres
     std::unique_ptr<NationalGridInverse> inverse_; // grid_'s inverse without PROJ's pipeline
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates

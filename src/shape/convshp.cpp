@@ -103,6 +103,11 @@ private:
     // its own (it is never written, only drawn).
     void toLonLat(XY* points, std::size_t n, long long k,
                   const std::vector<std::int32_t>* rings = nullptr);
+    // grid_'s conversion of n points in place: n, or the index of the first not converted.
+    std::size_t project(XY* points, std::size_t n) {
+        return inverse_ ? inverse_->toLonLat(points, n)
+                        : grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+    }
     // The points of a polygon record to project, into scratch_; false when every point is.
     bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
@@ -120,7 +125,8 @@ private:
     double corrLon_;
     bool wgs84_ = false; // exact datum: the points are WGS84, the map says so in its first line
     const std::vector<fs::path>& projPaths_;
-    std::unique_ptr<GridProjection> grid_; // set for a file in National Grid metres
+    std::unique_ptr<GridProjection> grid_;         // set for a file in National Grid metres
+    std::unique_ptr<NationalGridInverse> inverse_; // grid_'s inverse without PROJ's pipeline
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
@@ -165,6 +171,7 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
             return false;
         }
         grid_ = std::move(coords.projection);
+        inverse_ = std::move(coords.inverse);
         if (coords.wgs84) {
             wgs84_ = true;
             corrLat_ = 0; // the datum is in the points already
@@ -267,8 +274,7 @@ void Converter::toLonLat(XY* points, std::size_t n, long long k,
             // One call for the points that need it, then back into place; PROJ marks a point it
             // cannot convert, so the first such point in record order is found afterwards.
             if (!scratch_.empty())
-                grid_->toLonLat(&scratch_.data()->x, &scratch_.data()->y, scratch_.size(),
-                                sizeof(XY));
+                project(scratch_.data(), scratch_.size());
             for (std::size_t i = 0; i < where_.size(); ++i)
                 points[where_[i]] = scratch_[i];
             for (const auto& [first, last] : twins_)
@@ -277,7 +283,7 @@ void Converter::toLonLat(XY* points, std::size_t n, long long k,
                 if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
                     bad = i;
         } else {
-            bad = grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+            bad = project(points, n);
         }
         if (bad != n)
             throw Error(fileMessage(reader_->path(),

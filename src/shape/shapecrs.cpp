@@ -123,6 +123,8 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
             c.wgs84 = true;
             c.status.replace(0, std::string_view(kGridConverted).size(), kGridConvertedExact);
         }
+        if (c.kind == ShapeCoordinates::Kind::NationalGrid && !exactDatum)
+            c.inverse = checkedGridInverse(*c.projection);
     } catch (const std::exception& e) {
         c = ShapeCoordinates{};
         c.kind = ShapeCoordinates::Kind::Refused;

@@ -6,6 +6,7 @@
 // .prj, or with one PROJ cannot read, the header's bounding box does.
 
 #include "grid/datum.h"
+#include "shape/gridinverse.h"
 #include "shape/shapepreview.h" // BBox
 
 #include <filesystem>
@@ -40,6 +41,9 @@ struct ShapeCoordinates {
     std::string refusal;
     // NationalGrid: the one projection of the conversion (to WGS84 with the exact datum).
     std::unique_ptr<GridProjection> projection;
+    // NationalGrid to OSGB36: the same inverse as `projection`'s, point for point, without
+    // PROJ's per-point pipeline; null when it does not match this PROJ exactly.
+    std::unique_ptr<NationalGridInverse> inverse;
     // NationalGrid with the exact datum: the points come out in WGS84 already.
     bool wgs84 = false;
 };

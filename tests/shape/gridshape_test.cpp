@@ -344,6 +344,34 @@ TEST(GridShapefile, PrjDecides) {
     }
 }
 
+TEST(GridShapefile, InverseInPlaceOnlyForThePlainNationalGrid) {
+    // National Grid input to OSGB36 gets the in-place inverse (checked against PROJ); the
+    // exact datum and longitude and latitude input do not.
+    test::TempDir dir;
+    const std::string shp = (dir / "t.shp").string();
+    const BBox metres{425000, 125000, 455000, 155000};
+    const struct {
+        const char* what;
+        std::string prj; // empty: none
+        BBox box;
+        bool exact;
+        bool inverse;
+    } cases[] = {
+        {".prj of the grid", kBngEsri, metres, false, true},
+        {"no .prj, box in metres", "", metres, false, true},
+        {".prj of the grid, exact datum", kBngEsri, metres, true, false},
+        {".prj in degrees", kGeogOsgb, {-1.5, 51, -1, 51.5}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "t.prj");
+        if (!c.prj.empty())
+            test::writeBytes(dir / "t.prj", c.prj);
+        const ShapeCoordinates coords = shapeCoordinates(shp, c.box, {}, c.exact);
+        EXPECT_EQ(coords.inverse != nullptr, c.inverse);
+    }
+}
+
 TEST(GridShapefile, PointsAndTheirViewConverted) {
     Folder f;
     ShpFile shp;

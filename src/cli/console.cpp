@@ -122,11 +122,11 @@ OptionParser::OptionParser(std::string command, const char* usage)
     : command_(std::move(command)), usage_(usage) {}
 
 void OptionParser::value(const std::string& name, const std::string& alias) {
-    specs_.push_back({name, alias});
+    known_.push_back({name, alias});
 }
 
-const OptionParser::Spec* OptionParser::find(const std::string& name) const {
-    for (const auto& s : specs_)
+const OptionParser::Known* OptionParser::find(const std::string& name) const {
+    for (const auto& s : known_)
         if (s.name == name || (!s.alias.empty() && s.alias == name))
             return &s;
     return nullptr;
@@ -159,21 +159,21 @@ bool OptionParser::parse(const Args& args) {
         } else {
             const std::size_t eq = a.find('=');
             const std::string name = a.substr(0, eq);
-            const Spec* spec = find(name);
-            if (!spec) {
+            const Known* known = find(name);
+            if (!known) {
                 exit_ = usageError("unknown option " + name);
                 return false;
             }
-            if (!spec->takesValue) {
+            if (!known->takesValue) {
                 if (eq != std::string::npos) {
                     exit_ = usageError("option " + name + " takes no value");
                     return false;
                 }
-                given_.emplace_back(spec->name, std::string());
+                given_.emplace_back(known->name, std::string());
             } else if (eq != std::string::npos) {
-                given_.emplace_back(spec->name, a.substr(eq + 1));
+                given_.emplace_back(known->name, a.substr(eq + 1));
             } else if (i + 1 < args.size()) {
-                given_.emplace_back(spec->name, args[++i]);
+                given_.emplace_back(known->name, args[++i]);
             } else {
                 exit_ = usageError("option " + name + " needs a value");
                 return false;
@@ -184,7 +184,7 @@ bool OptionParser::parse(const Args& args) {
 }
 
 void OptionParser::flag(const std::string& name) {
-    specs_.push_back({name, {}, false});
+    known_.push_back({name, {}, false});
 }
 
 bool OptionParser::has(const std::string& name) const {

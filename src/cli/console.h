@@ -97,14 +97,14 @@ public:
     int usageError(const std::string& text) const;
 
 private:
-    struct Spec {
+    struct Known {
         std::string name, alias;
         bool takesValue = true;
     };
-    const Spec* find(const std::string& name) const;
+    const Known* find(const std::string& name) const;
     std::string command_;
     const char* usage_;
-    std::vector<Spec> specs_;
+    std::vector<Known> known_;
     std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> positional_;
     int exit_ = kExitOk;

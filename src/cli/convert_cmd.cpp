@@ -118,7 +118,8 @@ int convert(const Args& args) {
     }
     if (merge) {
         host.setFile(outDir.string());
-        const bool ok = convertMerged(files, outDir, state, shape, host, canvas, corr, projPaths);
+        const bool ok = convertMerged(files, outDir, state, shape, host, canvas, corr, projPaths,
+                                      [&host](const std::string& file) { host.setFile(file); });
         host.endProgress();
         if (ok || std::filesystem::exists(outDir, ec)) {
             std::printf("%s\n", outDir.c_str());

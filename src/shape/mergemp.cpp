@@ -255,7 +255,8 @@ bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
 
 bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
                    ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-                   const std::vector<fs::path>& projPaths) {
+                   const std::vector<fs::path>& projPaths,
+                   const std::function<void(const std::string& file)>& starting) {
     bool all = true;
     SectionIndex sections;
     MergedPreview preview;
@@ -267,6 +268,8 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
             const fs::path dir = scratch.path / std::to_string(i);
             fs::create_directory(dir);
             state.curfile = files[i];
+            if (starting)
+                starting(files[i]);
             if (!convshp(state, shape, host, canvas, corr, dir, projPaths)) {
                 all = false;
                 continue;
@@ -278,6 +281,8 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
             used.push_back(fs::path(files[i]).filename().string() +
                            (shape.preset ? " (" + shape.preset->name() + ")" : ""));
         }
+        if (starting)
+            starting(out.string());
         writeMergedFile(sections, out);
     } catch (const std::exception& e) {
         host.message(e.what());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -62,10 +63,12 @@ private:
 // writes the merged map to out through a temporary file renamed into place. A file that fails
 // is reported through the host and left out; the others are merged. The status line names the
 // files and presets. The canvas ends up showing every file in one view (MergedPreview), kept in
-// shape.view. Returns true when every file converted and the map was written.
+// shape.view. Returns true when every file converted and the map was written. `starting`, when
+// given, is told each file before it is converted, and out before the merged map is written (a
+// console names the file its messages are about).
 bool convertMerged(const std::vector<std::string>& files, const std::filesystem::path& out,
                    AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
-                   const Correction& corr,
-                   const std::vector<std::filesystem::path>& projPaths = {});
+                   const Correction& corr, const std::vector<std::filesystem::path>& projPaths = {},
+                   const std::function<void(const std::string& file)>& starting = {});
 
 } // namespace gw

@@ -145,6 +145,10 @@ TEST(CliConvert, MergesATileWithItsPresetsOrWithout) {
     EXPECT_NE(r.err.find("Preset: OS OpenMap Local, Road"), std::string::npos) << r.err;
     // Each file's coordinates are told once, together with its preset, not again on their own.
     EXPECT_EQ(r.err.find("longitude and latitude\n"), std::string::npos) << r.err;
+    // Each file's line names that file, not the merged map.
+    EXPECT_NE(r.err.find("gridwell-cli convert: SU/SU_Road.shp: British National Grid"),
+              std::string::npos)
+        << r.err;
 
     // Without presets: the themes of the classes, one map all the same.
     r = cli(dir, "convert --merge --no-presets -o plain.mp SU/SU_Road.shp SU/SU_Building.shp");

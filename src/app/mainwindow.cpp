@@ -214,10 +214,10 @@ void MainWindow::start(const QString& appFolder) {
 
     // 12. The settings file lays the saved values over the defaults.
     runStartupStep("loaddata", [&] {
+        const std::filesystem::path file = settingsPath(state.apppath);
         std::error_code ec;
-        if (std::filesystem::exists(state.apppath / "system" / "dadodo.dat", ec)) {
-            loaddata(state.apppath / "system" / "dadodo.dat");
-        }
+        if (std::filesystem::exists(file, ec))
+            loaddata(file);
     });
     refreshRecentMenu();
 

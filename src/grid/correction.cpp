@@ -161,11 +161,8 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
             section.clear();
             add_(section, piece, woodtype, latCorr, lonCorr);
             out.line(section);
-            if (host.interrupted()) {
-                out.discard();
-                host.message(fileMessage(target, "interrupted; the target file was not changed."));
-                return PassEnd::Failed;
-            }
+            if (host.interrupted())
+                break; // reported below
             if (k % 20 != 0)
                 host.progr(static_cast<double>(sections.offset()) / size * 100.0);
             else if (host.stopflag())

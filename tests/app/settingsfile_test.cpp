@@ -382,18 +382,6 @@ TEST_F(FailedSave, WriteFailsPartWay) {
     expectUnchanged();
 }
 
-} // namespace
-} // namespace gw
-
-namespace gw {
-namespace {
-
-namespace fs = std::filesystem;
-using test::FakeHost;
-using test::readBytes;
-using test::TempDir;
-using test::writeBytes;
-
 // A file that cannot be read whole is kept as .bad before anything writes over it; a settings
 // file that is no regular file is refused at once, with a message naming it.
 TEST(SettingsFileRead, UnreadableFilesAreKeptOrRefused) {

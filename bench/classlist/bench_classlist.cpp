@@ -6,7 +6,7 @@
 //     bench_classlist make N one|distinct OUT.dbf
 //     bench_classlist read TABLE.dbf
 
-#include "common/host.h"
+#include "quiethost.h"
 #include "shape/convshp.h"
 
 #include <shapefil.h>
@@ -18,20 +18,10 @@
 
 namespace {
 
-class QuietHost : public gw::Host {
+// The reader's messages on standard error.
+class StderrHost : public QuietHost {
 public:
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
-    void setProgress(double) override {}
-    void yield() override {}
-    bool stopflag() const override { return false; }
-    void clearStop() override {}
-    void activity(const std::string&, bool) override {}
-    void status(const std::string&) override {}
     void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool askYesNo(const std::string&) override { return true; }
-    bool askOkCancel(const std::string&) override { return true; }
 };
 
 int make(long n, bool distinct, const char* out) {
@@ -59,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_classlist make N one|distinct OUT.dbf | read T.dbf\n");
         return 2;
     }
-    QuietHost host;
+    StderrHost host;
     gw::ShapeState shape;
     const auto start = std::chrono::steady_clock::now();
     gw::procopendbf(argv[2], shape, host);

@@ -4,10 +4,10 @@
 //     bench_datum [GRID_FOLDER]
 // GRID_FOLDER: a folder holding the OSTN15 grid, looked in before PROJ's own folders.
 
-#include "common/host.h"
 #include "grid/datum.h"
 #include "grid/datumfill.h"
 #include "grid/gridtables.h"
+#include "quiethost.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,21 +18,11 @@
 
 namespace {
 
-// A host that shows nothing: the fill's own cost, without a window.
-class QuietHost : public gw::Host {
+// A host that shows nothing (the fill's own cost, without a window) and keeps the last text.
+class LastTextHost : public QuietHost {
 public:
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
-    void setProgress(double) override {}
-    void yield() override {}
-    bool stopflag() const override { return false; }
-    void clearStop() override {}
-    void activity(const std::string&, bool) override {}
     void status(const std::string& text) override { last = text; }
     void message(const std::string& text) override { last = text; }
-    bool askYesNo(const std::string&) override { return true; }
-    bool askOkCancel(const std::string&) override { return true; }
     std::string last;
 };
 
@@ -75,7 +65,7 @@ int main(int argc, char** argv) {
     // The same through the fill of the tables, as Preferences > Fill Every Tile runs it.
     gw::GridTables grid;
     gw::setDefaultTables(grid);
-    QuietHost host;
+    LastTextHost host;
     const auto t3 = Clock::now();
     const bool done = gw::fillAllTiles(grid, datum, host).done;
     const auto t4 = Clock::now();

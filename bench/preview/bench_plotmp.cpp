@@ -4,6 +4,7 @@
 //     bench_plotmp file.mp
 
 #include "preview/plotmp.h"
+#include "quiethost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,21 +15,11 @@
 
 namespace {
 
-class QuietHost : public gw::Host {
+// The preview's status and messages on standard output.
+class PrintingHost : public QuietHost {
 public:
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
-    void setProgress(double) override {}
-    void yield() override { ++yields; }
-    bool stopflag() const override { return false; }
-    void clearStop() override {}
-    void activity(const std::string&, bool) override {}
     void status(const std::string& text) override { std::printf("status: %s\n", text.c_str()); }
     void message(const std::string& text) override { std::printf("message: %s\n", text.c_str()); }
-    bool askYesNo(const std::string&) override { return true; }
-    bool askOkCancel(const std::string&) override { return true; }
-    long yields = 0;
 };
 
 // A plain pixel image with one-pixel lines.
@@ -87,7 +78,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s file.mp\n", argv[0]);
         return 2;
     }
-    QuietHost host;
+    PrintingHost host;
     ImageCanvas canvas(400, 300);
     auto t0 = std::chrono::steady_clock::now();
     gw::plotmp(host, canvas, argv[1]);

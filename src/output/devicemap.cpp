@@ -8,12 +8,9 @@
 #include "output/mkgmap.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <thread>
 
 namespace gw {
 
@@ -303,29 +300,19 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
     auto proc = shell.start(bat, work.path(), error);
     if (!proc)
         return fail(host, std::move(r), "mkgmap could not be started: " + error);
-    const auto start = host.now();
-    while (!proc->finished()) {
-        const double t = std::chrono::duration<double>(host.now() - start).count();
-        if (host.stopflag()) {
-            proc->kill();
-            r.end = DeviceBuildEnd::Stopped;
-            r.summary = "STOP: mkgmap was ended before it finished. The IMG folder is unchanged.";
-            host.message(r.summary);
-            return r;
-        }
-        if (t > build.mkgmapLimitSeconds) {
-            proc->kill();
-            r.output = proc->output();
-            r.report = classifyMkgmapOutput(r.output);
-            return fail(host, std::move(r),
-                        "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
-                            " seconds and was ended");
-        }
-        host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const MkgmapWait wait = waitForMkgmap(*proc, host, build.mkgmapLimitSeconds);
+    if (wait == MkgmapWait::Stopped) {
+        r.end = DeviceBuildEnd::Stopped;
+        r.summary = kMkgmapStopped;
+        host.message(r.summary);
+        return r;
     }
     r.output = proc->output();
     r.report = classifyMkgmapOutput(r.output);
+    if (wait == MkgmapWait::TimedOut)
+        return fail(host, std::move(r),
+                    "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
+                        " seconds and was ended");
     const fs::path produced = out / "gmapsupp.img";
     if (proc->exitCode() != 0 || !fs::is_regular_file(produced, ec)) {
         std::string why = r.report.reason;

@@ -5,6 +5,7 @@
 #include "output/mkgmap.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,20 @@ bool hasControl(std::string_view v) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return true;
     return false;
+}
+
+// Every setting as its key and its text, in the order of the file.
+std::array<std::pair<const char*, std::string>, 8> settingItems(const DeviceMapSettings& s) {
+    return {{
+        {"family-id", std::to_string(s.familyId)},
+        {"product-id", std::to_string(s.productId)},
+        {"family-name", s.familyName},
+        {"series-name", s.seriesName},
+        {"overview-name", s.overviewName},
+        {"overview-number", s.overviewNumber},
+        {"typ", s.typPath},
+        {"device", s.deviceDir},
+    }};
 }
 
 const char* const kKeys[] = {"family-id",     "product-id",      "family-name", "series-name",
@@ -68,17 +83,7 @@ std::string deviceSettingProblem(std::string_view key, std::string_view value) {
 }
 
 std::string deviceSettingsProblem(const DeviceMapSettings& s) {
-    const std::pair<const char*, std::string> items[] = {
-        {"family-id", std::to_string(s.familyId)},
-        {"product-id", std::to_string(s.productId)},
-        {"family-name", s.familyName},
-        {"series-name", s.seriesName},
-        {"overview-name", s.overviewName},
-        {"overview-number", s.overviewNumber},
-        {"typ", s.typPath},
-        {"device", s.deviceDir},
-    };
-    for (const auto& [key, value] : items) {
+    for (const auto& [key, value] : settingItems(s)) {
         const std::string p = deviceSettingProblem(key, value);
         if (!p.empty())
             return std::string(key) + " " + p;
@@ -88,20 +93,12 @@ std::string deviceSettingsProblem(const DeviceMapSettings& s) {
 
 std::string deviceSettingsText(const DeviceMapSettings& s) {
     std::string out;
-    auto item = [&out](const char* key, const std::string& value) {
+    for (const auto& [key, value] : settingItems(s)) {
         out += key;
         out += '=';
         out += value;
         out += "\r\n";
-    };
-    item("family-id", std::to_string(s.familyId));
-    item("product-id", std::to_string(s.productId));
-    item("family-name", s.familyName);
-    item("series-name", s.seriesName);
-    item("overview-name", s.overviewName);
-    item("overview-number", s.overviewNumber);
-    item("typ", s.typPath);
-    item("device", s.deviceDir);
+    }
     return out;
 }
 

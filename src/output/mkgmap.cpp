@@ -182,6 +182,24 @@ std::string resolveJar(const std::string& jarpath) {
     return fs::is_regular_file(jar, ec) ? jar : std::string();
 }
 
+MkgmapWait waitForMkgmap(Process& proc, Host& host, double limitSeconds) {
+    const auto start = host.now();
+    while (!proc.finished()) {
+        const double t = std::chrono::duration<double>(host.now() - start).count();
+        if (host.stopflag()) {
+            proc.kill();
+            return MkgmapWait::Stopped;
+        }
+        if (t > limitSeconds) {
+            proc.kill();
+            return MkgmapWait::TimedOut;
+        }
+        host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return MkgmapWait::Ended;
+}
+
 ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell) {
     if (!mapNumberOk(build.mapNumberText)) {
         host.message("8 numbers?");
@@ -244,24 +262,18 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         unsuccessful(host, dest, "run2.bat could not be started: " + error);
         return ImgResult::Failed;
     }
-    const auto start = host.now();
-    while (!proc->finished()) {
-        const double t = std::chrono::duration<double>(host.now() - start).count();
-        if (host.stopflag()) {
-            proc->kill();
-            host.message("STOP: mkgmap was ended before it finished. The IMG folder is unchanged.");
-            return ImgResult::Stopped;
-        }
-        if (t > build.mkgmapLimitSeconds) {
-            proc->kill();
-            unsuccessful(host, dest,
-                         "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
-                             " seconds and was ended",
-                         classifyMkgmapOutput(proc->output()), proc->output());
-            return ImgResult::Failed;
-        }
-        host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    switch (waitForMkgmap(*proc, host, build.mkgmapLimitSeconds)) {
+    case MkgmapWait::Stopped:
+        host.message(kMkgmapStopped);
+        return ImgResult::Stopped;
+    case MkgmapWait::TimedOut:
+        unsuccessful(host, dest,
+                     "mkgmap did not end within " + generalNumber(build.mkgmapLimitSeconds) +
+                         " seconds and was ended",
+                     classifyMkgmapOutput(proc->output()), proc->output());
+        return ImgResult::Failed;
+    case MkgmapWait::Ended:
+        break;
     }
     // Everything mkgmap printed (run2.bat's output goes to the same pipe), sorted.
     const std::string printed = proc->output();

@@ -53,6 +53,18 @@ std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberTe
 // The jar to use: jarpath, or Debian's when jarpath is empty; empty when none exists.
 std::string resolveJar(const std::string& jarpath);
 
+// How a wait for mkgmap ended: it ended by itself, STOP ended it, or it ran past the limit and
+// was ended.
+enum class MkgmapWait { Ended, Stopped, TimedOut };
+
+// What a build says when STOP ended mkgmap.
+inline constexpr const char* kMkgmapStopped =
+    "STOP: mkgmap was ended before it finished. The IMG folder is unchanged.";
+
+// Polls a started mkgmap until it ends, while the progress bar creeps on. On STOP, or after
+// limitSeconds, the process is killed; the caller reports it.
+MkgmapWait waitForMkgmap(Process& proc, Host& host, double limitSeconds);
+
 struct ImgBuild {
     std::filesystem::path apppath; // working folder: run2.bat and mkgmap's output
     std::string imgdir;            // where the map is copied

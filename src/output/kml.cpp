@@ -417,6 +417,8 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
     const PolishSections sections(text, SectionCut::AtKey, SectionReach::OwnLines);
     if (sections.count() == 0) {
         host.message("This file does not contain roads, rivers or areas.");
+        host.activity("", true);
+        host.busyoff();
         return {};
     }
     std::size_t k = 0;
@@ -436,6 +438,8 @@ KmlResult convgoogFile(const fs::path& mpPath, const fs::path& kmlPath, Host& ho
         const std::uint64_t count = lineMode ? keys.first : keys.second;
         if (count == 0) {
             host.message("This file does not contain roads, rivers or areas.");
+            host.activity("", true);
+            host.busyoff();
             return {};
         }
         SectionStream sections(mpPath, lineMode ? kPolylineKey : kPolygonKey);

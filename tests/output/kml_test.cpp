@@ -239,13 +239,20 @@ TEST(Kml, BothKindsWriteOnlyLines) {
 
 TEST(Kml, NoLinesOrAreas) {
     TempDir dir;
-    FakeHost host;
-    writeBytes(dir / "fr0.kml", "earlier");
-    KmlResult r = convgoog(mpHeader() + mpPoint("1", "2"), dir / "fr0.kml", host);
-    EXPECT_FALSE(r.written);
-    EXPECT_EQ(host.messages,
-              std::vector<std::string>{"This file does not contain roads, rivers or areas."});
-    EXPECT_EQ(readBytes(dir / "fr0.kml"), "earlier");
+    const std::string map = mpHeader() + mpPoint("1", "2");
+    writeBytes(dir / "points.mp", map);
+    // From text and from the file: the message, the old document kept, the busy pointer off.
+    for (const bool fromFile : {false, true}) {
+        FakeHost host;
+        writeBytes(dir / "fr0.kml", "earlier");
+        KmlResult r = fromFile ? convgoogFile(dir / "points.mp", dir / "fr0.kml", host)
+                               : convgoog(map, dir / "fr0.kml", host);
+        EXPECT_FALSE(r.written) << fromFile;
+        EXPECT_EQ(host.messages,
+                  std::vector<std::string>{"This file does not contain roads, rivers or areas."});
+        EXPECT_EQ(readBytes(dir / "fr0.kml"), "earlier");
+        EXPECT_FALSE(host.busy) << fromFile;
+    }
 }
 
 TEST(Kml, StopLeavesAWellFormedDocument) {

@@ -7,6 +7,7 @@
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
@@ -36,6 +37,7 @@
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::writeFile;
 
 namespace {
 
@@ -44,12 +46,6 @@ QByteArray readAll(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return "<missing>";
     return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 int inkedPixels(const QImage& image) {

@@ -6,6 +6,7 @@
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
@@ -36,6 +37,7 @@
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::writeFile;
 
 namespace {
 
@@ -50,12 +52,6 @@ struct Boxes {
         };
     }
 };
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const QByteArray kSmallMap = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n"
                              "[POLYLINE]\r\nType=0x5\r\nLabel=road\r\n"

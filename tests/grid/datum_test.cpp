@@ -1,6 +1,7 @@
 // The datum module: National Grid geometry, the shift from PROJ (checked against PROJ's own
 // cs2cs), the operation reported, and the identification of .prj texts.
 
+#include "common/cs2cs.h"
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/tempdir.h"
@@ -10,10 +11,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,33 +38,14 @@ struct TileCase {
 };
 const TileCase kTiles[] = {{"SU", 55}, {"SH", 55}, {"NJ", 55}, {"HP", 50}, {"TQ", 38}, {"SW", 64}};
 
-// cs2cs from one CRS to another for every point, in a child process whose PROJ looks only in
-// `projData` (no user folder, no network). Returns the first two numbers of every output line.
+// cs2cs from one CRS to another for every point (PROJ looking only in `projData`).
 std::vector<std::array<double, 2>> cs2cs(const std::string& projData, const char* from,
                                          const char* to, const std::vector<GridPoint>& points,
                                          const fs::path& emptyHome) {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << "printf '";
+    std::vector<std::array<double, 2>> eastNorth;
     for (const auto& p : points)
-        cmd << p.easting << " " << p.northing << "\\n";
-    cmd << "' | env PROJ_DATA='" << projData << "' XDG_DATA_HOME='" << emptyHome.string()
-        << "' HOME='" << emptyHome.string() << "' PROJ_NETWORK=OFF cs2cs -f %.12f " << from << " "
-        << to;
-    std::vector<std::array<double, 2>> out;
-    std::FILE* pipe = popen(cmd.str().c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return out;
-    std::array<char, 256> line{};
-    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe)) {
-        std::istringstream in(line.data());
-        std::array<double, 2> v{0, 0};
-        in >> v[0] >> v[1];
-        out.push_back(v);
-    }
-    pclose(pipe);
-    return out;
+        eastNorth.push_back({p.easting, p.northing});
+    return test::cs2cs(projData, from, to, eastNorth, emptyHome);
 }
 
 std::vector<GridPoint> tileCentres() {

@@ -6,6 +6,7 @@
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "grid/gridtables.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
@@ -34,6 +35,7 @@ static void initResources() {
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::readFile;
 
 namespace {
 
@@ -43,13 +45,6 @@ QColor tileColour(const MainWindow& w, int i) {
 
 QColor qc(gw::Colour c) {
     return QColor(gw::red(c), gw::green(c), gw::blue(c));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 } // namespace
@@ -247,7 +242,7 @@ private slots:
         QCOMPARE(tileColour(*w_, 55), qc(gw::kSavedColour));
         QVERIFY(messages_.empty());
         // The whole file was written, with the tile's zeros and the region.
-        const QList<QByteArray> lines = readAll(settingsFile()).split('\n');
+        const QList<QByteArray> lines = readFile(settingsFile()).split('\n');
         QCOMPARE(lines.size(), gw::kSettingsLines + 1);
         QCOMPARE(lines[gw::correctionLine(32, 55) - 1], QByteArray(" 0 \r"));
         QCOMPARE(lines[gw::correctionLine(32, 55)], QByteArray(" 0 \r"));
@@ -441,7 +436,7 @@ private slots:
         clickTile(54);
         QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
         w_.reset();
-        QByteArray bytes = readAll(settingsFile());
+        QByteArray bytes = readFile(settingsFile());
         bytes.chop(6); // the last reserved line is gone
         {
             QFile f(settingsFile());

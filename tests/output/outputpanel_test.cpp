@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "platform/fakeshell.h"
@@ -32,19 +33,10 @@
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::readFile;
+using gw::test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const QByteArray kSource = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
                            "[POLYGON]\r\nType=0x50\r\nLabel=Woodland\r\n"

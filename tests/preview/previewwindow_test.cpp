@@ -5,9 +5,11 @@
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
+#include "preview/polylineshp.h"
 
 #include <shapefil.h>
 
@@ -23,37 +25,10 @@
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::writeFile;
+using gw::test::writePolylineShapefile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A polyline shapefile of one record with the given points, and its table of one row of the
-// given class.
-void writePolylineShapefile(const QString& shp, const std::vector<double>& xs,
-                            const std::vector<double>& ys, const char* cls) {
-    SHPHandle h = SHPCreate(shp.toStdString().c_str(), SHPT_ARC);
-    QVERIFY(h);
-    SHPObject* o =
-        SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
-    QVERIFY(SHPWriteObject(h, -1, o) == 0);
-    SHPDestroyObject(o);
-    SHPClose(h);
-
-    QString dbf = shp;
-    dbf.replace(".shp", ".dbf");
-    DBFHandle d = DBFCreate(dbf.toStdString().c_str());
-    QVERIFY(d);
-    DBFAddField(d, "ID", FTString, 8, 0);
-    DBFAddField(d, "CLASS", FTString, 40, 0);
-    DBFWriteStringAttribute(d, 0, 0, "1");
-    DBFWriteStringAttribute(d, 0, 1, cls);
-    DBFClose(d);
-}
 
 bool isWhite(QRgb p) {
     return (p & 0xFFFFFF) == 0xFFFFFF;

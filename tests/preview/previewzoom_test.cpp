@@ -7,7 +7,9 @@
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/qtfile.h"
 #include "preview/plotmp.h"
+#include "preview/polylineshp.h"
 
 #include <shapefil.h>
 
@@ -25,14 +27,10 @@
 
 using gw::MainWindow;
 using gw::QtHost;
+using gw::test::writeFile;
+using gw::test::writePolylineShapefile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Roads from (51, -2) to (52, -1) and along lon -1, and a last section that is never drawn.
 const QByteArray kRoads = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
@@ -42,24 +40,6 @@ const QByteArray kRoads = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
                           "Data0=(51.00000,-1.00000),(51.50000,-1.00000)\r\n[END]\r\n"
                           "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
                           "Data0=(51.90000,-1.90000),(51.95000,-1.95000)\r\n[END]\r\n";
-
-void writePolylineShapefile(const QString& shp, const std::vector<double>& xs,
-                            const std::vector<double>& ys) {
-    SHPHandle h = SHPCreate(shp.toStdString().c_str(), SHPT_ARC);
-    QVERIFY(h);
-    SHPObject* o =
-        SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
-    QVERIFY(SHPWriteObject(h, -1, o) == 0);
-    SHPDestroyObject(o);
-    SHPClose(h);
-    QString dbf = shp;
-    dbf.replace(".shp", ".dbf");
-    DBFHandle d = DBFCreate(dbf.toStdString().c_str());
-    QVERIFY(d);
-    DBFAddField(d, "CLASS", FTString, 40, 0);
-    DBFWriteStringAttribute(d, 0, 0, "Road");
-    DBFClose(d);
-}
 
 bool inkNear(const QImage& img, QPoint p, int r = 1) {
     for (int dy = -r; dy <= r; ++dy)
@@ -214,7 +194,7 @@ private slots:
     void readoutBelongsToTheMapShownAtFiveDecimals() {
         // A shapefile of another place first: the map opened next has its own readout.
         const QString shp = data_.filePath("far.shp");
-        writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0});
+        writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0}, "Road");
         w_->openFile(shp);
         QCOMPARE(w_->shape.view.viewset, 1);
         openRoads();
@@ -246,7 +226,7 @@ private slots:
 
     void shapefileZoomsAndFitsAgain() {
         const QString shp = data_.filePath("lanes.shp");
-        writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2});
+        writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2}, "Road");
         w_->openFile(shp);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
         const QImage first = box()->image().copy();

@@ -3,34 +3,18 @@
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"
+#include "shape/clirun.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
 #include "shape/osfixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
-
 namespace gw {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun cli(const test::TempDir& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.path().string() + "' && '" GW_CLI "' " + args + " >'" +
-                            (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
-                            "' </dev/null";
-    CliRun r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = test::readBytes(dir / "stdout");
-    r.err = test::readBytes(dir / "stderr");
-    return r;
-}
+using test::cli;
+using test::CliRun;
 
 TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
     test::TempDir dir("gw-cli");

@@ -2,9 +2,11 @@
 // shipped OSTN15 grid, checked point by point against cs2cs; the map's first line says so, the
 // Lat and Lon corrections are not added, and without the option nothing changes.
 
+#include "common/cs2cs.h"
 #include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "grid/datum.h"
+#include "shape/clirun.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
 #include "shape/mergemp.h"
@@ -21,13 +23,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace gw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::cli;
+using test::CliRun;
 
 const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid
 
@@ -57,29 +60,11 @@ std::vector<XY> gbGridPoints() {
 // cs2cs EPSG:27700 EPSG:4326 (latitude, longitude) for every point, PROJ looking in the
 // committed grid's folder and the system's PROJ folder only.
 std::vector<std::array<double, 2>> cs2csWgs84(const std::vector<XY>& points, const fs::path& home) {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << "printf '";
+    std::vector<std::array<double, 2>> eastNorth;
     for (const auto& p : points)
-        cmd << p.x << " " << p.y << "\\n";
-    const std::string data = kGridFolder.string() + defaultProjFolders();
-    cmd << "' | env PROJ_DATA='" << data << "' PROJ_LIB='" << data << "' HOME='" << home.string()
-        << "' XDG_DATA_HOME='" << home.string()
-        << "' PROJ_NETWORK=OFF cs2cs -f %.12f EPSG:27700 EPSG:4326";
-    std::vector<std::array<double, 2>> out;
-    std::FILE* pipe = popen(cmd.str().c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return out;
-    std::array<char, 256> line{};
-    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe)) {
-        std::istringstream in(line.data());
-        std::array<double, 2> v{0, 0};
-        in >> v[0] >> v[1];
-        out.push_back(v);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << cmd.str();
-    return out;
+        eastNorth.push_back({p.x, p.y});
+    return test::cs2cs(kGridFolder.string() + defaultProjFolders(), "EPSG:27700", "EPSG:4326",
+                       eastNorth, home);
 }
 
 // Every "(lat,lon)" of the map's Data lines, in order.
@@ -107,23 +92,6 @@ double metres(const std::array<double, 2>& a, const std::array<double, 2>& b) {
     const double dn = (a[0] - b[0]) * kRad * 6371008.8;
     const double de = (a[1] - b[1]) * kRad * 6371008.8 * std::cos(a[0] * kRad);
     return std::hypot(dn, de);
-}
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun cli(const test::TempDir& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.path().string() + "' && '" GW_CLI "' " + args + " >'" +
-                            (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
-                            "' </dev/null";
-    CliRun r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = test::readBytes(dir / "stdout");
-    r.err = test::readBytes(dir / "stderr");
-    return r;
 }
 
 // lines.shp (one polyline through every point) and points.shp (every point), with the OS .prj.

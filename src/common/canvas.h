@@ -44,6 +44,11 @@ struct MapView {
     double scale = 1;  // pixels per degree of latitude
     double coslat = 1; // width of a degree of longitude relative to one of latitude
 
+    // coslat for a map whose middle latitude is `lat` (degrees): held to at least 0.01.
+    static double coslatAt(double lat) {
+        return std::max(0.01, std::cos(lat * 3.14159265358979323846 / 180));
+    }
+
     // Fractional pixel position of a map point, and the map point at one.
     double column(double lon) const { return (lon - west) * scale * coslat; }
     double row(double lat) const { return (north - lat) * scale; }
@@ -60,8 +65,7 @@ struct MapView {
         const double lon = lonAt(px);
         const double lat = latAt(py);
         scale *= factor;
-        west = lon - px / (scale * coslat);
-        north = lat + py / scale;
+        anchor(lon, lat, px, py);
     }
     // Move the map by (dx, dy) pixels (right and down positive).
     void panBy(double dx, double dy) {
@@ -88,8 +92,7 @@ struct MapView {
 inline MapView fitMapView(double west, double south, double east, double north, int w, int h,
                           double margin = 0.05) {
     MapView v;
-    const double midlat = (south + north) / 2;
-    v.coslat = std::max(0.01, std::cos(midlat * 3.14159265358979323846 / 180));
+    v.coslat = MapView::coslatAt((south + north) / 2);
     const double lonspan = std::max(east - west, 0.001);
     const double latspan = std::max(north - south, 0.001);
     const double usable = 1 - 2 * margin;
@@ -97,6 +100,14 @@ inline MapView fitMapView(double west, double south, double east, double north, 
         std::min(usable * std::max(w, 1) / (lonspan * v.coslat), usable * std::max(h, 1) / latspan);
     v.anchor((west + east) / 2, (south + north) / 2, std::max(w, 1) / 2.0, std::max(h, 1) / 2.0);
     return v;
+}
+
+// True when every pixel of the list is its first one (a shape smaller than a pixel).
+inline bool onePixel(const std::vector<Pixel>& pixels) {
+    for (const Pixel& p : pixels)
+        if (p != pixels.front())
+            return false;
+    return true;
 }
 
 // A canvas that draws nothing, for work without a preview (the command line, tests).

@@ -74,16 +74,6 @@ bool fillCorners(const std::vector<std::vector<Pixel>>& rings, std::vector<Pixel
     return !corners.empty();
 }
 
-// In a true-shape view a shape whose pixels all coincide still marks its pixel.
-void markTinyShape(Canvas& canvas, const std::vector<Pixel>& line, Colour colour) {
-    if (line.empty())
-        return;
-    for (const Pixel& p : line)
-        if (p != line[0])
-            return;
-    canvas.setPixel(line[0].x, line[0].y, colour);
-}
-
 void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
                   const std::string& name, const MapView* mapView, PolishFit* fit) {
     canvas.clear();
@@ -158,8 +148,9 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
                 canvas.lineTo(line[k].x, line[k].y, colour);
             if (areas && line.size() > 2 && line.back() != line.front())
                 canvas.lineTo(line[0].x, line[0].y, colour);
-            if (mapView)
-                markTinyShape(canvas, line, colour);
+            // In a true-shape view a shape whose pixels all coincide still marks its pixel.
+            if (mapView && !line.empty() && onePixel(line))
+                canvas.setPixel(line[0].x, line[0].y, colour);
         }
         host.yield();
         if (host.stopflag())

@@ -113,6 +113,8 @@ private:
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
     void announceCoordinates(); // the coordinates' line when no preset's line will say it
+    // A preset's line on the status line, after the coordinates' line when there is one.
+    void presetStatus(const std::string& text);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
     void appendPresetLines(long long k, const PresetRule& rule);
     // Read record k and leave it out (no preset rule matches it).
@@ -200,6 +202,10 @@ void Converter::announceCoordinates() {
         host_.status(coordStatus_);
 }
 
+void Converter::presetStatus(const std::string& text) {
+    host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
+}
+
 void Converter::choosePresetFor(int type) {
     preset_ = nullptr;
     if (shape_.presets && (type == 1 || type == 3 || type == 5))
@@ -209,8 +215,7 @@ void Converter::choosePresetFor(int type) {
         announceCoordinates();
         return;
     }
-    const std::string text = "Preset: " + preset_->name();
-    host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
+    presetStatus("Preset: " + preset_->name());
 }
 
 void Converter::appendPresetLines(long long k, const PresetRule& rule) {
@@ -342,7 +347,7 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
                                      : nullptr;
         Colour colour = rule && rule->hasColour ? rule->colour : 0;
         bool any;
-        if (preset_ && !rule && (type == 1 || type == 3 || type == 5)) {
+        if (preset_ && !rule) { // a preset is only chosen for types 1, 3 and 5
             skipRecord(k, type);
             any = false;
         } else if (type == 1) {
@@ -364,11 +369,10 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     }
     progress(true);
     if (leftOut_ > 0) {
-        std::string text = "Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
-                           (leftOut_ == 1 ? " record" : " records") +
-                           " matched no rule of the preset and " +
-                           (leftOut_ == 1 ? "was" : "were") + " left out";
-        host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
+        presetStatus("Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
+                     (leftOut_ == 1 ? " record" : " records") +
+                     " matched no rule of the preset and " + (leftOut_ == 1 ? "was" : "were") +
+                     " left out");
     }
     return Outcome::Ended;
 }

@@ -48,18 +48,6 @@ struct ShapeCoordinates {
     bool wgs84 = false;
 };
 
-// Decides how the coordinates of the shapefile `curfile` are read, from its .prj (besidePath
-// with ".prj") and the header's bounding box:
-// - a .prj that PROJ identifies as EPSG:27700: NationalGrid;
-// - a .prj of any geographic system (WGS84, ETRS89, OSGB36, ...): AsTheyStand;
-// - a .prj of any other projected system: Refused;
-// - no .prj, or one PROJ cannot read (the status line says which): NationalGrid when the box
-//   is plausibly Great Britain in metres (boxPlausiblyGreatBritain); AsTheyStand when it is a
-//   longitude and latitude box (or none); Refused otherwise, asking for a .prj.
-// PROJ is started only when there is a .prj or the coordinates are to be converted; projPaths as
-// for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
-// exactDatum: National Grid points go straight to WGS84 through OSTN15 (GridTarget::Wgs84Ostn15),
-// and the status line says so; a file in longitude and latitude is not affected.
 // The eastings and northings (metres) within which the land of Great Britain lies.
 inline constexpr double kGbLandEastMin = 5000;
 inline constexpr double kGbLandEastMax = 660000;
@@ -73,6 +61,18 @@ bool boxPlausiblyGreatBritain(const BBox& box);
 // A box with a finite corner beyond +-180 (x) or +-90 (y): not longitude and latitude.
 bool boxBeyondDegrees(const BBox& box);
 
+// Decides how the coordinates of the shapefile `curfile` are read, from its .prj (besidePath
+// with ".prj") and the header's bounding box:
+// - a .prj that PROJ identifies as EPSG:27700: NationalGrid;
+// - a .prj of any geographic system (WGS84, ETRS89, OSGB36, ...): AsTheyStand;
+// - a .prj of any other projected system: Refused;
+// - no .prj, or one PROJ cannot read (the status line says which): NationalGrid when the box
+//   is plausibly Great Britain in metres (boxPlausiblyGreatBritain); AsTheyStand when it is a
+//   longitude and latitude box (or none); Refused otherwise, asking for a .prj.
+// PROJ is started only when there is a .prj or the coordinates are to be converted; projPaths as
+// for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
+// exactDatum: National Grid points go straight to WGS84 through OSTN15 (GridTarget::Wgs84Ostn15),
+// and the status line says so; a file in longitude and latitude is not affected.
 ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
                                   const std::vector<std::filesystem::path>& projPaths,
                                   bool exactDatum = false);

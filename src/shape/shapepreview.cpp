@@ -109,14 +109,6 @@ void drawCross(Canvas& canvas, Pixel c) {
     canvas.setPixel(c.x, c.y + 1, black);
 }
 
-// True when every point of the list falls into the pixel of the first.
-bool onePixel(const std::vector<Pixel>& pixels) {
-    for (const Pixel& p : pixels)
-        if (p != pixels.front())
-            return false;
-    return true;
-}
-
 } // namespace
 
 void ShapePreview::drawPoint(Canvas& canvas, XY p) {
@@ -197,8 +189,7 @@ void ShapePreview::drawSketch(Canvas& canvas, const MapView* view) const {
 
 MapView ShapePreview::trueShapeView() const {
     MapView v;
-    const double midlat = (box.ymin + box.ymax) / 2;
-    v.coslat = std::max(0.01, std::cos(midlat * 3.14159265358979323846 / 180));
+    v.coslat = MapView::coslatAt((box.ymin + box.ymax) / 2);
     v.scale = yscale > 0 && std::isfinite(yscale) ? yscale : 1;
     const double dw = box.xmax - box.xmin;
     const double dh = box.ymax - box.ymin;

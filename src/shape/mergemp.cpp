@@ -120,13 +120,14 @@ void indexSections(const fs::path& map, SectionIndex& index) {
         throw Error(fileMessage(map, "the map file cannot be read in full"));
 }
 
-void writeMerged(SectionIndex& index, std::ostream& out) {
+void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
     std::stable_sort(index.areas.begin(), index.areas.end(),
                      [](const SectionSpan& a, const SectionSpan& b) { return a.area > b.area; });
     if (index.wgs84) {
-        out << kWgs84MapComment << "\r\n";
+        write(kWgs84MapComment);
+        write("\r\n");
     }
-    out << getstart_mp();
+    write(getstart_mp());
     std::vector<std::unique_ptr<std::ifstream>> files(index.files.size());
     std::string text;
     for (const auto* group : {&index.areas, &index.lines, &index.points})
@@ -152,7 +153,8 @@ void writeMerged(SectionIndex& index, std::ostream& out) {
                 std::string_view line(text.data() + p, nl - p);
                 if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
-                out << line << "\r\n";
+                write(line);
+                write("\r\n");
                 p = nl + 1;
             }
         }
@@ -160,36 +162,12 @@ void writeMerged(SectionIndex& index, std::ostream& out) {
 
 namespace {
 
-// The merged map written to path + ".part", then renamed over path; nothing is left behind
-// on a failure.
+// The merged map written beside path and renamed over it when whole (AtomicFile): a failure
+// or an interrupt leaves the old map as it was and nothing behind.
 void writeMergedFile(SectionIndex& index, const fs::path& path) {
-    fs::path part = path;
-    part += ".part";
-    {
-        std::ofstream f(part, std::ios::binary | std::ios::trunc);
-        if (!f.is_open())
-            throw Error(fileMessage(part, "the map file cannot be written: " + systemError()));
-        try {
-            writeMerged(index, f);
-            f.close();
-        } catch (...) {
-            f.close();
-            std::error_code ec;
-            fs::remove(part, ec);
-            throw;
-        }
-        if (!f) {
-            std::error_code ec;
-            fs::remove(part, ec);
-            throw Error(fileMessage(path, "the map file cannot be written in full"));
-        }
-    }
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        throw Error(fileMessage(path, "the map file cannot be put in place: " + ec.message()));
-    }
+    AtomicFile out(path);
+    writeMerged(index, [&out](std::string_view piece) { out.write(piece); });
+    out.commit();
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gw {
@@ -38,8 +38,9 @@ void indexSections(const std::filesystem::path& map, SectionIndex& index);
 
 // The merged map: the header (after kWgs84MapComment when index.wgs84), the areas from larger
 // to smaller (stable), the lines, the points; every line of a section followed by CR LF as
-// convshp writes them. Each section is read from its file when it is written.
-void writeMerged(SectionIndex& index, std::ostream& out);
+// convshp writes them. Each section is read from its file when it is written and handed to
+// `write` a piece at a time.
+void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write);
 
 // The preview of a merged map: what each file's conversion drew (its sketch) kept, then drawn
 // again in one view fitted to all their boxes: polygon rings from larger to smaller (stable,

@@ -1,13 +1,16 @@
 // The merge of converted maps a section at a time (indexSections, writeMerged) and the preview
 // of the merged map (MergedPreview).
 
+#include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "common/testcanvas.h"
 #include "grid/datum.h"
 #include "shape/mergemp.h"
+#include "shape/osfixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace gw {
@@ -17,7 +20,7 @@ const std::string kHeader = "[IMG ID]\r\nName=x\r\n[END-IMG ID]\r\n";
 
 std::string merged(SectionIndex& index) {
     std::ostringstream out;
-    writeMerged(index, out);
+    writeMerged(index, [&out](std::string_view piece) { out << piece; });
     return out.str();
 }
 
@@ -67,6 +70,37 @@ TEST(MergeSections, AMapThatCannotBeReadIsNamed) {
     indexSections(dir / "a.mp", index);
     std::filesystem::remove(dir / "a.mp");
     EXPECT_THROW(merged(index), std::exception);
+}
+
+// The merged map replaces the old one through a temporary file of the program's own: a name
+// planted beside the map (here the old fixed ".part" name, linked to another file) is never
+// written through, and nothing is left in the folder.
+TEST(MergeSections, TheMapIsWrittenWholeBesideTheOldOneNeverThroughAPlantedName) {
+    test::TempDir dir("gw-mergeplant");
+    std::filesystem::create_directories(dir / "SU");
+    test::writeOmlRoads(dir / "SU");
+    test::writeOmlAreasAndPlaces(dir / "SU");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "SU"))
+        if (e.path().extension() == ".shp")
+            files.push_back(e.path().string());
+    const auto out = dir / "SU.mp";
+    test::writeBytes(out, "old map");
+    test::writeBytes(dir / "victim", "untouched");
+    std::filesystem::create_symlink(dir / "victim", dir / "SU.mp.part");
+
+    test::FakeHost host;
+    NullCanvas canvas;
+    AppState state;
+    ShapeState shape;
+    ASSERT_TRUE(convertMerged(files, out, state, shape, host, canvas, Correction{}));
+    EXPECT_EQ(test::readBytes(out).rfind("[IMG ID]", 0), 0u);
+    EXPECT_EQ(test::readBytes(dir / "victim"), "untouched");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"SU", "SU.mp", "SU.mp.part", "victim"}));
 }
 
 TEST(MergedPreviewTest, DrawsEveryFileInOneViewSmallAreasOnTop) {

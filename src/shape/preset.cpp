@@ -501,17 +501,25 @@ PresetSet loadPresets(const fs::path& folder) {
 
 const TablePreset* choosePreset(const PresetSet& presets, const AttributeTable& table,
                                 int shapeType) {
+    std::vector<const TablePreset*> candidates;
+    for (const auto& p : presets.tables)
+        if (kindShapeType(p.kind) == shapeType && p.fieldsMatch(table.fields()))
+            candidates.push_back(&p);
+    // One candidate: it is chosen when any row has a rule, so the rows are read only up to the
+    // first such row. Several: the one whose rules take the most rows (the first on a tie).
+    const bool firstMatchDecides = candidates.size() == 1;
     const TablePreset* best = nullptr;
     int bestCount = 0;
-    for (const auto& p : presets.tables) {
-        if (kindShapeType(p.kind) != shapeType || !p.fieldsMatch(table.fields()))
-            continue;
+    for (const TablePreset* p : candidates) {
         int count = 0;
         for (int r = 0; r < table.rowCount(); ++r)
-            if (p.ruleFor(table, r))
+            if (p->ruleFor(table, r)) {
                 ++count;
+                if (firstMatchDecides)
+                    break;
+            }
         if (count > bestCount) {
-            best = &p;
+            best = p;
             bestCount = count;
         }
     }

@@ -141,6 +141,47 @@ TEST(Presets, AMalformedFileIsNamedWithItsLineAndSkipped) {
     }
 }
 
+// Which preset takes a table: of those whose fields match, the one whose rules take the most
+// rows (the first on a tie); none when no rule takes a row.
+TEST(Presets, ChoosingAmongPresetsOfTheSameFields) {
+    const auto head = [](const char* table) {
+        return std::string("product P\nsource S\ntable ") + table + "\nfields ID CODE\nkind line\n";
+    };
+    std::vector<TablePreset> tables;
+    std::string error;
+    ASSERT_TRUE(parsePresetText(head("A") + "CODE=1 [0x01]\n", "a.preset", tables, error)) << error;
+    ASSERT_TRUE(
+        parsePresetText(head("B") + "CODE=2 [0x02]\nCODE=3 [0x03]\n", "b.preset", tables, error))
+        << error;
+    const struct {
+        const char* what;
+        std::vector<std::string> codes; // one row each
+        std::size_t presets;            // the first N of A, B
+        const char* chosen;             // table name, or "" for none
+    } cases[] = {
+        {"more rows for B", {"1", "2", "3"}, 2, "B"},
+        {"more rows for A", {"1", "1", "3"}, 2, "A"},
+        {"a tie: the first loaded", {"1", "2"}, 2, "A"},
+        {"no rule takes a row", {"7", "8"}, 2, ""},
+        {"one candidate, a late row", {"9", "9", "9", "1"}, 1, "A"},
+        {"one candidate, no row", {"2", "3"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetSet set;
+        set.tables.assign(tables.begin(), tables.begin() + static_cast<long>(c.presets));
+        AttributeTable table;
+        table.setFields({{"ID", 4}, {"CODE", 4}});
+        for (std::size_t r = 0; r < c.codes.size(); ++r) {
+            table.addCell(std::to_string(r), CodePage::Utf8);
+            table.addCell(c.codes[r], CodePage::Utf8);
+            table.endRow();
+        }
+        const TablePreset* p = choosePreset(set, table, 3);
+        EXPECT_EQ(p ? p->table : std::string(), c.chosen);
+    }
+}
+
 struct Converted {
     bool ok = false;
     std::string mp;

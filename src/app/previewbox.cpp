@@ -152,8 +152,7 @@ void PreviewBox::mouseMoveEvent(QMouseEvent* event) {
     pointer_ = event->position();
     if (dragging_ && kept_ != Kept::Nothing) {
         // The map point pressed on stays under the pointer.
-        if (!view_)
-            view_ = startView();
+        ensureView();
         view_->anchor(dragLon_, dragLat_, pointer_.x(), pointer_.y());
         redraw();
     }
@@ -285,16 +284,21 @@ MapView PreviewBox::startView() const {
     return fitMapView(b.minlon, b.minlat, b.maxlon, b.maxlat, width(), height(), 0.02);
 }
 
+bool PreviewBox::ensureView() {
+    if (view_)
+        return false;
+    view_ = startView();
+    startScale_ = view_->scale; // the zoom limits are of this file's first view
+    return true;
+}
+
 void PreviewBox::zoomAt(double x, double y, double factor) {
     double lon = 0;
     double lat = 0;
     if (kept_ == Kept::Nothing || !readout(x, y, lon, lat))
         return;
-    if (!view_) {
-        view_ = startView();
-        startScale_ = view_->scale;
+    if (ensureView())
         view_->anchor(lon, lat, x, y); // the point under the pointer stays there
-    }
     const double wanted =
         std::clamp(view_->scale * factor, startScale_ * kZoomOutLimit, startScale_ * kZoomInLimit);
     view_->zoomAt(x, y, wanted / view_->scale);
@@ -304,10 +308,7 @@ void PreviewBox::zoomAt(double x, double y, double factor) {
 void PreviewBox::panBy(double dx, double dy) {
     if (kept_ == Kept::Nothing)
         return;
-    if (!view_) {
-        view_ = startView();
-        startScale_ = view_->scale;
-    }
+    ensureView();
     view_->panBy(dx, dy);
     redraw();
 }

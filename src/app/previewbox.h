@@ -82,6 +82,9 @@ private:
 
     // The true-shape view the first zoom or pan starts from.
     MapView startView() const;
+    // Leaves the fitted view for a view of its own (startView) when it has none; true when it
+    // made one. Every way out of the fitted view (drag, zoom, pan) goes through here.
+    bool ensureView();
     // Draw the kept file again in the current view (after a change made while drawing, again).
     void redraw();
     void forget();

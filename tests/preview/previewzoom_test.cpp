@@ -191,6 +191,22 @@ private slots:
         QVERIFY(inkNear(box()->image(), road + QPoint(40, 25)));
     }
 
+    void zoomLimitsHoldWhenADragComesFirst() {
+        openRoads();
+        const QPoint from(box()->width() / 2, box()->height() / 2);
+        QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(box(), from + QPoint(30, 10));
+        QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 10));
+        QVERIFY(box()->view().has_value());
+        const double first = box()->view()->scale; // a drag keeps the first view's scale
+        for (int i = 0; i < 30; ++i)
+            wheel(box(), from, -1);
+        QVERIFY(std::abs(box()->view()->scale - first / 8) < 1e-9 * first);
+        for (int i = 0; i < 80; ++i)
+            wheel(box(), from, 1);
+        QVERIFY(std::abs(box()->view()->scale - first * 1e5) < 1e-9 * first * 1e5);
+    }
+
     void readoutBelongsToTheMapShownAtFiveDecimals() {
         // A shapefile of another place first: the map opened next has its own readout.
         const QString shp = data_.filePath("far.shp");

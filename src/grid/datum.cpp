@@ -340,6 +340,14 @@ CrsIdentity Datum::identifyCrs(std::string_view wkt) {
 
 namespace {
 
+// The OSTN15 grid's nodes span these OSGB36 latitudes and longitudes (degrees); a point off
+// the grid but within kOffGridReach of it takes the 7-parameter shift with the exact datum.
+constexpr double kOstn15South = 49;
+constexpr double kOstn15North = 61;
+constexpr double kOstn15West = -9;
+constexpr double kOstn15East = 2;
+constexpr double kOffGridReach = 2;
+
 struct XYPair {
     double x = 0;
     double y = 0;
@@ -434,12 +442,24 @@ struct GridProjection::Impl {
         return transform.get();
     }
 
-    // offX, offY (eastings, northings) to WGS84 through the 7-parameter shift, in place.
+    // offX, offY (eastings, northings) to WGS84 through the 7-parameter shift, in place; a
+    // point farther than kOffGridReach from the grid is no British datum's and comes out as
+    // HUGE_VAL.
     void offGridToWgs84() {
         const std::size_t m = offX.size();
-        for (PJ* step : {inverse.get(), helmert.get()})
-            proj_trans_generic(step, PJ_FWD, offX.data(), sizeof(double), m, offY.data(),
-                               sizeof(double), m, nullptr, 0, 0, nullptr, 0, 0);
+        proj_trans_generic(inverse.get(), PJ_FWD, offX.data(), sizeof(double), m, offY.data(),
+                           sizeof(double), m, nullptr, 0, 0, nullptr, 0, 0);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!(offY[j] >= kOstn15South - kOffGridReach &&
+                  offY[j] <= kOstn15North + kOffGridReach &&
+                  offX[j] >= kOstn15West - kOffGridReach &&
+                  offX[j] <= kOstn15East + kOffGridReach)) {
+                offX[j] = HUGE_VAL;
+                offY[j] = HUGE_VAL;
+            }
+        }
+        proj_trans_generic(helmert.get(), PJ_FWD, offX.data(), sizeof(double), m, offY.data(),
+                           sizeof(double), m, nullptr, 0, 0, nullptr, 0, 0);
     }
 };
 

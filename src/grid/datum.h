@@ -126,8 +126,9 @@ private:
 //
 // With the exact datum (GridTarget::Wgs84Ostn15) the points go instead straight to WGS84
 // longitude and latitude (EPSG:27700 to EPSG:4326) through the OSTN15 grid, in one transformation
-// for every point; a point outside the grid (open sea beyond 61 N, 2 E or 9 W) goes through the
-// 7-parameter shift EPSG:1314 instead (a few metres), and toLonLat counts such points.
+// for every point; a point outside the grid (open sea beyond 61 N, 2 E or 9 W, up to 2 degrees
+// beyond) goes through the 7-parameter shift EPSG:1314 instead (a few metres), and toLonLat
+// counts such points; a point farther away cannot be converted.
 enum class GridTarget {
     Osgb36,      // EPSG:4277, the inverse projection only
     Wgs84Ostn15, // EPSG:4326 through OSTN15 ("exact datum")

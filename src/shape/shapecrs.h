@@ -56,7 +56,7 @@ struct OffGridTally {
 
     long long onGrid = 0;
     long long offGrid = 0;
-    long long offGridRecords = 0;  // records with a point off the grid
+    long long offGridRecords = 0; // records with a point off the grid
     std::vector<long long> named; // the first kRecordsNamed of them
 
     // Record `record` (1-based): `converted` points, `offGridPoints` of them off the grid.

@@ -243,14 +243,14 @@ struct EdgePoint {
     bool onGrid;
 };
 
-const EdgePoint kShetland{{462678.613, 1207918.893}, true};  // 60.75 N
-const EdgePoint kNorfolk{{643647.595, 308595.422}, true};    // 1.6 E
-const EdgePoint kKent{{648508.855, 139464.464}, true};       // 1.55 E
-const EdgePoint kHebrides{{14046.928, 897458.718}, true};    // 8.5 W
-const EdgePoint kHampshire{{456234.56, 154210.88}, true};    // SU55
-const EdgePoint kJustNorth{{459477.312, 1236269.372}, false}; // 61.005 N
-const EdgePoint kNorth{{464792.105, 1241375.581}, false};     // 61.05 N
-const EdgePoint kFarNorth{{373215.305, 1268728.637}, false};  // 61.3 N
+const EdgePoint kShetland{{462678.613, 1207918.893}, true};      // 60.75 N
+const EdgePoint kNorfolk{{643647.595, 308595.422}, true};        // 1.6 E
+const EdgePoint kKent{{648508.855, 139464.464}, true};           // 1.55 E
+const EdgePoint kHebrides{{14046.928, 897458.718}, true};        // 8.5 W
+const EdgePoint kHampshire{{456234.56, 154210.88}, true};        // SU55
+const EdgePoint kJustNorth{{459477.312, 1236269.372}, false};    // 61.005 N
+const EdgePoint kNorth{{464792.105, 1241375.581}, false};        // 61.05 N
+const EdgePoint kFarNorth{{373215.305, 1268728.637}, false};     // 61.3 N
 const EdgePoint kEastOfNorfolk{{684237.733, 310794.304}, false}; // 2.2 E
 const EdgePoint kEastOfKent{{687307.124, 135910.331}, false};    // 2.1 E
 const EdgePoint kWest{{-33349.069, 902312.181}, false};          // 9.3 W
@@ -282,12 +282,23 @@ std::vector<EdgePoint> writtenPoints(const EdgeCase& c) {
 TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
     ASSERT_EQ(std::system("command -v cs2cs >/dev/null 2>&1"), 0) << "cs2cs (proj-bin) missing";
     const std::vector<EdgeCase> cases = {
-        {"points", 1,
-         {{kShetland}, {kJustNorth}, {kNorfolk}, {kEastOfNorfolk}, {kKent}, {kNorth},
-          {kHebrides}, {kWest}, {kHampshire}, {kEastOfKent}, {kFarNorth}},
+        {"points",
+         1,
+         {{kShetland},
+          {kJustNorth},
+          {kNorfolk},
+          {kEastOfNorfolk},
+          {kKent},
+          {kNorth},
+          {kHebrides},
+          {kWest},
+          {kHampshire},
+          {kEastOfKent},
+          {kFarNorth}},
          "6 points outside the OSTN15 grid (records 2, 4, 6, 8, 10, ...) converted with the "
          "7-parameter shift EPSG:1314 (a few metres)"},
-        {"lines", 3,
+        {"lines",
+         3,
          {{kShetland, kJustNorth, kNorth},
           {kNorth, kFarNorth},
           {kNorfolk, kKent, kHampshire},
@@ -295,13 +306,15 @@ TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
          "5 points outside the OSTN15 grid (records 1, 2, 4) converted with the 7-parameter "
          "shift EPSG:1314 (a few metres)"},
         // Closed rings: a first point that repeats the last takes the last one's result.
-        {"polygons", 5,
+        {"polygons",
+         5,
          {{kEastOfKent, kKent, kNorfolk, kEastOfKent},
           {kHampshire, kKent, kNorfolk, kHampshire},
           {kShetland, kNorth, kJustNorth, kShetland}},
          "3 points outside the OSTN15 grid (records 1, 3) converted with the 7-parameter shift "
          "EPSG:1314 (a few metres)"},
-        {"one record off the grid", 3,
+        {"one record off the grid",
+         3,
          {{kHampshire, kKent}, {kEastOfKent, kEastOfNorfolk}},
          "2 points outside the OSTN15 grid (record 2) converted with the 7-parameter shift "
          "EPSG:1314 (a few metres)"},
@@ -367,7 +380,9 @@ TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
         EXPECT_EQ(test::readBytes(dir / "win" / "edge.mp"), mp);
 
         // Every record written: a point at each of its three levels, a line or area once.
-        const std::string section = c.type == 1 ? "[POI]" : c.type == 3 ? "[POLYLINE]" : "[POLYGON]";
+        const std::string section = c.type == 1   ? "[POI]"
+                                    : c.type == 3 ? "[POLYLINE]"
+                                                  : "[POLYGON]";
         std::size_t sections = 0;
         for (auto at = mp.find(section); at != std::string::npos; at = mp.find(section, at + 1))
             ++sections;
@@ -387,8 +402,8 @@ TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
                 return xy;
             }(),
             dir / "home");
-        const auto helmert = test::cs2cs(defaultProjFolders().substr(1), kHelmertGrid,
-                                         "EPSG:4326", eastNorth, dir / "home");
+        const auto helmert = test::cs2cs(defaultProjFolders().substr(1), kHelmertGrid, "EPSG:4326",
+                                         eastNorth, dir / "home");
         ASSERT_EQ(grid.size(), pts.size());
         ASSERT_EQ(helmert.size(), pts.size());
         const auto got = mapPoints(mp);
@@ -411,6 +426,49 @@ TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
         std::printf("%s: off the grid, worst %.3f m from cs2cs's Helmert shift\n", c.name,
                     worstOff);
     }
+}
+
+// The header's box of a file across the grid's edge: its edges beyond the grid are followed
+// through the 7-parameter shift too (the view fits every point), and a box wholly beyond it
+// converts the same way; a box inside the grid comes out as PROJ follows it through OSTN15.
+TEST(ExactDatum, BoxesAcrossAndBeyondTheGridEdge) {
+    std::vector<fs::path> paths = projDefaultSearchPaths();
+    paths.push_back(kGridFolder);
+    GridProjection exact(paths, GridTarget::Wgs84Ostn15);
+    const struct {
+        const char* name;
+        std::array<double, 4> box; // eastings and northings
+        double northMin;           // the latitudes the converted box must reach (cs2cs's
+        double northMax;           // at the corners and edges, within 0.01 degrees)
+    } cases[] = {
+        {"across 61 N", {450000, 1150000, 470000, 1240000}, 60.2284, 61.0391},
+        {"beyond 61 N", {450000, 1245000, 470000, 1270000}, 61.0841, 61.3076},
+        {"inside", {440000, 140000, 460000, 160000}, 51.1571, 51.3359},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [xmin, ymin, xmax, ymax] = c.box;
+        ASSERT_TRUE(exact.boxToLonLat(xmin, ymin, xmax, ymax));
+        EXPECT_LE(ymin, c.northMin);
+        EXPECT_GE(ymax, c.northMax);
+        EXPECT_GT(ymin, c.northMin - 0.01);
+        EXPECT_LT(ymax, c.northMax + 0.01);
+        EXPECT_GT(xmin, -1.5); // about 1.1 W to 0.7 W, 1.4 W to 1.1 W inside
+        EXPECT_LT(xmax, -0.6);
+    }
+    // The points of one call: those beyond the grid counted, every one converted.
+    std::vector<XY> pts = {kShetland.xy, kNorth.xy, kKent.xy, kEastOfKent.xy, kWest.xy};
+    std::size_t offGrid = 99;
+    EXPECT_EQ(exact.toLonLat(&pts.data()->x, &pts.data()->y, pts.size(), sizeof(XY), &offGrid),
+              pts.size());
+    EXPECT_EQ(offGrid, 3u);
+    // A point far from the grid (3,000 km east: no British point), or not a number, is still
+    // reported as not converted.
+    pts = {kKent.xy, {3000000, 100000}, {HUGE_VAL, 100000}, kNorth.xy};
+    EXPECT_EQ(exact.toLonLat(&pts.data()->x, &pts.data()->y, pts.size(), sizeof(XY), &offGrid), 1u);
+    EXPECT_EQ(offGrid, 1u);
+    EXPECT_FALSE(std::isfinite(pts[2].x));
+    EXPECT_TRUE(std::isfinite(pts[3].x));
 }
 
 } // namespace

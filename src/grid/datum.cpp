@@ -5,6 +5,7 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -339,6 +340,19 @@ CrsIdentity Datum::identifyCrs(std::string_view wkt) {
 
 namespace {
 
+// The OSTN15 grid's nodes span these OSGB36 latitudes and longitudes (degrees); a point off
+// the grid but within kOffGridReach of it takes the 7-parameter shift with the exact datum.
+constexpr double kOstn15South = 49;
+constexpr double kOstn15North = 61;
+constexpr double kOstn15West = -9;
+constexpr double kOstn15East = 2;
+constexpr double kOffGridReach = 2;
+
+struct XYPair {
+    double x = 0;
+    double y = 0;
+};
+
 bool usesOstn15(PJ_CONTEXT* ctx, PJ* op) {
     const int grids = proj_coordoperation_get_grid_used_count(ctx, op);
     for (int i = 0; i < grids; ++i) {
@@ -399,13 +413,53 @@ struct GridProjection::Impl {
     std::unique_ptr<PJ_CONTEXT, ContextDeleter> ctx;
     GridTarget target = GridTarget::Osgb36;
     PjPtr transform; // EPSG:27700 -> the target, made when first needed
+    // Exact datum, for the points outside the OSTN15 grid: EPSG:27700 -> EPSG:4277, then the
+    // 7-parameter shift EPSG:1314 (longitude first). Made with `transform`, in the same context.
+    PjPtr inverse;
+    PjPtr helmert;
+    // Scratch of toLonLat: the points as given, and those the grid could not take.
+    std::vector<double> givenX;
+    std::vector<double> givenY;
+    std::vector<std::size_t> offAt;
+    std::vector<double> offX;
+    std::vector<double> offY;
 
     PJ* projection() {
-        if (!transform)
-            transform = target == GridTarget::Osgb36
-                            ? crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277")
-                            : gridToWgsThroughOstn15(ctx.get());
+        if (!transform) {
+            if (target == GridTarget::Osgb36) {
+                transform = crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277");
+            } else {
+                PjPtr grid = gridToWgsThroughOstn15(ctx.get());
+                inverse = crsToCrs(ctx.get(), "EPSG:27700", "EPSG:4277");
+                PjPtr raw(proj_create(ctx.get(), kHelmert));
+                if (raw)
+                    helmert.reset(proj_normalize_for_visualization(ctx.get(), raw.get()));
+                if (!helmert)
+                    projFail(ctx.get(), "no operation EPSG:1314");
+                transform = std::move(grid);
+            }
+        }
         return transform.get();
+    }
+
+    // offX, offY (eastings, northings) to WGS84 through the 7-parameter shift, in place; a
+    // point farther than kOffGridReach from the grid is no British datum's and comes out as
+    // HUGE_VAL.
+    void offGridToWgs84() {
+        const std::size_t m = offX.size();
+        proj_trans_generic(inverse.get(), PJ_FWD, offX.data(), sizeof(double), m, offY.data(),
+                           sizeof(double), m, nullptr, 0, 0, nullptr, 0, 0);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!(offY[j] >= kOstn15South - kOffGridReach &&
+                  offY[j] <= kOstn15North + kOffGridReach &&
+                  offX[j] >= kOstn15West - kOffGridReach &&
+                  offX[j] <= kOstn15East + kOffGridReach)) {
+                offX[j] = HUGE_VAL;
+                offY[j] = HUGE_VAL;
+            }
+        }
+        proj_trans_generic(helmert.get(), PJ_FWD, offX.data(), sizeof(double), m, offY.data(),
+                           sizeof(double), m, nullptr, 0, 0, nullptr, 0, 0);
     }
 };
 
@@ -429,35 +483,116 @@ CrsIdentity GridProjection::identifyCrs(std::string_view wkt) {
     return identify(impl_->ctx.get(), wkt);
 }
 
-std::size_t GridProjection::toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes) {
+namespace {
+
+double valueAt(const double* first, std::size_t i, std::size_t strideBytes) {
+    double v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(first) + i * strideBytes, sizeof v);
+    return v;
+}
+
+void setValueAt(double* first, std::size_t i, std::size_t strideBytes, double v) {
+    std::memcpy(reinterpret_cast<unsigned char*>(first) + i * strideBytes, &v, sizeof v);
+}
+
+} // namespace
+
+std::size_t GridProjection::toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes,
+                                     std::size_t* offGrid) {
+    if (offGrid)
+        *offGrid = 0;
     if (n == 0)
         return 0;
     PJ* p = impl_->projection();
+    const bool exact = impl_->target == GridTarget::Wgs84Ostn15;
+    if (exact) { // PROJ overwrites a point it cannot convert: keep what was given
+        impl_->givenX.resize(n);
+        impl_->givenY.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            impl_->givenX[i] = valueAt(x, i, strideBytes);
+            impl_->givenY[i] = valueAt(y, i, strideBytes);
+        }
+    }
     proj_trans_generic(p, PJ_FWD, x, strideBytes, n, y, strideBytes, n, nullptr, 0, 0, nullptr, 0,
                        0);
     // PROJ marks a point it cannot convert with HUGE_VAL.
-    auto* xb = reinterpret_cast<unsigned char*>(x);
-    auto* yb = reinterpret_cast<unsigned char*>(y);
-    for (std::size_t i = 0; i < n; ++i) {
-        double lon;
-        double lat;
-        std::memcpy(&lon, xb + i * strideBytes, sizeof lon);
-        std::memcpy(&lat, yb + i * strideBytes, sizeof lat);
-        if (!std::isfinite(lon) || !std::isfinite(lat))
-            return i;
+    const auto converted = [&](std::size_t i) {
+        return std::isfinite(valueAt(x, i, strideBytes)) &&
+               std::isfinite(valueAt(y, i, strideBytes));
+    };
+    if (exact) {
+        // The points outside the grid (finite as given): the 7-parameter shift, in one call.
+        Impl& m = *impl_;
+        m.offAt.clear();
+        m.offX.clear();
+        m.offY.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!converted(i) && std::isfinite(m.givenX[i]) && std::isfinite(m.givenY[i])) {
+                m.offAt.push_back(i);
+                m.offX.push_back(m.givenX[i]);
+                m.offY.push_back(m.givenY[i]);
+            }
+        }
+        if (!m.offAt.empty()) {
+            proj_errno_reset(p);
+            m.offGridToWgs84();
+            std::size_t count = 0;
+            for (std::size_t j = 0; j < m.offAt.size(); ++j) {
+                if (!std::isfinite(m.offX[j]) || !std::isfinite(m.offY[j]))
+                    continue;
+                setValueAt(x, m.offAt[j], strideBytes, m.offX[j]);
+                setValueAt(y, m.offAt[j], strideBytes, m.offY[j]);
+                ++count;
+            }
+            if (offGrid)
+                *offGrid = count;
+        }
     }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!converted(i))
+            return i;
     return n;
 }
 
 bool GridProjection::boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax) {
     PJ* p = impl_->projection();
     double out[4];
-    if (!proj_trans_bounds(impl_->ctx.get(), p, PJ_FWD, xmin, ymin, xmax, ymax, &out[0], &out[1],
-                           &out[2], &out[3], 21))
-        return false;
+    bool ok = proj_trans_bounds(impl_->ctx.get(), p, PJ_FWD, xmin, ymin, xmax, ymax, &out[0],
+                                &out[1], &out[2], &out[3], 21) != 0;
     for (double v : out)
-        if (!std::isfinite(v))
-            return false;
+        ok = ok && std::isfinite(v);
+    if (impl_->target == GridTarget::Wgs84Ostn15) {
+        // PROJ leaves out the part of the edges outside the grid (or fails when the whole box
+        // lies outside it): the points there take the 7-parameter shift, as the records' do.
+        constexpr int kSteps = 22;
+        std::vector<XYPair> edge;
+        for (int s = 0; s <= kSteps; ++s) {
+            const double t = static_cast<double>(s) / kSteps;
+            const double ex = xmin + t * (xmax - xmin);
+            const double ny = ymin + t * (ymax - ymin);
+            edge.insert(edge.end(), {{ex, ymin}, {ex, ymax}, {xmin, ny}, {xmax, ny}});
+        }
+        std::size_t offGrid = 0;
+        toLonLat(&edge.data()->x, &edge.data()->y, edge.size(), sizeof(XYPair), &offGrid);
+        proj_errno_reset(p);
+        if (offGrid > 0) {
+            for (const XYPair& e : edge) {
+                if (!std::isfinite(e.x) || !std::isfinite(e.y))
+                    continue;
+                if (!ok) {
+                    out[0] = out[2] = e.x;
+                    out[1] = out[3] = e.y;
+                    ok = true;
+                }
+                out[0] = std::min(out[0], e.x);
+                out[1] = std::min(out[1], e.y);
+                out[2] = std::max(out[2], e.x);
+                out[3] = std::max(out[3], e.y);
+            }
+        }
+    }
+    if (!ok)
+        return false;
     xmin = out[0];
     ymin = out[1];
     xmax = out[2];

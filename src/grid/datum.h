@@ -126,7 +126,9 @@ private:
 //
 // With the exact datum (GridTarget::Wgs84Ostn15) the points go instead straight to WGS84
 // longitude and latitude (EPSG:27700 to EPSG:4326) through the OSTN15 grid, in one transformation
-// for every point; a point outside the grid cannot be converted.
+// for every point; a point outside the grid (open sea beyond 61 N, 2 E or 9 W, up to 2 degrees
+// beyond) goes through the 7-parameter shift EPSG:1314 instead (a few metres), and toLonLat
+// counts such points; a point farther away cannot be converted.
 enum class GridTarget {
     Osgb36,      // EPSG:4277, the inverse projection only
     Wgs84Ostn15, // EPSG:4326 through OSTN15 ("exact datum")
@@ -158,14 +160,17 @@ public:
 
     // In place, in one call to PROJ: n points, eastings from x and northings from y, each point
     // strideBytes after the one before, become longitudes and latitudes (in the target's
-    // system). Returns n, or the index
-    // of the first point that PROJ could not convert. Throws gw::Error when PROJ has no
-    // transformation.
-    std::size_t toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes);
+    // system). With the exact datum, the points outside the OSTN15 grid then go through the
+    // 7-parameter shift in one more call, and *offGrid (when given) is set to their number.
+    // Returns n, or the index of the first point that PROJ could not convert. Throws
+    // gw::Error when PROJ has no transformation.
+    std::size_t toLonLat(double* x, double* y, std::size_t n, std::size_t strideBytes,
+                         std::size_t* offGrid = nullptr);
 
     // The longitude and latitude box that holds a National Grid box (its edges followed, not
-    // only its corners), in the target's system. False when PROJ cannot convert it; the values
-    // are then unchanged. Throws gw::Error when PROJ has no transformation.
+    // only its corners), in the target's system; with the exact datum, the part of its edges
+    // outside the OSTN15 grid through the 7-parameter shift. False when PROJ cannot convert
+    // it; the values are then unchanged. Throws gw::Error when PROJ has no transformation.
     bool boxToLonLat(double& xmin, double& ymin, double& xmax, double& ymax);
 
 private:

@@ -103,10 +103,11 @@ private:
     // its own (it is never written, only drawn).
     void toLonLat(XY* points, std::size_t n, long long k,
                   const std::vector<std::int32_t>* rings = nullptr);
-    // grid_'s conversion of n points in place: n, or the index of the first not converted.
-    std::size_t project(XY* points, std::size_t n) {
+    // grid_'s conversion of n points in place: n, or the index of the first not converted;
+    // *offGrid: those outside the OSTN15 grid (exact datum).
+    std::size_t project(XY* points, std::size_t n, std::size_t* offGrid) {
         return inverse_ ? inverse_->toLonLat(points, n)
-                        : grid_->toLonLat(&points->x, &points->y, n, sizeof(XY));
+                        : grid_->toLonLat(&points->x, &points->y, n, sizeof(XY), offGrid);
     }
     // The points of a polygon record to project, into scratch_; false when every point is.
     bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
@@ -129,6 +130,7 @@ private:
     const std::vector<fs::path>& projPaths_;
     std::unique_ptr<GridProjection> grid_;         // set for a file in National Grid metres
     std::unique_ptr<NationalGridInverse> inverse_; // grid_'s inverse without PROJ's pipeline
+    OffGridTally offGrid_; // exact datum: the points on the OSTN15 grid and those outside it
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
@@ -275,11 +277,14 @@ void Converter::toLonLat(XY* points, std::size_t n, long long k,
                          const std::vector<std::int32_t>* rings) {
     if (grid_ && n > 0) {
         std::size_t bad = n;
+        std::size_t projected = n;
+        std::size_t offGrid = 0;
         if (rings && gatherRings(points, n, *rings)) {
             // One call for the points that need it, then back into place; PROJ marks a point it
             // cannot convert, so the first such point in record order is found afterwards.
+            projected = scratch_.size();
             if (!scratch_.empty())
-                project(scratch_.data(), scratch_.size());
+                project(scratch_.data(), scratch_.size(), &offGrid);
             for (std::size_t i = 0; i < where_.size(); ++i)
                 points[where_[i]] = scratch_[i];
             for (const auto& [first, last] : twins_)
@@ -288,8 +293,10 @@ void Converter::toLonLat(XY* points, std::size_t n, long long k,
                 if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
                     bad = i;
         } else {
-            bad = project(points, n);
+            bad = project(points, n, &offGrid);
         }
+        if (wgs84_)
+            offGrid_.add(k + 1, projected, offGrid);
         if (bad != n)
             throw Error(fileMessage(reader_->path(),
                                     "record " + std::to_string(k + 1) + ": point " +
@@ -367,13 +374,23 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         if (host_.interrupted())
             throw Interrupted{};
     }
-    progress(true);
-    if (leftOut_ > 0) {
-        presetStatus("Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
-                     (leftOut_ == 1 ? " record" : " records") +
-                     " matched no rule of the preset and " + (leftOut_ == 1 ? "was" : "were") +
-                     " left out");
+    if (offGrid_.noneOnGrid()) { // the exact datum outside its grid: nothing written
+        refusal_ = offGridRefusal(shp.string());
+        canvas_.clear();
+        return Outcome::Refused;
     }
+    progress(true);
+    std::string said; // what the end of the conversion adds to the status line
+    if (leftOut_ > 0) {
+        said = "Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
+               (leftOut_ == 1 ? " record" : " records") + " matched no rule of the preset and " +
+               (leftOut_ == 1 ? "was" : "were") + " left out";
+    }
+    const std::string offGrid = offGrid_.note();
+    if (!offGrid.empty())
+        said += (said.empty() ? "" : "; ") + offGrid;
+    if (!said.empty())
+        presetStatus(said);
     return Outcome::Ended;
 }
 
@@ -530,6 +547,7 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
             return true; // shape type 0: header only, no finishing steps
         case Converter::Outcome::Refused:
             // Nothing written: the view is not fitted and curfile stays as it was.
+            conv.abandon();
             host.message(conv.refusal());
             shape.view.viewset = 0;
             host.barvis(false);

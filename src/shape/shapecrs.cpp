@@ -4,6 +4,7 @@
 #include "common/textfile.h"
 #include "shape/convshp.h" // besidePath
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -50,6 +51,35 @@ void byBox(ShapeCoordinates& c, const BBox& box, const std::string& curfile,
 }
 
 } // namespace
+
+void OffGridTally::add(long long record, std::size_t converted, std::size_t offGridPoints) {
+    onGrid += static_cast<long long>(converted - std::min(converted, offGridPoints));
+    if (offGridPoints == 0)
+        return;
+    offGrid += static_cast<long long>(offGridPoints);
+    ++offGridRecords;
+    if (named.size() < kRecordsNamed)
+        named.push_back(record);
+}
+
+std::string OffGridTally::note() const {
+    if (offGrid == 0)
+        return {};
+    std::string text = std::to_string(offGrid) + (offGrid == 1 ? " point" : " points") +
+                       " outside the OSTN15 grid (" +
+                       (offGridRecords == 1 ? "record " : "records ");
+    for (std::size_t i = 0; i < named.size(); ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(named[i]);
+    if (offGridRecords > static_cast<long long>(named.size()))
+        text += ", ...";
+    return text + ") converted with the 7-parameter shift EPSG:1314 (a few metres)";
+}
+
+std::string offGridRefusal(const std::string& curfile) {
+    return fileMessage(curfile, "no point lies on the OSTN15 grid (49 to 61 degrees north, 9 "
+                                "degrees west to 2 degrees east), so the exact datum cannot "
+                                "convert it. No map was written.");
+}
 
 bool boxBeyondDegrees(const BBox& box) {
     for (double v : {box.xmin, box.xmax})

@@ -48,6 +48,29 @@ struct ShapeCoordinates {
     bool wgs84 = false;
 };
 
+// The points of a conversion with the exact datum: those on the OSTN15 grid, and those outside
+// it (open sea beyond 61 N, 2 E or 9 W) that took the 7-parameter shift EPSG:1314 instead.
+struct OffGridTally {
+    // The records named in the note (1-based), before "...".
+    static constexpr std::size_t kRecordsNamed = 5;
+
+    long long onGrid = 0;
+    long long offGrid = 0;
+    long long offGridRecords = 0; // records with a point off the grid
+    std::vector<long long> named; // the first kRecordsNamed of them
+
+    // Record `record` (1-based): `converted` points, `offGridPoints` of them off the grid.
+    void add(long long record, std::size_t converted, std::size_t offGridPoints);
+    // Points off the grid and none on it: the file lies outside the grid.
+    bool noneOnGrid() const { return offGrid > 0 && onGrid == 0; }
+    // For the status line: "6 points outside the OSTN15 grid (records 2, 4, 6, 8, 10, ...)
+    // converted with the 7-parameter shift EPSG:1314 (a few metres)"; "" when there were none.
+    std::string note() const;
+};
+
+// The refusal of a file with the exact datum when none of its points lies on the OSTN15 grid.
+std::string offGridRefusal(const std::string& curfile);
+
 // The eastings and northings (metres) within which the land of Great Britain lies.
 inline constexpr double kGbLandEastMin = 5000;
 inline constexpr double kGbLandEastMax = 660000;

@@ -234,5 +234,242 @@ TEST(ExactDatum, WithoutTheGridNothingIsWrittenAndWrongUseIsTold) {
         << r.err;
 }
 
+// ---- Points beyond the grid's edge ----
+
+// A point of a fixture in National Grid metres, on the OSTN15 grid or beyond its edge (OSGB36
+// 49 to 61 degrees north, 9 degrees west to 2 degrees east).
+struct EdgePoint {
+    XY xy;
+    bool onGrid;
+};
+
+const EdgePoint kShetland{{462678.613, 1207918.893}, true};      // 60.75 N
+const EdgePoint kNorfolk{{643647.595, 308595.422}, true};        // 1.6 E
+const EdgePoint kKent{{648508.855, 139464.464}, true};           // 1.55 E
+const EdgePoint kHebrides{{14046.928, 897458.718}, true};        // 8.5 W
+const EdgePoint kHampshire{{456234.56, 154210.88}, true};        // SU55
+const EdgePoint kJustNorth{{459477.312, 1236269.372}, false};    // 61.005 N
+const EdgePoint kNorth{{464792.105, 1241375.581}, false};        // 61.05 N
+const EdgePoint kFarNorth{{373215.305, 1268728.637}, false};     // 61.3 N
+const EdgePoint kEastOfNorfolk{{684237.733, 310794.304}, false}; // 2.2 E
+const EdgePoint kEastOfKent{{687307.124, 135910.331}, false};    // 2.1 E
+const EdgePoint kWest{{-33349.069, 902312.181}, false};          // 9.3 W
+
+// cs2cs's Helmert shift (EPSG:1314's parameters) from National Grid metres to WGS84: the
+// source system as words of the command line, then "+to" and the target.
+const char* const kHelmertGrid =
+    "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
+    "+units=m +towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +to";
+
+struct EdgeCase {
+    const char* name;
+    int type; // 1, 3 or 5: one record per entry of `records`, one part each
+    std::vector<std::vector<EdgePoint>> records;
+    // What the conversion says: the off-grid count and the records named, or, for a file
+    // with no point on the grid, nothing at all (refused).
+    const char* said;
+};
+
+// The points a map holds for a record, in order: a polygon's ring without its first point.
+std::vector<EdgePoint> writtenPoints(const EdgeCase& c) {
+    std::vector<EdgePoint> out;
+    for (const auto& rec : c.records)
+        for (std::size_t i = c.type == 5 ? 1 : 0; i < rec.size(); ++i)
+            out.push_back(rec[i]);
+    return out;
+}
+
+TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
+    ASSERT_EQ(std::system("command -v cs2cs >/dev/null 2>&1"), 0) << "cs2cs (proj-bin) missing";
+    const std::vector<EdgeCase> cases = {
+        {"points",
+         1,
+         {{kShetland},
+          {kJustNorth},
+          {kNorfolk},
+          {kEastOfNorfolk},
+          {kKent},
+          {kNorth},
+          {kHebrides},
+          {kWest},
+          {kHampshire},
+          {kEastOfKent},
+          {kFarNorth}},
+         "6 points outside the OSTN15 grid (records 2, 4, 6, 8, 10, ...) converted with the "
+         "7-parameter shift EPSG:1314 (a few metres)"},
+        {"lines",
+         3,
+         {{kShetland, kJustNorth, kNorth},
+          {kNorth, kFarNorth},
+          {kNorfolk, kKent, kHampshire},
+          {kWest, kHebrides}},
+         "5 points outside the OSTN15 grid (records 1, 2, 4) converted with the 7-parameter "
+         "shift EPSG:1314 (a few metres)"},
+        // Closed rings: a first point that repeats the last takes the last one's result.
+        {"polygons",
+         5,
+         {{kEastOfKent, kKent, kNorfolk, kEastOfKent},
+          {kHampshire, kKent, kNorfolk, kHampshire},
+          {kShetland, kNorth, kJustNorth, kShetland}},
+         "3 points outside the OSTN15 grid (records 1, 3) converted with the 7-parameter shift "
+         "EPSG:1314 (a few metres)"},
+        {"one record off the grid",
+         3,
+         {{kHampshire, kKent}, {kEastOfKent, kEastOfNorfolk}},
+         "2 points outside the OSTN15 grid (record 2) converted with the 7-parameter shift "
+         "EPSG:1314 (a few metres)"},
+        // No point on the grid: refused, whether the box reaches the grid or not.
+        {"box across the grid, no point on it", 1, {{kJustNorth}, {kEastOfNorfolk}}, nullptr},
+        {"box beyond the grid", 3, {{kNorth, kFarNorth}}, nullptr},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("gw-exact-edge");
+        test::ShpFile shp;
+        shp.type = c.type;
+        shp.box = {1e9, 1e9, -1e9, -1e9};
+        for (const auto& rec : c.records)
+            for (const auto& p : rec)
+                shp.box = {std::min(shp.box.xmin, p.xy.x), std::min(shp.box.ymin, p.xy.y),
+                           std::max(shp.box.xmax, p.xy.x), std::max(shp.box.ymax, p.xy.y)};
+        for (const auto& rec : c.records) {
+            std::vector<XY> part;
+            for (const auto& p : rec)
+                part.push_back(p.xy);
+            if (c.type == 1)
+                shp.addPoint(part[0].x, part[0].y);
+            else
+                shp.addPoly({part});
+        }
+        test::writeBytes(dir / "edge.shp", shp.bytes());
+        test::writeClassTable(dir / "edge.dbf",
+                              std::vector<std::string>(c.records.size(), "A Road"));
+        test::writeBytes(dir / "edge.prj", test::kOsBngPrj);
+
+        const CliRun r = cli(dir, "convert --datum exact edge.shp");
+        // The window's conversion with its Exact Datum switch on, into win/.
+        fs::create_directories(dir / "win");
+        test::FakeHost host;
+        NullCanvas canvas;
+        ShapeState shape;
+        shape.exactDatum = true;
+        AppState state;
+        state.curfile = (dir / "edge.shp").string();
+        std::vector<fs::path> projPaths = projDefaultSearchPaths();
+        projPaths.push_back(kGridFolder);
+        const bool windowOk = convshp(state, shape, host, canvas, {}, dir / "win", projPaths);
+        if (!c.said) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("No map was written."), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("OSTN15"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(dir / "edge.mp"));
+            EXPECT_FALSE(windowOk);
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].find("No map was written."), std::string::npos);
+            EXPECT_TRUE(fs::is_empty(dir / "win")); // nothing left behind
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        const std::string mp = test::readBytes(dir / "edge.mp");
+        EXPECT_TRUE(mapAlreadyInWgs84(mp));
+        EXPECT_TRUE(windowOk);
+        EXPECT_TRUE(host.messages.empty());
+        ASSERT_FALSE(host.statuses.empty());
+        EXPECT_NE(host.statuses.back().find(c.said), std::string::npos) << host.statuses.back();
+        EXPECT_EQ(test::readBytes(dir / "win" / "edge.mp"), mp);
+
+        // Every record written: a point at each of its three levels, a line or area once.
+        const std::string section = c.type == 1   ? "[POI]"
+                                    : c.type == 3 ? "[POLYLINE]"
+                                                  : "[POLYGON]";
+        std::size_t sections = 0;
+        for (auto at = mp.find(section); at != std::string::npos; at = mp.find(section, at + 1))
+            ++sections;
+        EXPECT_EQ(sections, c.records.size() * (c.type == 1 ? 3 : 1)) << mp;
+
+        // On the grid: cs2cs through OSTN15 as written (points in full, lines and areas to
+        // five decimals); beyond it: cs2cs's Helmert shift.
+        const std::vector<EdgePoint> pts = writtenPoints(c);
+        std::vector<std::array<double, 2>> eastNorth;
+        for (const auto& p : pts)
+            eastNorth.push_back({p.xy.x, p.xy.y});
+        const auto grid = cs2csWgs84(
+            [&] {
+                std::vector<XY> xy;
+                for (const auto& p : pts)
+                    xy.push_back(p.xy);
+                return xy;
+            }(),
+            dir / "home");
+        const auto helmert = test::cs2cs(defaultProjFolders().substr(1), kHelmertGrid, "EPSG:4326",
+                                         eastNorth, dir / "home");
+        ASSERT_EQ(grid.size(), pts.size());
+        ASSERT_EQ(helmert.size(), pts.size());
+        const auto got = mapPoints(mp);
+        const std::size_t each = c.type == 1 ? 3 : 1;
+        ASSERT_EQ(got.size(), pts.size() * each) << mp;
+        const double written = c.type == 1 ? 1e-9 : 0.5e-5 + 1e-9; // degrees
+        double worstOff = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const std::size_t at = i / each;
+            if (pts[at].onGrid) {
+                EXPECT_LE(std::fabs(got[i][0] - grid[at][0]), written) << "point " << at + 1;
+                EXPECT_LE(std::fabs(got[i][1] - grid[at][1]), written) << "point " << at + 1;
+            } else {
+                worstOff = std::max(worstOff, metres(got[i], helmert[at]));
+                EXPECT_LE(metres(got[i], helmert[at]), 1.0)
+                    << "point " << at + 1 << ": " << got[i][0] << "," << got[i][1] << " against "
+                    << helmert[at][0] << "," << helmert[at][1];
+            }
+        }
+        std::printf("%s: off the grid, worst %.3f m from cs2cs's Helmert shift\n", c.name,
+                    worstOff);
+    }
+}
+
+// The header's box of a file across the grid's edge: its edges beyond the grid are followed
+// through the 7-parameter shift too (the view fits every point), and a box wholly beyond it
+// converts the same way; a box inside the grid comes out as PROJ follows it through OSTN15.
+TEST(ExactDatum, BoxesAcrossAndBeyondTheGridEdge) {
+    std::vector<fs::path> paths = projDefaultSearchPaths();
+    paths.push_back(kGridFolder);
+    GridProjection exact(paths, GridTarget::Wgs84Ostn15);
+    const struct {
+        const char* name;
+        std::array<double, 4> box; // eastings and northings
+        double northMin;           // the latitudes the converted box must reach (cs2cs's
+        double northMax;           // at the corners and edges, within 0.01 degrees)
+    } cases[] = {
+        {"across 61 N", {450000, 1150000, 470000, 1240000}, 60.2284, 61.0391},
+        {"beyond 61 N", {450000, 1245000, 470000, 1270000}, 61.0841, 61.3076},
+        {"inside", {440000, 140000, 460000, 160000}, 51.1571, 51.3359},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [xmin, ymin, xmax, ymax] = c.box;
+        ASSERT_TRUE(exact.boxToLonLat(xmin, ymin, xmax, ymax));
+        EXPECT_LE(ymin, c.northMin);
+        EXPECT_GE(ymax, c.northMax);
+        EXPECT_GT(ymin, c.northMin - 0.01);
+        EXPECT_LT(ymax, c.northMax + 0.01);
+        EXPECT_GT(xmin, -1.5); // about 1.1 W to 0.7 W, 1.4 W to 1.1 W inside
+        EXPECT_LT(xmax, -0.6);
+    }
+    // The points of one call: those beyond the grid counted, every one converted.
+    std::vector<XY> pts = {kShetland.xy, kNorth.xy, kKent.xy, kEastOfKent.xy, kWest.xy};
+    std::size_t offGrid = 99;
+    EXPECT_EQ(exact.toLonLat(&pts.data()->x, &pts.data()->y, pts.size(), sizeof(XY), &offGrid),
+              pts.size());
+    EXPECT_EQ(offGrid, 3u);
+    // A point far from the grid (3,000 km east: no British point), or not a number, is still
+    // reported as not converted.
+    pts = {kKent.xy, {3000000, 100000}, {HUGE_VAL, 100000}, kNorth.xy};
+    EXPECT_EQ(exact.toLonLat(&pts.data()->x, &pts.data()->y, pts.size(), sizeof(XY), &offGrid), 1u);
+    EXPECT_EQ(offGrid, 1u);
+    EXPECT_FALSE(std::isfinite(pts[2].x));
+    EXPECT_TRUE(std::isfinite(pts[3].x));
+}
+
 } // namespace
 } // namespace gw

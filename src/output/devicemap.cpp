@@ -131,7 +131,9 @@ MapNumber deviceMapNumber(const DeviceMapInput& input) {
     const std::string ext = extensionOf(input.file);
     std::error_code ec;
     if (!fs::is_regular_file(input.file, ec)) {
-        n.error = fileMessage(input.file, "no such file");
+        n.error = fileMessage(input.file, fs::exists(fs::symlink_status(input.file, ec))
+                                              ? "is not a regular file"
+                                              : "no such file");
     } else if (ext == ".img") {
         try {
             n.number = imgMapName(readImgDirectory(input.file));

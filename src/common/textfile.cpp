@@ -287,8 +287,8 @@ std::string readRegularFile(const fs::path& path, std::uintmax_t maxBytes) {
     }
     const auto tooLarge = [&] {
         ::close(fd);
-        return Error(fileMessage(path, "is too large (more than " + std::to_string(maxBytes) +
-                                           " bytes)"));
+        return Error(
+            fileMessage(path, "is too large (more than " + std::to_string(maxBytes) + " bytes)"));
     };
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
         throw tooLarge();

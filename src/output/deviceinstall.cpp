@@ -284,7 +284,8 @@ InstallResult installDeviceMap(const DeviceInstall& in, Host& host) {
     }
     const fs::path garmin = garminFolder(in.device);
     if (garmin.empty()) {
-        host.message(fileMessage(in.device, "holds no Garmin folder; is the unit or card mounted?"));
+        host.message(
+            fileMessage(in.device, "holds no Garmin folder; is the unit or card mounted?"));
         return r;
     }
     if (onReadOnlyFileSystem(garmin)) {

@@ -60,8 +60,9 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
     for (const auto& d : findGarminDevices(defaultMountRoots()))
         if (d.string() != s.deviceDir)
             device_->addItem(text(d.string()));
-    asGmapsupp_ = named(new QCheckBox(QStringLiteral("Replace gmapsupp.img (for older units)"), this),
-                        QStringLiteral("asGmapsupp"), QStringLiteral("Replace gmapsupp.img"));
+    asGmapsupp_ =
+        named(new QCheckBox(QStringLiteral("Replace gmapsupp.img (for older units)"), this),
+              QStringLiteral("asGmapsupp"), QStringLiteral("Replace gmapsupp.img"));
     asGmapsupp_->setToolTip(QStringLiteral(
         "Current units load every map in their Garmin folder: the map is installed as "
         "gridwell-<family id>.img and no other map is touched. Older units load only "
@@ -135,11 +136,10 @@ void DeviceMapDialog::install() {
     in.asGmapsupp = asGmapsupp_->isChecked();
     const InstallResult r = installDeviceMap(in, host_);
     if (r.end == InstallEnd::Installed)
-        details_->setPlainText(
-            text("The device map was copied to " + r.installed.string() +
-                 (r.original.empty()
-                      ? std::string(".")
-                      : "; the map that was there is kept as " + r.original.string() + ".")));
+        details_->setPlainText(text("The device map was copied to " + r.installed.string() +
+                                    (r.original.empty() ? std::string(".")
+                                                        : "; the map that was there is kept as " +
+                                                              r.original.string() + ".")));
 }
 
 } // namespace gw

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxName = 60;
 constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024; // eight short lines are a few hundred
-constexpr std::size_t kQuotedChars = 40;                 // of a bad value, in a message
+constexpr std::size_t kQuotedChars = 40;                // of a bad value, in a message
 
 // At most the first kQuotedChars bytes of a value for a message, "..." when there is more.
 std::string quotedPiece(std::string_view v) {

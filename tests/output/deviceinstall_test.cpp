@@ -126,8 +126,8 @@ TEST(DeviceInstall, AsGmapsuppKeepsTheUsersMapOnceAndForAll) {
               std::string::npos);
     EXPECT_EQ(readBytes(onCard), "a later map of the user's");
     EXPECT_EQ(readBytes(original), "the user's own map");
-    EXPECT_EQ(names(card.garmin), (std::vector<std::string>{"gmapsupp.img", kInstalledMark,
-                                                            kOriginalGmapsupp}));
+    EXPECT_EQ(names(card.garmin),
+              (std::vector<std::string>{"gmapsupp.img", kInstalledMark, kOriginalGmapsupp}));
 }
 
 TEST(DeviceInstall, ReadOnlyCardIsReportedAsReadOnly) {
@@ -218,7 +218,9 @@ TEST(DeviceMapFiles, SpecialOrOversizedFilesAreRefusedNamingThem) {
     for (const Where where : {SettingsFile, CardMap}) {
         for (const Kind kind : {Fifo, LinkToZero, Oversized}) {
             SCOPED_TRACE(std::string(where == SettingsFile ? "devicemap.dat" : "card map") + " " +
-                         (kind == Fifo ? "FIFO" : kind == LinkToZero ? "/dev/zero" : "oversized"));
+                         (kind == Fifo         ? "FIFO"
+                          : kind == LinkToZero ? "/dev/zero"
+                                               : "oversized"));
             Card card;
             const fs::path file = where == SettingsFile ? deviceSettingsPath(card.dir.path())
                                                         : card.garmin / "gmapsupp.img";
@@ -252,9 +254,10 @@ TEST(DeviceMapFiles, SpecialOrOversizedFilesAreRefusedNamingThem) {
             });
             EXPECT_EQ(said.rfind(file.string() + ": ", 0), 0u) << said.substr(0, 300);
             EXPECT_LT(said.size(), 300u);
-            EXPECT_EQ(fs::symlink_status(file).type(), kind == Fifo         ? fs::file_type::fifo
-                                                       : kind == LinkToZero ? fs::file_type::symlink
-                                                                            : fs::file_type::regular);
+            EXPECT_EQ(fs::symlink_status(file).type(), kind == Fifo ? fs::file_type::fifo
+                                                       : kind == LinkToZero
+                                                           ? fs::file_type::symlink
+                                                           : fs::file_type::regular);
             if (where == CardMap) {
                 EXPECT_EQ(names(card.garmin), std::vector<std::string>{"gmapsupp.img"});
             }

@@ -82,9 +82,9 @@ private slots:
         QCOMPARE(test::readBytes(garmin / "gmapsupp.img"), std::string("device map"));
         QCOMPARE(test::readBytes(garmin / "gmapsupp.img.original"),
                  std::string("the user's own map"));
-        QVERIFY(dialog.details()->toPlainText().endsWith(QString::fromStdString(
-            "; the map that was there is kept as " + (garmin / "gmapsupp.img.original").string() +
-            ".")));
+        QVERIFY(dialog.details()->toPlainText().endsWith(
+            QString::fromStdString("; the map that was there is kept as " +
+                                   (garmin / "gmapsupp.img.original").string() + ".")));
     }
 
     // A FIFO where the settings file belongs: the window opens at once and names it, and a

@@ -83,6 +83,7 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
     writeBytes(dir / "a.mp", polish("31396614"));
     writeBytes(dir / "b.mp", polish("31396614"));
     writeBytes(dir / "short.mp", polish("123"));
+    writeBytes(dir / "long.mp", polish(std::string(50'000, '9')));
     writeBytes(dir / "map.img", imgBytes({{"11110003", "TRE"}, {"11110003", "RGN"}}));
     writeBytes(dir / "other.img", imgBytes({{"11110003", "TRE"}}));
     writeBytes(dir / "notes.txt", "x");
@@ -98,6 +99,7 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
         {{{img, ""}, {dir / "other.img", ""}}, "map number 11110003 is used by both"},
         {{{a, "63240000"}}, "used by both the overview map"},
         {{{dir / "short.mp", ""}}, "has no eight-digit map number in its header (id=123)"},
+        {{{dir / "long.mp", ""}}, "in its header (id=" + std::string(40, '9') + "...); give"},
         {{{a, "1234567x"}}, "is not eight digits"},
         {{{dir / "notes.txt", ""}}, "is neither a Garmin map"},
         {{{dir / "missing.mp", ""}}, "no such file"},
@@ -109,7 +111,8 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
             EXPECT_EQ(clash, "");
             EXPECT_EQ(numbers, (std::vector<std::string>{"31396614", "11110002", "11110003"}));
         } else {
-            EXPECT_NE(clash.find(c.says), std::string::npos) << clash;
+            EXPECT_NE(clash.find(c.says), std::string::npos) << clash.substr(0, 300);
+            EXPECT_LT(clash.size(), 600u);
         }
     }
 }

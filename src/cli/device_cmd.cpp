@@ -73,7 +73,7 @@ int imgDevice(const Args& args) {
     const auto settingsFile = o.get("--settings");
     const fs::path settings =
         settingsFile ? fs::path(*settingsFile) : deviceSettingsPath(programFolder());
-    if (settingsFile && !fs::exists(fs::symlink_status(settings, ec))) {
+    if (settingsFile && !fs::exists(settings, ec)) {
         host.say(settings.string() + ": no such settings file");
         return kExitFailed;
     }

@@ -112,7 +112,7 @@ std::string deviceSettingsText(const DeviceMapSettings& s) {
 
 bool readDeviceSettings(const fs::path& path, DeviceMapSettings& s, Host& host) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)))
+    if (!fs::exists(path, ec))
         return true;
     std::string text;
     try {

@@ -21,16 +21,20 @@ namespace fs = std::filesystem;
 
 const char* kDeviceHelp =
     "Usage: gridwell-cli img --gmapsupp [--family-id N] [--typ FILE] [--install DIR]\n"
-    "                        [--settings FILE] [--jar PATH] [-o DIR] [MAP...]\n"
+    "                        [--as-gmapsupp] [--settings FILE] [--jar PATH] [-o DIR] [MAP...]\n"
     "Builds the maps into one device map DIR/gmapsupp.img (with the overview map and .tdb\n"
     "beside it) using mkgmap and Gridwell's TYP (or FILE, a TYP text .txt or a compiled .typ).\n"
     "MAP is a Garmin map FILE.img or a Polish map FILE.mp; FILE.mp:NNNNNNNN gives the .mp its\n"
     "eight-digit map number (default: the id= of its header). Without MAP, every map in DIR\n"
     "(default: the current folder). Every map needs its own number. --install DIR copies the\n"
-    "result into DIR/Garmin (the folder of a mounted unit or card), keeping an older map there\n"
-    "as gmapsupp.img.bak. Settings (family and product id, names, TYP) come from FILE, default\n"
-    "system/devicemap.dat beside the program. Prints the map's path on standard output and\n"
-    "mkgmap's errors and warnings on standard error. Ctrl-C stops mkgmap.\n"
+    "result into DIR/Garmin (the folder of a mounted unit or card) as gridwell-N.img, N the\n"
+    "family id; current units load every .img there, and no other map is touched.\n"
+    "--as-gmapsupp installs it as DIR/Garmin/gmapsupp.img instead, for older units that load\n"
+    "only that name: a gmapsupp.img that Gridwell did not install is first kept as\n"
+    "gmapsupp.img.original, which no later install overwrites. Settings (family and product\n"
+    "id, names, TYP) come from FILE, default system/devicemap.dat beside the program. Prints\n"
+    "the map's path on standard output and mkgmap's errors and warnings on standard error.\n"
+    "Ctrl-C stops mkgmap.\n"
     "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
 // FILE.img, FILE.mp or FILE.mp:NNNNNNNN (an existing file of that whole name wins).
@@ -54,6 +58,7 @@ bool wantsDeviceMap(const Args& args) {
 int imgDevice(const Args& args) {
     OptionParser o("img", kDeviceHelp);
     o.flag("--gmapsupp");
+    o.flag("--as-gmapsupp");
     for (const char* name : {"--family-id", "--typ", "--install", "--settings", "--jar"})
         o.value(name);
     o.value("-o", "--output");
@@ -68,7 +73,7 @@ int imgDevice(const Args& args) {
     const auto settingsFile = o.get("--settings");
     const fs::path settings =
         settingsFile ? fs::path(*settingsFile) : deviceSettingsPath(programFolder());
-    if (settingsFile && !fs::is_regular_file(settings, ec)) {
+    if (settingsFile && !fs::exists(settings, ec)) {
         host.say(settings.string() + ": no such settings file");
         return kExitFailed;
     }
@@ -88,6 +93,9 @@ int imgDevice(const Args& args) {
     for (const auto& m : o.positional())
         b.inputs.push_back(mapArgument(m));
     const auto install = o.get("--install");
+    const bool asGmapsupp = o.has("--as-gmapsupp");
+    if (asGmapsupp && !install)
+        return o.usageError("--as-gmapsupp wants --install DIR");
     if (install && garminFolder(*install).empty()) {
         host.say(*install + ": holds no Garmin folder; is the unit or card mounted?");
         return kExitFailed;
@@ -100,12 +108,17 @@ int imgDevice(const Args& args) {
         return kExitFailed;
     std::printf("%s\n", r.gmapsupp.c_str());
     if (install) {
-        const InstallResult in = installGmapsupp(r.gmapsupp, *install, host);
+        DeviceInstall di;
+        di.map = r.gmapsupp;
+        di.device = *install;
+        di.familyId = b.settings.familyId;
+        di.asGmapsupp = asGmapsupp;
+        const InstallResult in = installDeviceMap(di, host);
         if (in.end != InstallEnd::Installed)
             return kExitFailed;
         std::printf("%s\n", in.installed.c_str());
-        if (!in.backup.empty())
-            host.say("the previous map is kept as " + in.backup.string());
+        if (!in.original.empty())
+            host.say("the map that was there is kept as " + in.original.string());
     }
     return kExitOk;
 }

@@ -273,7 +273,7 @@ void writeFileAtomic(const fs::path& path, std::string_view bytes) {
     f.commit();
 }
 
-std::string readRegularFile(const fs::path& path) {
+std::string readRegularFile(const fs::path& path, std::uintmax_t maxBytes) {
     // O_NONBLOCK: opening a FIFO does not wait for a writer; the type is checked on the open file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -285,6 +285,13 @@ std::string readRegularFile(const fs::path& path) {
         throw Error(fileMessage(path, folder ? "this is a folder, not a file"
                                              : "this is not a regular file"));
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        return Error(
+            fileMessage(path, "is too large (more than " + std::to_string(maxBytes) + " bytes)"));
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        throw tooLarge();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string text;
     text.reserve(static_cast<std::size_t>(st.st_size));
@@ -293,6 +300,8 @@ std::string readRegularFile(const fs::path& path) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             text.append(buf, static_cast<std::size_t>(n));
+            if (text.size() > maxBytes) // grew while it was read
+                throw tooLarge();
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

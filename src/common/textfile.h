@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -89,8 +90,10 @@ bool isOurTemporaryName(std::string_view name, long& pid);
 void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Opens a file for reading only when it is a regular file (never blocks on a FIFO or device;
-// a folder is refused). Returns the bytes; throws gw::Error naming the file otherwise.
-std::string readRegularFile(const std::filesystem::path& path);
+// a folder is refused) of at most maxBytes. Returns the bytes; throws gw::Error naming the file
+// otherwise.
+std::string readRegularFile(const std::filesystem::path& path,
+                            std::uintmax_t maxBytes = UINTMAX_MAX);
 
 // Wait, yielding to the host, until `path` no longer exists, at most `seconds`.
 // Returns false when it still exists at the end.

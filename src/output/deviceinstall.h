@@ -4,6 +4,7 @@
 #include "common/host.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,41 @@ std::filesystem::path garminFolder(const std::filesystem::path& device);
 std::vector<std::filesystem::path>
 findGarminDevices(const std::vector<std::filesystem::path>& roots);
 
+// The file name the device map is installed under: "gridwell-<familyId>.img". Current units load
+// every .img in their Garmin folder, so the user's own maps are never touched.
+std::string installedMapName(int familyId);
+
+// The names kept beside an installed gmapsupp.img (older units load only that name):
+inline constexpr const char* kOriginalGmapsupp = "gmapsupp.img.original"; // the user's own map
+inline constexpr const char* kInstalledMark = "gmapsupp.img.gridwell";    // what Gridwell put there
+
+struct DeviceInstall {
+    std::filesystem::path map;    // the built device map (the IMG folder's gmapsupp.img)
+    std::filesystem::path device; // the folder that holds the unit's or card's Garmin folder
+    int familyId = 2768;          // names the installed file
+    bool asGmapsupp = false;      // replace Garmin/gmapsupp.img instead, for older units
+    // Creates a new file on the card (exclusively, never through a link) and returns its
+    // descriptor, or -1 with errno set. Empty: open(2). Tests put a failing one in.
+    std::function<int(const std::filesystem::path&)> create;
+};
+
 enum class InstallEnd { Refused, Failed, Installed };
 
 struct InstallResult {
     InstallEnd end = InstallEnd::Refused;
-    std::filesystem::path installed; // DEVICE/Garmin/gmapsupp.img
-    std::filesystem::path backup;    // the map it replaced, when there was one
+    std::filesystem::path installed; // DEVICE/Garmin/gridwell-ID.img or DEVICE/Garmin/gmapsupp.img
+    std::filesystem::path original;  // where the user's own gmapsupp.img was kept by this install
 };
 
-// Copies gmapsupp into device's Garmin folder: first under a passing name, then renamed over
-// gmapsupp.img. An existing gmapsupp.img is replaced only when the host says yes, and is kept as
-// gmapsupp.img.bak beside it (a name the unit does not load as a map). Every failure is reported
-// through the host naming the file; a failed copy leaves the old map in place.
-InstallResult installGmapsupp(const std::filesystem::path& gmapsupp,
-                              const std::filesystem::path& device, Host& host);
+// Copies the map into the device's Garmin folder: first under a passing name, then renamed over
+// the target, so a failed or interrupted copy leaves the old file whole. The map is installed as
+// Garmin/gridwell-ID.img, replacing only Gridwell's own earlier map of that name. With
+// asGmapsupp it replaces Garmin/gmapsupp.img: a gmapsupp.img that Gridwell did not install
+// (told by kInstalledMark) is replaced only when the host says yes, after it has been copied to
+// kOriginalGmapsupp, which no later install overwrites; when that name is already taken the
+// install is refused. Files on the card are read only when they are regular files of at most
+// 4 GB. A read-only card is reported as such. Every failure is reported through the host naming
+// the file.
+InstallResult installDeviceMap(const DeviceInstall& install, Host& host);
 
 } // namespace gw

@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 64 * 1024; // the [IMG ID] header is near the top
 constexpr std::size_t kListedLines = 20;        // errors or warnings shown in a summary
+constexpr std::size_t kQuotedChars = 40;        // of a bad value, in a message
+
+// At most the first kQuotedChars bytes of a bad value for a message, "..." when there is more.
+std::string shortPiece(const std::string& v) {
+    return v.size() <= kQuotedChars ? v : v.substr(0, kQuotedChars) + "...";
+}
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -131,7 +137,9 @@ MapNumber deviceMapNumber(const DeviceMapInput& input) {
     const std::string ext = extensionOf(input.file);
     std::error_code ec;
     if (!fs::is_regular_file(input.file, ec)) {
-        n.error = fileMessage(input.file, "no such file");
+        n.error = fileMessage(input.file, fs::exists(fs::symlink_status(input.file, ec))
+                                              ? "is not a regular file"
+                                              : "no such file");
     } else if (ext == ".img") {
         try {
             n.number = imgMapName(readImgDirectory(input.file));
@@ -150,11 +158,11 @@ MapNumber deviceMapNumber(const DeviceMapInput& input) {
         if (mapNumberOk(text) && text.size() == 8)
             n.number = text;
         else if (input.number.empty())
-            n.error =
-                fileMessage(input.file, "has no eight-digit map number in its header (id=" + text +
-                                            "); give the map a number");
+            n.error = fileMessage(input.file, "has no eight-digit map number in its header (id=" +
+                                                  shortPiece(text) + "); give the map a number");
         else
-            n.error = fileMessage(input.file, "map number \"" + text + "\" is not eight digits");
+            n.error = fileMessage(input.file,
+                                  "map number \"" + shortPiece(text) + "\" is not eight digits");
     } else {
         n.error = fileMessage(input.file, "is neither a Garmin map (.img) nor a Polish map (.mp)");
     }

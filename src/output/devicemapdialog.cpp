@@ -4,6 +4,7 @@
 #include "output/devicemap.h"
 #include "output/devicesettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -59,6 +60,14 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
     for (const auto& d : findGarminDevices(defaultMountRoots()))
         if (d.string() != s.deviceDir)
             device_->addItem(text(d.string()));
+    asGmapsupp_ =
+        named(new QCheckBox(QStringLiteral("Replace gmapsupp.img (for older units)"), this),
+              QStringLiteral("asGmapsupp"), QStringLiteral("Replace gmapsupp.img"));
+    asGmapsupp_->setToolTip(QStringLiteral(
+        "Current units load every map in their Garmin folder: the map is installed as "
+        "gridwell-<family id>.img and no other map is touched. Older units load only "
+        "gmapsupp.img: a gmapsupp.img that Gridwell did not install is then kept as "
+        "gmapsupp.img.original, which no later install overwrites."));
     details_ = named(new QPlainTextEdit(this), QStringLiteral("deviceDetails"),
                      QStringLiteral("mkgmap messages"));
     details_->setReadOnly(true);
@@ -68,6 +77,7 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
     form->addRow(QStringLiteral("Family name"), familyName_);
     form->addRow(QStringLiteral("TYP file"), typ_);
     form->addRow(QStringLiteral("Device folder"), device_);
+    form->addRow(QString(), asGmapsupp_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     build_ =
         named(buttons->addButton(QStringLiteral("Build for Device"), QDialogButtonBox::ActionRole),
@@ -119,13 +129,17 @@ void DeviceMapDialog::build() {
 void DeviceMapDialog::install() {
     if (!takeSettings())
         return;
-    const std::filesystem::path device = bytes(device_->currentText().trimmed());
-    const InstallResult r = installGmapsupp(imgdir_ / "gmapsupp.img", device, host_);
+    DeviceInstall in;
+    in.map = imgdir_ / "gmapsupp.img";
+    in.device = bytes(device_->currentText().trimmed());
+    in.familyId = familyId_->value();
+    in.asGmapsupp = asGmapsupp_->isChecked();
+    const InstallResult r = installDeviceMap(in, host_);
     if (r.end == InstallEnd::Installed)
-        details_->setPlainText(
-            text("The device map was copied to " + r.installed.string() +
-                 (r.backup.empty() ? std::string(".")
-                                   : "; the previous map is kept as " + r.backup.string() + ".")));
+        details_->setPlainText(text("The device map was copied to " + r.installed.string() +
+                                    (r.original.empty() ? std::string(".")
+                                                        : "; the map that was there is kept as " +
+                                                              r.original.string() + ".")));
 }
 
 } // namespace gw

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -30,7 +31,7 @@ public:
     void setJarPath(std::string jarpath) { jarpath_ = std::move(jarpath); }
 
     void build();   // "Build for Device"
-    void install(); // "Install on Device"
+    void install(); // "Install on Device": as gridwell-ID.img, or as gmapsupp.img when chosen
 
     QPlainTextEdit* details() const { return details_; }
 
@@ -46,6 +47,7 @@ private:
     QLineEdit* familyName_;
     QLineEdit* typ_;
     QComboBox* device_;
+    QCheckBox* asGmapsupp_;
     QPushButton* build_;
     QPushButton* install_;
     QPlainTextEdit* details_;

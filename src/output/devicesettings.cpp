@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <iterator>
 
 namespace gw {
@@ -17,6 +16,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxName = 60;
+constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024; // eight short lines are a few hundred
+constexpr std::size_t kQuotedChars = 40;                // of a bad value, in a message
+
+// At most the first kQuotedChars bytes of a value for a message, "..." when there is more.
+std::string quotedPiece(std::string_view v) {
+    if (v.size() <= kQuotedChars)
+        return std::string(v);
+    return std::string(v.substr(0, kQuotedChars)) + "...";
+}
 
 bool parseId(std::string_view v, int& out) {
     if (v.empty() || v.size() > 5)
@@ -106,27 +114,33 @@ bool readDeviceSettings(const fs::path& path, DeviceMapSettings& s, Host& host) 
     std::error_code ec;
     if (!fs::exists(path, ec))
         return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        host.message(fileMessage(path, "cannot be opened: " + systemError()));
+    std::string text;
+    try {
+        // A FIFO, a device or a folder is refused at once; so is a file far larger than settings.
+        text = readRegularFile(path, kMaxSettingsBytes);
+    } catch (const Error& e) {
+        host.message(e.what());
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    std::string_view rest = text;
+    for (int number = 1; !rest.empty(); ++number) {
+        const auto nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (line.empty() || line[0] == '#')
             continue;
         const auto eq = line.find('=');
-        const std::string key = line.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        const std::string key(line.substr(0, eq));
+        const std::string value(eq == std::string_view::npos ? "" : line.substr(eq + 1));
         std::string problem;
         if (eq == std::string::npos)
             problem = "is not key=value";
         else if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
-            problem = "\"" + key + "\" is not a setting of the device map";
+            problem = "\"" + quotedPiece(key) + "\" is not a setting of the device map";
         else if (const std::string p = deviceSettingProblem(key, value); !p.empty())
-            problem = key + " " + p + " (it reads \"" + value + "\")";
+            problem = key + " " + p + " (it reads \"" + quotedPiece(value) + "\")";
         if (!problem.empty()) {
             host.message(fileMessage(path, "line " + std::to_string(number) + ": " + problem));
             return false;
@@ -147,10 +161,6 @@ bool readDeviceSettings(const fs::path& path, DeviceMapSettings& s, Host& host) 
             s.typPath = value;
         else
             s.deviceDir = value;
-    }
-    if (in.bad()) {
-        host.message(fileMessage(path, "cannot be read: " + systemError()));
-        return false;
     }
     return true;
 }

@@ -43,9 +43,11 @@ std::string deviceSettingsProblem(const DeviceMapSettings& settings);
 // The whole file's bytes.
 std::string deviceSettingsText(const DeviceMapSettings& settings);
 
-// Reads the file over `settings`. A missing file leaves the defaults and is no error. A line
-// that is not "key=value" with a known key and a good value stops the reading: a message naming
-// the file and the line goes to the host and false is returned (the items before it are kept).
+// Reads the file over `settings`. A missing file leaves the defaults and is no error. A file
+// that is not a regular file (a FIFO, a device, a folder) or is larger than 64 KB is refused at
+// once. A line that is not "key=value" with a known key and a good value stops the reading: a
+// message naming the file and the line (quoting at most 40 characters of the value) goes to the
+// host and false is returned (the items before it are kept).
 bool readDeviceSettings(const std::filesystem::path& path, DeviceMapSettings& settings, Host& host);
 
 // Writes the file through a temporary file in the same folder, renamed over the old one. On

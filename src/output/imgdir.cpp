@@ -3,8 +3,12 @@
 #include "common/error.h"
 #include "common/textfile.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gw {
 
@@ -32,18 +36,51 @@ std::string rtrim(const unsigned char* p, std::size_t n) {
     return s;
 }
 
+// An open .img file, read by position; closed on every path.
+class ImgFile {
+public:
+    explicit ImgFile(const fs::path& path) {
+        // O_NONBLOCK: a FIFO named .img is refused at once instead of waited on.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0)
+            throw Error(fileMessage(path, "cannot be opened: " + systemError()));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw Error(fileMessage(path, "is not a regular file"));
+        }
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~ImgFile() { ::close(fd_); }
+    ImgFile(const ImgFile&) = delete;
+    ImgFile& operator=(const ImgFile&) = delete;
+    std::uint64_t size() const { return size_; }
+    bool read(std::uint64_t at, unsigned char* into, std::size_t n) const {
+        while (n > 0) {
+            const ssize_t got = ::pread(fd_, into, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            into += got;
+            at += static_cast<std::uint64_t>(got);
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 } // namespace
 
 std::vector<ImgSubfile> readImgDirectory(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Error(fileMessage(path, "cannot be opened: " + systemError()));
-    std::error_code ec;
-    const std::uintmax_t fileSize = fs::file_size(path, ec);
-    if (ec)
-        throw Error(fileMessage(path, ec.message()));
+    const ImgFile in(path);
+    const std::uint64_t fileSize = in.size();
     unsigned char head[kHeaderSize];
-    if (fileSize < kHeaderSize || !in.read(reinterpret_cast<char*>(head), kHeaderSize))
+    if (fileSize < kHeaderSize || !in.read(0, head, kHeaderSize))
         throw Error(fileMessage(path, "is too short for a Garmin image"));
     const unsigned char xorByte = head[0];
     for (auto& b : head)
@@ -63,8 +100,7 @@ std::vector<ImgSubfile> readImgDirectory(const fs::path& path) {
         const std::uint64_t pos = kHeaderSize + i * kEntrySize;
         if (pos + kEntrySize > dirEnd)
             break;
-        if (!in.seekg(static_cast<std::streamoff>(pos)) ||
-            !in.read(reinterpret_cast<char*>(e), kEntrySize))
+        if (!in.read(pos, e, kEntrySize))
             throw Error(
                 fileMessage(path, "directory entry " + std::to_string(i + 1) + " cannot be read"));
         for (auto& b : e)
@@ -90,7 +126,9 @@ std::vector<ImgSubfile> readImgDirectory(const fs::path& path) {
         if (part != 0)
             continue; // a further part of a large subfile
         const std::uint64_t first = le16(e + 0x20);
-        if (size > fileSize || (size > 0 && first * blockSize >= fileSize))
+        // The subfile's blocks follow each other from its first one: all of them in the file.
+        if (size > fileSize || (size > 0 && first * blockSize >= fileSize) ||
+            first * blockSize + size > fileSize)
             throw Error(fileMessage(path, "directory entry " + std::to_string(i + 1) + " (" + name +
                                               "." + ext + ") points beyond the end of the file"));
         out.push_back({name, ext, size, first * blockSize});

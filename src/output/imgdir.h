@@ -18,7 +18,8 @@ struct ImgSubfile {
 
 // The subfiles of an .img container, in directory order, one entry per subfile (the further
 // parts of a large subfile are not listed again). Throws gw::Error naming the file and the
-// directory entry when the file is not a Garmin image or its directory does not fit the file.
+// directory entry when the file is not a Garmin image (a FIFO or a device is refused without
+// waiting) or its directory does not fit the file: every subfile lies wholly inside it.
 std::vector<ImgSubfile> readImgDirectory(const std::filesystem::path& path);
 
 // The name of the map a single-map .img holds: the name of its TRE subfile, empty when it

@@ -29,15 +29,44 @@ printf 'family-id=2768\r\nfamily-id=0\r\n' > "$DIR/device.dat"
 grep -q "$DIR/device.dat: line 2: family-id wants a whole number" "$DIR/err" ||
     fail "settings message: $(cat "$DIR/err")"
 
-# Numbers given: built, installed, the older map kept.
+# A settings file that is a FIFO, or holds a 100 MB line, is refused at once in a short message.
+mkfifo "$DIR/fifo.dat"
+printf 'family-name=' > "$DIR/huge.dat"
+truncate -s 100000000 "$DIR/huge.dat"
+for f in fifo.dat huge.dat; do
+    timeout 60 "$CLI" img --gmapsupp --settings "$DIR/$f" -o "$DIR/img dir" "$DIR/south.mp" \
+        2>"$DIR/err"
+    [ $? -eq 1 ] || fail "$f: not refused with exit 1 (124: it hung)"
+    grep -q "^gridwell-cli img: $DIR/$f: " "$DIR/err" || fail "$f message: $(head -c 300 "$DIR/err")"
+    [ "$(wc -c < "$DIR/err")" -lt 300 ] || fail "$f: $(wc -c < "$DIR/err") bytes on standard error"
+done
+[ -z "$(ls -A "$DIR/img dir")" ] || fail "files written after a refused settings file"
+
+# Numbers given: built and installed under Gridwell's own name; the card's own map untouched.
 "$CLI" img --gmapsupp --family-id 2770 -o "$DIR/img dir" --install "$DIR/media/CARD" \
     "$DIR/north map.mp:11110001" "$DIR/south.mp:11110002" >"$DIR/out" 2>"$DIR/err" ||
     fail "build: $(cat "$DIR/err")"
-printf '%s\n%s\n' "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" > "$DIR/want"
+printf '%s\n%s\n' "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gridwell-2770.img" > "$DIR/want"
 cmp -s "$DIR/out" "$DIR/want" || fail "stdout: $(cat "$DIR/out")"
-cmp -s "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" || fail "installed map"
-[ "$(cat "$DIR/media/CARD/Garmin/gmapsupp.img.bak")" = "older map" ] || fail "backup"
+cmp -s "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gridwell-2770.img" || fail "installed map"
+[ "$(cat "$DIR/media/CARD/Garmin/gmapsupp.img")" = "older map" ] || fail "the card's map was touched"
 [ -f "$DIR/img dir/gridwell.tdb" ] || fail "no .tdb"
+
+# As gmapsupp.img, twice: the card's own map is kept once and survives the second install.
+"$CLI" img --gmapsupp --as-gmapsupp 2>"$DIR/err"
+[ $? -eq 2 ] && grep -q -- '--as-gmapsupp wants --install DIR' "$DIR/err" ||
+    fail "--as-gmapsupp without --install: $(cat "$DIR/err")"
+for run in 1 2; do
+    "$CLI" img --gmapsupp --family-id 2770 -o "$DIR/img dir" --install "$DIR/media/CARD" \
+        --as-gmapsupp "$DIR/north map.mp:11110001" >"$DIR/out" 2>"$DIR/err" ||
+        fail "install $run as gmapsupp: $(cat "$DIR/err")"
+    [ "$(sed -n 2p "$DIR/out")" = "$DIR/media/CARD/Garmin/gmapsupp.img" ] ||
+        fail "install $run stdout: $(cat "$DIR/out")"
+    cmp -s "$DIR/img dir/gmapsupp.img" "$DIR/media/CARD/Garmin/gmapsupp.img" ||
+        fail "install $run: map"
+    [ "$(cat "$DIR/media/CARD/Garmin/gmapsupp.img.original")" = "older map" ] ||
+        fail "install $run: the card's own map is lost"
+done
 
 # A TYP of the user's with a tag mkgmap does not know: built, its warning on standard error.
 printf '[_id]\r\nFID=2768\r\nProductCode=1\r\n[end]\r\n[_polygon]\r\nType=0x50\r\nBogus=1\r\nXpm="0 0 1 0"\r\n"1 c #00FF00"\r\n[end]\r\n' > "$DIR/own typ.txt"

@@ -91,15 +91,20 @@ TEST(DeviceMapEndToEnd, TwoConvertedMapsAndTheTypBecomeOneDeviceMapOnTheCard) {
         EXPECT_NE(e.path().filename().string().rfind(".gridwell-device", 0), 0u)
             << "build folder left behind";
 
-    // Install twice into a fake mounted card: the second replaces and keeps the first.
+    // Installed into a fake mounted card under its own name: the card's own map is not touched.
     const auto card = dir / "media" / "CARD";
     fs::create_directories(card / "Garmin");
     ASSERT_EQ(findGarminDevices({dir / "media"}), std::vector<fs::path>{card});
     test::writeBytes(card / "Garmin" / "gmapsupp.img", "an older map");
-    const InstallResult in = installGmapsupp(r.gmapsupp, card, host);
+    DeviceInstall di;
+    di.map = r.gmapsupp;
+    di.device = card;
+    di.familyId = 2769;
+    const InstallResult in = installDeviceMap(di, host);
     ASSERT_EQ(in.end, InstallEnd::Installed) << (host.messages.empty() ? "" : host.messages[0]);
-    EXPECT_EQ(test::readBytes(card / "Garmin" / "gmapsupp.img"), bytes);
-    EXPECT_EQ(test::readBytes(card / "Garmin" / "gmapsupp.img.bak"), "an older map");
+    EXPECT_EQ(in.installed, card / "Garmin" / "gridwell-2769.img");
+    EXPECT_EQ(test::readBytes(in.installed), bytes);
+    EXPECT_EQ(test::readBytes(card / "Garmin" / "gmapsupp.img"), "an older map");
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // The device map without mkgmap: the IMG directory reader, map numbers and their clashes, the
-// mkgmap argument list, how a build reports mkgmap's output, the settings file and the install.
+// mkgmap argument list, how a build reports mkgmap's output, the settings file.
 
 #include "output/devicemap.h"
 
 #include "common/error.h"
 #include "common/fakehost.h"
 #include "common/tempdir.h"
-#include "output/deviceinstall.h"
 #include "output/devicesettings.h"
 #include "output/imgdir.h"
 #include "output/imgfixture.h"
@@ -49,6 +48,8 @@ TEST(ImgDirectory, ListsSubfilesAndRefusesBrokenImages) {
     std::string noSignature = imgBytes({{"1", "TRE"}});
     noSignature[0x10] = 'X';
     std::string beyond = imgBytes({{"1", "TRE", 1u << 30}});
+    // Starts inside the file, ends past its end: its second block would follow the last one.
+    std::string endsBeyond = imgBytes({{"1", "TRE"}, {"1", "RGN", 1024}});
     std::string dirTooBig = imgBytes({{"1", "TRE"}});
     dirTooBig[0x20D] = 0x7F; // the directory's own size now exceeds the file
     const struct {
@@ -59,6 +60,7 @@ TEST(ImgDirectory, ListsSubfilesAndRefusesBrokenImages) {
         {"short.img", "DSKIMG", "too short"},
         {"nosig.img", noSignature, "not a Garmin image"},
         {"beyond.img", beyond, "directory entry 2 (1.TRE) points beyond the end"},
+        {"endsbeyond.img", endsBeyond, "directory entry 3 (1.RGN) points beyond the end"},
         {"dirsize.img", dirTooBig, "directory entry 1 gives a directory size"},
         {"empty.img",
          std::string(0x800, '\0').replace(0x10, 6, "DSKIMG").replace(0x41, 6, "GARMIN"),
@@ -81,6 +83,7 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
     writeBytes(dir / "a.mp", polish("31396614"));
     writeBytes(dir / "b.mp", polish("31396614"));
     writeBytes(dir / "short.mp", polish("123"));
+    writeBytes(dir / "long.mp", polish(std::string(50'000, '9')));
     writeBytes(dir / "map.img", imgBytes({{"11110003", "TRE"}, {"11110003", "RGN"}}));
     writeBytes(dir / "other.img", imgBytes({{"11110003", "TRE"}}));
     writeBytes(dir / "notes.txt", "x");
@@ -96,6 +99,7 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
         {{{img, ""}, {dir / "other.img", ""}}, "map number 11110003 is used by both"},
         {{{a, "63240000"}}, "used by both the overview map"},
         {{{dir / "short.mp", ""}}, "has no eight-digit map number in its header (id=123)"},
+        {{{dir / "long.mp", ""}}, "in its header (id=" + std::string(40, '9') + "...); give"},
         {{{a, "1234567x"}}, "is not eight digits"},
         {{{dir / "notes.txt", ""}}, "is neither a Garmin map"},
         {{{dir / "missing.mp", ""}}, "no such file"},
@@ -107,7 +111,8 @@ TEST(DeviceMapNumbers, ClashesAndUnreadableNumbersAreFound) {
             EXPECT_EQ(clash, "");
             EXPECT_EQ(numbers, (std::vector<std::string>{"31396614", "11110002", "11110003"}));
         } else {
-            EXPECT_NE(clash.find(c.says), std::string::npos) << clash;
+            EXPECT_NE(clash.find(c.says), std::string::npos) << clash.substr(0, 300);
+            EXPECT_LT(clash.size(), 600u);
         }
     }
 }
@@ -215,41 +220,6 @@ TEST(DeviceMap, StopEndsMkgmapAndKeepsTheFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgdir), fs::directory_iterator()), 1);
 }
 
-TEST(DeviceInstall, FindsMountedUnitsAndReplacesThroughARenameKeepingTheOldMap) {
-    TempDir dir("gw-install");
-    fs::create_directories(dir / "media" / "GARMIN_CARD" / "Garmin");
-    fs::create_directories(dir / "media" / "USBSTICK" / "photos");
-    fs::create_directories(dir / "mnt" / "GARMIN");
-    const auto found = findGarminDevices({dir / "media", dir / "mnt", dir / "run-media-missing"});
-    ASSERT_EQ(found, (std::vector<fs::path>{dir / "media" / "GARMIN_CARD", dir / "mnt"}));
-
-    const auto device = dir / "media" / "GARMIN_CARD";
-    const auto onDevice = device / "Garmin" / "gmapsupp.img";
-    writeBytes(dir / "new.img", "new map");
-    writeBytes(onDevice, "old map");
-
-    FakeHost no;
-    no.answers = {false};
-    EXPECT_EQ(installGmapsupp(dir / "new.img", device, no).end, InstallEnd::Refused);
-    EXPECT_EQ(readBytes(onDevice), "old map");
-
-    FakeHost yes;
-    const auto r = installGmapsupp(dir / "new.img", device, yes);
-    EXPECT_EQ(r.end, InstallEnd::Installed);
-    ASSERT_EQ(yes.questions.size(), 1u);
-    EXPECT_NE(yes.questions[0].find("gmapsupp.img.bak"), std::string::npos);
-    EXPECT_EQ(readBytes(onDevice), "new map");
-    EXPECT_EQ(readBytes(device / "Garmin" / "gmapsupp.img.bak"), "old map");
-    EXPECT_EQ(std::distance(fs::directory_iterator(device / "Garmin"), fs::directory_iterator()),
-              2);
-
-    FakeHost none;
-    EXPECT_EQ(installGmapsupp(dir / "new.img", dir / "media" / "USBSTICK", none).end,
-              InstallEnd::Refused);
-    ASSERT_EQ(none.messages.size(), 1u);
-    EXPECT_NE(none.messages[0].find("USBSTICK: holds no Garmin folder"), std::string::npos);
-}
-
 TEST(DeviceSettings, RoundTripAndBadLinesNameFileAndLine) {
     TempDir dir("gw-devset");
     const auto path = deviceSettingsPath(dir.path());
@@ -271,14 +241,20 @@ TEST(DeviceSettings, RoundTripAndBadLinesNameFileAndLine) {
     EXPECT_EQ(missing.familyId, 2768);
 
     const struct {
-        const char* text;
-        const char* says;
+        std::string text;
+        std::string says;
     } bad[] = {
         {"family-id=2768\r\n\r\nfamily-id=70000\r\n", "line 3: family-id wants a whole number"},
         {"# mine\r\nproduct-id=1\r\ncolour=red\r\n", "line 3: \"colour\" is not a setting"},
         {"family-name\r\n", "line 1: is not key=value"},
         {"overview-name=../../etc\r\n", "line 1: overview-name wants 1 to 32 letters"},
         {"overview-number=6324\r\n", "line 1: overview-number wants exactly eight digits"},
+        // A long bad value is quoted by its beginning only.
+        {"family-name=" + std::string(60'000, 'x') + "\r\n",
+         "line 1: family-name wants a name of 1 to 60 characters (it reads \"" +
+             std::string(40, 'x') + "...\")"},
+        {std::string(60'000, 'k') + "=1\r\n",
+         "line 1: \"" + std::string(40, 'k') + "...\" is not a setting"},
     };
     for (const auto& c : bad) {
         writeBytes(path, c.text);
@@ -286,7 +262,9 @@ TEST(DeviceSettings, RoundTripAndBadLinesNameFileAndLine) {
         DeviceMapSettings t;
         EXPECT_FALSE(readDeviceSettings(path, t, h));
         ASSERT_EQ(h.messages.size(), 1u);
-        EXPECT_EQ(h.messages[0].rfind(path.string() + ": " + c.says, 0), 0u) << h.messages[0];
+        EXPECT_EQ(h.messages[0].rfind(path.string() + ": " + c.says, 0), 0u)
+            << h.messages[0].substr(0, 300);
+        EXPECT_LT(h.messages[0].size(), path.string().size() + 150);
     }
 }
 

@@ -11,11 +11,14 @@
 #include "platform/fakeshell.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace gw {
 
@@ -58,11 +61,50 @@ private slots:
         QVERIFY(readDeviceSettings(deviceSettingsPath(dir.path()), saved, host));
         QCOMPARE(saved.familyId, 3001);
 
-        dialog.findChild<QPushButton*>(QStringLiteral("installOnDevice"))->click();
-        QCOMPARE(test::readBytes(dir / "card" / "Garmin" / "gmapsupp.img"),
-                 std::string("device map"));
-        QVERIFY(dialog.details()->toPlainText().startsWith(
-            QStringLiteral("The device map was copied to ")));
+        // Installed under its own name: the card's own map is not touched.
+        const fs::path garmin = dir / "card" / "Garmin";
+        test::writeBytes(garmin / "gmapsupp.img", "the user's own map");
+        auto* install = dialog.findChild<QPushButton*>(QStringLiteral("installOnDevice"));
+        install->click();
+        QCOMPARE(test::readBytes(garmin / "gridwell-3001.img"), std::string("device map"));
+        QCOMPARE(test::readBytes(garmin / "gmapsupp.img"), std::string("the user's own map"));
+        QCOMPARE(dialog.details()->toPlainText(),
+                 QString::fromStdString("The device map was copied to " +
+                                        (garmin / "gridwell-3001.img").string() + "."));
+        QVERIFY(host.questions.empty());
+
+        // Chosen for an older unit: it replaces gmapsupp.img, the user's map kept beside it.
+        auto* asGmapsupp = dialog.findChild<QCheckBox*>(QStringLiteral("asGmapsupp"));
+        QVERIFY(asGmapsupp && !asGmapsupp->isChecked());
+        asGmapsupp->setChecked(true);
+        install->click();
+        QCOMPARE(host.questions.size(), std::size_t{1});
+        QCOMPARE(test::readBytes(garmin / "gmapsupp.img"), std::string("device map"));
+        QCOMPARE(test::readBytes(garmin / "gmapsupp.img.original"),
+                 std::string("the user's own map"));
+        QVERIFY(dialog.details()->toPlainText().endsWith(
+            QString::fromStdString("; the map that was there is kept as " +
+                                   (garmin / "gmapsupp.img.original").string() + ".")));
+    }
+
+    // A FIFO where the settings file belongs: the window opens at once and names it, and a
+    // build is refused with the same words instead of waiting for a writer.
+    void fifoSettingsFileIsNamedNotWaitedOn() {
+        test::TempDir dir("gw-devdialog-fifo");
+        fs::create_directories(dir / "img");
+        const fs::path settings = deviceSettingsPath(dir.path());
+        fs::create_directories(settings.parent_path());
+        QCOMPARE(::mkfifo(settings.c_str(), 0600), 0);
+        test::FakeHost host;
+        test::FakeShell shell;
+        DeviceMapDialog dialog(host, shell, dir / "img", dir.path());
+        QCOMPARE(host.messages.size(), std::size_t{1});
+        QVERIFY2(host.messages[0].starts_with(settings.string() + ": "), host.messages[0].c_str());
+        dialog.findChild<QPushButton*>(QStringLiteral("buildForDevice"))->click();
+        QCOMPARE(host.messages.size(), std::size_t{2});
+        QCOMPARE(host.messages[1], host.messages[0]);
+        QVERIFY(shell.scriptTexts.empty());
+        QVERIFY(fs::is_fifo(settings));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,8 +61,11 @@ std::optional<Correction> tileCorrection(const std::string& tile, const fs::path
                       shortestSingle(grid.corrlon[region][t])};
 }
 
-// Working folders of img runs whose process has ended (killed before it could clean up).
-void removeStaleWorkFolders(const fs::path& tmp) {
+// Working folders of img runs whose process has ended (killed before it could clean up), last
+// changed longer ago than a run may last: a run in another PID namespace sharing the folder,
+// whose number means nothing here, keeps its own.
+void removeStaleWorkFolders(const fs::path& tmp, double runSeconds) {
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(runSeconds) - 3600;
     std::error_code ec;
     for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -78,7 +82,7 @@ void removeStaleWorkFolders(const fs::path& tmp) {
         const pid_t pid = static_cast<pid_t>(std::stol(pidText));
         struct stat st {};
         if (::kill(pid, 0) == 0 || errno != ESRCH || ::lstat(it->path().c_str(), &st) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > before)
             continue;
         std::error_code rec;
         fs::remove_all(it->path(), rec);
@@ -239,13 +243,13 @@ int img(const Args& args) {
     // mkgmap runs in a private working folder: run2.bat and its output stay out of the way.
     // Its name holds this process's number, so a later run knows one that was left behind.
     const fs::path tmp = fs::temp_directory_path(ec);
-    removeStaleWorkFolders(tmp);
+    ImgBuild b;
+    removeStaleWorkFolders(tmp, b.mkgmapLimitSeconds);
     std::string work = (tmp / ("gridwell-img-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(work.data())) {
         host.say("cannot make a working folder: " + systemError());
         return kExitFailed;
     }
-    ImgBuild b;
     b.apppath = work;
     b.imgdir = imgdir.string();
     b.jarpath = jar ? fs::absolute(*jar, ec).string() : std::string();

@@ -90,6 +90,16 @@ for wait in 0.02 0.04 0.06 0.08 0.1 0.12 0.14 0.16 0.18 0.2 0.22 0.24 0.26 0.28 
     [ -z "$(find "$DIR" -name '.gw-*')" ] || fail "Ctrl-C after $wait s: a temporary file is left"
 done
 
+# Working folders of ended img runs are swept only when older than any run: a young one may
+# belong to a live run in another PID namespace.
+ended=$(sh -c 'echo $$')
+mkdir "$DIR/tmp" "$DIR/tmp/gridwell-img-$ended-young1" "$DIR/tmp/gridwell-img-$ended-old111"
+touch -d '3 hours ago' "$DIR/tmp/gridwell-img-$ended-old111"
+TMPDIR="$DIR/tmp" "$CLI" img "$DIR/target map.mp" --mapname 11110000 --jar "$DIR/none.jar" \
+    -o "$DIR" 2>/dev/null && fail "img without a jar"
+[ -d "$DIR/tmp/gridwell-img-$ended-young1" ] || fail "a young working folder was swept"
+[ -e "$DIR/tmp/gridwell-img-$ended-old111" ] && fail "an old working folder was left"
+
 # With Debian's mkgmap: the map's path alone on standard output, mkgmap's messages on standard
 # error, one line each. A map three degrees wide is built, with a SEVERE line from mkgmap.
 [ -f /usr/share/mkgmap/mkgmap.jar ] || fail "mkgmap is not installed (scripts/install-deps.sh)"

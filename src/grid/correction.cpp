@@ -64,6 +64,12 @@ bool withinDegrees(std::string_view text, int limit) {
     return digits && i == text.size() && (whole < limit || (whole == limit && !fraction));
 }
 
+// A text for a message: at most a short piece of it.
+std::string shortText(std::string_view text) {
+    constexpr std::size_t kShown = 24;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
 // Notes in `left` the first coordinate that was within the range and is written beyond it.
 void checkRange(RangeLeft* left, bool latitude, std::string_view before, std::string_view after) {
     const int limit = latitude ? 90 : 180;
@@ -71,8 +77,8 @@ void checkRange(RangeLeft* left, bool latitude, std::string_view before, std::st
         return;
     left->found = true;
     left->latitude = latitude;
-    left->before = std::string(trimBlanks(before));
-    left->after = std::string(after);
+    left->before = shortText(trimBlanks(before));
+    left->after = shortText(after);
 }
 
 } // namespace
@@ -207,10 +213,11 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
             if (left.found) {
                 out.discard();
                 host.message(fileMessage(
-                    target, "record " + std::to_string(k) + ": the correction (Lat " + boxes.lat +
-                                ", Lon " + boxes.lon + ") would take the " +
-                                (left.latitude ? "latitude " : "longitude ") + left.before +
-                                " to " + left.after + ", beyond " + (left.latitude ? "90" : "180") +
+                    target, "record " + std::to_string(k) + ": the correction (Lat " +
+                                shortText(boxes.lat) + ", Lon " + shortText(boxes.lon) +
+                                ") would take the " + (left.latitude ? "latitude " : "longitude ") +
+                                left.before + " to " + left.after + ", beyond " +
+                                (left.latitude ? "90" : "180") +
                                 " degrees. The target file was not changed."));
                 return PassEnd::Failed;
             }

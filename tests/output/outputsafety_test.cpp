@@ -390,6 +390,12 @@ TEST(Correction, AResultBeyondTheDegreesIsRefusedNamingTheRecord) {
          PassEnd::Failed,
          "record 1: the correction (Lat 0, Lon -179) would take the longitude -1.2 to "
          "-180.20000, beyond 180 degrees"},
+        {"a long coordinate, quoted in part",
+         test::mpHeader() +
+             test::mpSection("POLYLINE", "5", "A", {{"89.7" + std::string(5000, '0'), "1"}}),
+         {"0.5", "0"},
+         PassEnd::Failed,
+         "would take the latitude 89.700000000000000000000... to 90.20000"},
         {"up to the pole", north, {"0.3", "0"}, PassEnd::Done, ""},
         {"a map in metres", metres, {"0.1", "0.1"}, PassEnd::Done, ""},
     };
@@ -404,6 +410,7 @@ TEST(Correction, AResultBeyondTheDegreesIsRefusedNamingTheRecord) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_NE(host.messages[0].find(c.says), std::string::npos) << host.messages[0];
             EXPECT_EQ(host.messages[0].rfind((dir / "out.mp").string(), 0), 0u);
+            EXPECT_LT(host.messages[0].size(), 300u);
             EXPECT_EQ(entries(dir.path()), 1);
         } else {
             EXPECT_TRUE(host.messages.empty()) << host.messages[0];

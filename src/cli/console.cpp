@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/numtext.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -42,7 +43,42 @@ int interruptSignal() {
 }
 
 int exitCodeAfter(int code) {
-    return caught != 0 ? kExitSignal + caught : code;
+    return code != kExitOk && caught != 0 ? kExitSignal + caught : code;
+}
+
+std::string quotedPiece(const std::string& value) {
+    constexpr std::size_t kShown = 24;
+    std::string out = "'";
+    for (std::size_t i = 0; i < value.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    out += value.size() > kShown ? "...' (" + std::to_string(value.size()) + " characters)" : "'";
+    return out;
+}
+
+std::string correctionValueProblem(const std::string& option, const std::string& value, int limit) {
+    const std::string_view t = trimBlanks(value);
+    std::size_t i = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+    std::size_t digits = 0;
+    bool dot = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    const std::string wants = option + " wants a decimal number of degrees from -" +
+                              std::to_string(limit) + " to " + std::to_string(limit) +
+                              ", such as 0.0002, not " + quotedPiece(value);
+    if (digits == 0 || i != t.size())
+        return wants;
+    const double v = leadingNumber(t); // the number the correction adds
+    if (!(std::fabs(v) <= limit))
+        return wants;
+    return {};
 }
 
 // ---- ConsoleHost ----

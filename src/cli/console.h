@@ -26,8 +26,20 @@ std::string versionText();
 void installInterruptHandlers();
 // The number of the first interrupting signal caught, 0 when none.
 int interruptSignal();
-// The exit code for an interrupted run (128 + signal), or `code` when none came.
+// The exit code of a run: `code` when the run ended well (0: every file it was to write was
+// replaced whole, an interrupt after that point changes nothing), else 128 + signal when an
+// interrupt came (the file being replaced was left as it was), else `code`.
 int exitCodeAfter(int code);
+
+// A correction value of --lat or --lon: the whole text (blanks around it allowed) must be a
+// decimal number ("0.0002", "-1.5", "+.5"; no exponent, no hexadecimal, nothing after it) of at
+// most `limit` degrees either way. Empty when it is one, else what is wrong, naming the option and
+// quoting the value (a long one shortened).
+std::string correctionValueProblem(const std::string& option, const std::string& value, int limit);
+
+// A value for a message: at most a short piece of it, with characters that are not printable
+// ASCII shown as '?'.
+std::string quotedPiece(const std::string& value);
 
 // The console Host: messages on standard error ("gridwell-cli COMMAND: text", naming the
 // current input file when the text does not), progress on standard error only when it is a

@@ -45,9 +45,9 @@ const char* kConvertHelp =
     "folder beside this program: OS OpenMap Local, OS Open Roads, ...) takes its\n"
     "Garmin types, labels and levels from the preset.\n"
     "\n"
-    "  --lat DEG   latitude correction in decimal degrees, added to every polyline\n"
-    "              and polygon point (default 0)\n"
-    "  --lon DEG   longitude correction in decimal degrees (default 0)\n"
+    "  --lat DEG   latitude correction in decimal degrees (-90 to 90), added to\n"
+    "              every polyline and polygon point (default 0)\n"
+    "  --lon DEG   longitude correction in decimal degrees (-180 to 180, default 0)\n"
     "  --datum exact  British National Grid to WGS84 through OSTN15 (needs the\n"
     "              grid); --datum correction, the default, adds --lat and --lon\n"
     "  -o DIR      folder for the .mp files (default: the current folder)\n"
@@ -75,14 +75,15 @@ int convert(const Args& args) {
     if (!o.parse(args))
         return o.exitCode();
     Correction corr;
-    for (const char* name : {"--lat", "--lon"}) {
+    for (const bool latitude : {true, false}) {
+        const std::string name = latitude ? "--lat" : "--lon";
         const auto v = o.get(name);
         if (!v)
             continue;
-        if (!beginsWithNumber(*v) || !std::isfinite(leadingNumber(*v)))
-            return o.usageError(std::string(name) + " needs a finite number of degrees, not '" +
-                                *v + "'");
-        (name[2] == 'l' && name[3] == 'a' ? corr.lat : corr.lon) = *v;
+        if (std::string problem = correctionValueProblem(name, *v, latitude ? 90 : 180);
+            !problem.empty())
+            return o.usageError(problem);
+        (latitude ? corr.lat : corr.lon) = std::string(trimBlanks(*v));
     }
     const std::string datum = o.get("--datum").value_or("correction");
     if (datum != "exact" && datum != "correction")
@@ -129,8 +130,10 @@ int convert(const Args& args) {
     }
     int status = kExitOk;
     for (const auto& file : files) {
-        if (host.interrupted())
+        if (host.interrupted()) {
+            status = kExitFailed; // the files not reached are not written: 128 + N
             break;
+        }
         host.setFile(file);
         state.curfile = file;
         const bool ok = convshp(state, shape, host, canvas, corr, outDir, projPaths);

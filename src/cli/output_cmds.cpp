@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,8 +61,11 @@ std::optional<Correction> tileCorrection(const std::string& tile, const fs::path
                       shortestSingle(grid.corrlon[region][t])};
 }
 
-// Working folders of img runs whose process has ended (killed before it could clean up).
-void removeStaleWorkFolders(const fs::path& tmp) {
+// Working folders of img runs whose process has ended (killed before it could clean up), last
+// changed longer ago than a run may last: a run in another PID namespace sharing the folder,
+// whose number means nothing here, keeps its own.
+void removeStaleWorkFolders(const fs::path& tmp, double runSeconds) {
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(runSeconds) - 3600;
     std::error_code ec;
     for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -78,7 +82,7 @@ void removeStaleWorkFolders(const fs::path& tmp) {
         const pid_t pid = static_cast<pid_t>(std::stol(pidText));
         struct stat st {};
         if (::kill(pid, 0) == 0 || errno != ESRCH || ::lstat(it->path().c_str(), &st) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > before)
             continue;
         std::error_code rec;
         fs::remove_all(it->path(), rec);
@@ -93,6 +97,8 @@ const char* kCorrectHelp =
     "woodland text (as in the window's woodland box, default \"Forest (0x50)\" or the settings\n"
     "file's), water sections 0x3c. --tile takes the tile's saved correction from the settings\n"
     "file (default: system/dadodo.dat beside the program; built-in values without one).\n"
+    "--lat and --lon are decimal numbers of degrees (-90 to 90, -180 to 180); a correction\n"
+    "that would take a coordinate beyond 90 or 180 degrees is refused, naming the record.\n"
     "The target is replaced only once the new one is written whole; an interrupt\n"
     "(Ctrl-C, SIGTERM, SIGHUP) leaves it as it was.\n"
     "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
@@ -146,9 +152,12 @@ int correct(const Args& args) {
         if (!corr)
             return exit;
     } else if (lat && lon && !tile && !settings) {
-        if (!beginsWithNumber(*lat) || !beginsWithNumber(*lon))
-            return o.usageError("--lat and --lon want numbers in degrees, such as 0.0002");
-        corr = Correction{*lat, *lon};
+        for (const bool latitude : {true, false})
+            if (std::string problem = correctionValueProblem(
+                    latitude ? "--lat" : "--lon", latitude ? *lat : *lon, latitude ? 90 : 180);
+                !problem.empty())
+                return o.usageError(problem);
+        corr = Correction{std::string(trimBlanks(*lat)), std::string(trimBlanks(*lon))};
         if (std::string problem = correctionProblem(*corr); !problem.empty())
             return o.usageError(problem);
     } else {
@@ -216,7 +225,10 @@ int img(const Args& args) {
     if (o.positional().size() != 1 || !mapname)
         return o.usageError("wants TARGET.mp and --mapname");
     if (!mapNumberOk(*mapname))
-        return o.usageError("--mapname wants exactly eight digits, such as 11110000");
+        return o.usageError("--mapname wants exactly eight digits, such as 11110000, not " +
+                            quotedPiece(*mapname));
+    // Blanks around the digits are dropped: the number is one word of mkgmap's command line.
+    const std::string number(trimBlanks(*mapname));
     ConsoleHost host("img");
     std::error_code ec;
     if (!fs::is_regular_file(o.positional()[0], ec)) {
@@ -231,24 +243,24 @@ int img(const Args& args) {
     // mkgmap runs in a private working folder: run2.bat and its output stay out of the way.
     // Its name holds this process's number, so a later run knows one that was left behind.
     const fs::path tmp = fs::temp_directory_path(ec);
-    removeStaleWorkFolders(tmp);
+    ImgBuild b;
+    removeStaleWorkFolders(tmp, b.mkgmapLimitSeconds);
     std::string work = (tmp / ("gridwell-img-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(work.data())) {
         host.say("cannot make a working folder: " + systemError());
         return kExitFailed;
     }
-    ImgBuild b;
     b.apppath = work;
     b.imgdir = imgdir.string();
     b.jarpath = jar ? fs::absolute(*jar, ec).string() : std::string();
-    b.mapNumberText = *mapname;
+    b.mapNumberText = number;
     b.layer = layer ? *layer : "10";
     b.target = fs::absolute(o.positional()[0], ec).string();
     PosixShell shell;
     const ImgResult r = createImg(b, true, host, shell);
     fs::remove_all(work, ec);
     if (r == ImgResult::Built)
-        std::printf("%s\n", (imgdir / (std::string(trimBlanks(*mapname)) + ".img")).c_str());
+        std::printf("%s\n", (imgdir / (number + ".img")).c_str());
     return r == ImgResult::Built ? kExitOk : kExitFailed;
 }
 

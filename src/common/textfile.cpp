@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,10 @@ bool allDigits(std::string_view t) {
     return true;
 }
 
+bool alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 long digitsValue(std::string_view t) {
     long v = 0;
     for (char c : t)
@@ -116,10 +122,38 @@ long digitsValue(std::string_view t) {
     return v;
 }
 
+// The largest process number of this system (Linux's default when it cannot be read).
+long pidMax() {
+    long max = 4194304;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "rb")) {
+        long v = 0;
+        if (std::fscanf(f, "%ld", &v) == 1 && v > 0)
+            max = v;
+        std::fclose(f);
+    }
+    return max;
+}
+
 bool processEnded(long pid) {
     if (pid <= 0)
         return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes `path` when it is still the temporary `found` names (a regular file of this user, last
+// changed long enough ago) and no live writer holds its lock. The file is opened without
+// following a link and without waiting; its lock is held while it is unlinked.
+bool removeIfStale(const fs::path& path, const struct stat& found) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool gone = false;
+    if (::fstat(fd, &st) == 0 && st.st_dev == found.st_dev && st.st_ino == found.st_ino &&
+        S_ISREG(st.st_mode) && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK))
+        gone = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return gone;
 }
 
 mode_t currentUmask() {
@@ -140,29 +174,22 @@ void syncFolder(const fs::path& folder) {
 } // namespace
 
 bool isOurTemporaryName(std::string_view name, long& pid) {
-    // .gw-PID-XXXXXX
-    if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
-        const std::string_view rest = name.substr(kTempPrefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash != std::string_view::npos && rest.size() - dash - 1 == 6 &&
-            allDigits(rest.substr(0, dash))) {
-            pid = digitsValue(rest.substr(0, dash));
-            return true;
-        }
+    // .gw-PID-XXXXXX: nothing else is ours, whatever it is called.
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix)
         return false;
-    }
-    // .NAME.part-PID (earlier correction passes) and dadodo.dat.tmp-PID (earlier settings
-    // writes)
-    for (std::string_view tag : {std::string_view(".part-"), std::string_view(".tmp-")}) {
-        const std::size_t at = name.rfind(tag);
-        if (at == std::string_view::npos || at == 0 || !allDigits(name.substr(at + tag.size())))
-            continue;
-        if (tag == ".part-" ? name.front() != '.' : name.substr(0, at) != "dadodo.dat")
-            continue;
-        pid = digitsValue(name.substr(at + tag.size()));
-        return true;
-    }
-    return false;
+    const std::string_view rest = name.substr(kTempPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || rest.size() - dash - 1 != 6 ||
+        !allDigits(rest.substr(0, dash)) || rest[0] == '0')
+        return false;
+    for (char c : rest.substr(dash + 1))
+        if (!alnum(c))
+            return false;
+    const long value = digitsValue(rest.substr(0, dash));
+    if (value < 1 || value > pidMax())
+        return false;
+    pid = value;
+    return true;
 }
 
 int removeStaleTemporaries(const fs::path& folder) {
@@ -173,6 +200,7 @@ int removeStaleTemporaries(const fs::path& folder) {
     if (ec)
         return 0;
     const uid_t me = ::geteuid();
+    const std::time_t now = std::time(nullptr);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
@@ -180,13 +208,28 @@ int removeStaleTemporaries(const fs::path& folder) {
         long pid = 0;
         if (!isOurTemporaryName(name, pid) || !processEnded(pid))
             continue;
+        // Young files stay: a writer whose number means nothing here (another PID namespace)
+        // may still be at work on it.
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me ||
+            st.st_mtime > now - kStaleTemporarySeconds)
             continue;
-        if (::unlink(it->path().c_str()) == 0)
+        if (removeIfStale(it->path(), st))
             ++removed;
     }
     return removed;
+}
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
@@ -198,6 +241,8 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
     if (fd < 0)
         throw WriteError(fileMessage(target, "cannot be written: " + systemError()));
     temp_ = name;
+    // Held until the file is closed: a sweep never takes the temporary file of a live writer.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         const std::string why = systemError();
@@ -244,6 +289,9 @@ void AtomicFile::line(std::string_view text) {
 void AtomicFile::commit() {
     if (!file_)
         throw WriteError(fileMessage(target_, "file is not open"));
+    // An interrupt neither cuts a system call short nor ends the process between the sync and
+    // the rename; it is delivered once the target is replaced (or the failure reported).
+    const SignalsHeld held;
     // The mode of the file replaced (followed when the target is a link), else the usual one.
     mode_t mode = 0666 & ~currentUmask();
     struct stat st {};

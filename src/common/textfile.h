@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <signal.h>
+
 namespace gw {
 
 // append_: append text and CR LF to a file, creating it when missing; opened and closed on
@@ -50,11 +52,13 @@ public:
 
 // The one way an output file is replaced. The bytes go into a temporary file created beside the
 // target (same folder, short name ".gw-PID-XXXXXX", made with mkstemp: O_CREAT|O_EXCL, so it
-// never opens a file or link planted at its name). commit() flushes it, gives it the mode of
-// the file it replaces (a new file the usual mode under the umask), syncs it to disk and renames
-// it over the target in one step; until then the old target stays whole. A writer that is
-// destroyed without commit() (a failure, an interrupt) removes its temporary file. Creating one
-// first removes the temporaries that earlier runs, since ended, left in the same folder.
+// never opens a file or link planted at its name), locked (flock) while it is open so that no
+// sweep takes it from a live writer. commit() flushes it, gives it the mode of the file it
+// replaces (a new file the usual mode under the umask), syncs it to disk and renames it over the
+// target in one step, with SIGINT, SIGTERM and SIGHUP held meanwhile; until then the old target
+// stays whole. A writer that is destroyed without commit() (a failure, an interrupt) removes its
+// temporary file. Creating one first removes the stale temporaries of the same folder
+// (removeStaleTemporaries).
 class AtomicFile {
 public:
     explicit AtomicFile(const std::filesystem::path& target); // throws WriteError
@@ -77,13 +81,34 @@ private:
     std::filesystem::path temp_;
 };
 
-// Removes, in `folder`, the temporary files of this program's writers whose process has ended:
-// ".gw-PID-XXXXXX", and the older forms ".NAME.part-PID" and "dadodo.dat.tmp-PID". Only regular
-// files owned by this user are removed. Returns how many were removed.
+// How old a temporary file must be (its last change) before a sweep may take it.
+inline constexpr int kStaleTemporarySeconds = 10 * 60;
+
+// Removes, in `folder`, the temporary files that writers of this program left behind: only names
+// of the form ".gw-PID-XXXXXX" (isOurTemporaryName), only regular files of this user, only when
+// the process PID is not running here, the file was last changed kStaleTemporarySeconds ago or
+// earlier, and no writer holds its lock (a writer in another PID namespace, whose number means
+// nothing here). Other files, whatever their names, are never touched. Returns how many were
+// removed.
 int removeStaleTemporaries(const std::filesystem::path& folder);
 
-// True when `name` is one of the temporary names above, with the PID it holds.
+// True when `name` is an AtomicFile temporary name, ".gw-PID-XXXXXX" (six letters or digits),
+// with a PID from 1 to the system's largest (/proc/sys/kernel/pid_max); pid gets it.
 bool isOurTemporaryName(std::string_view name, long& pid);
+
+// Holds SIGINT, SIGTERM and SIGHUP for the calling thread while it lives (they are delivered when
+// it ends): a step that must happen whole, and the decision taken just before it, are not cut
+// between by an interrupt.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_; // the thread's previous signal mask
+};
 
 // Write a whole file atomically through AtomicFile. On failure the old file stays whole;
 // throws gw::Error (WriteError).

@@ -37,6 +37,50 @@ std::string fileStart(const std::string& path) {
     return text;
 }
 
+// True when `text` (blanks around it allowed) is a decimal number of at most `limit` degrees
+// either way: "-1.2", "90.00000"; false for "90.00001", "180.5", "1e3" or "abc".
+bool withinDegrees(std::string_view text, int limit) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    long whole = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        if (whole <= limit)
+            whole = whole * 10 + (text[i] - '0');
+    }
+    bool fraction = false;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            digits = true;
+            fraction = fraction || text[i] != '0';
+        }
+    }
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    return digits && i == text.size() && (whole < limit || (whole == limit && !fraction));
+}
+
+// A text for a message: at most a short piece of it.
+std::string shortText(std::string_view text) {
+    constexpr std::size_t kShown = 24;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
+// Notes in `left` the first coordinate that was within the range and is written beyond it.
+void checkRange(RangeLeft* left, bool latitude, std::string_view before, std::string_view after) {
+    const int limit = latitude ? 90 : 180;
+    if (!left || left->found || withinDegrees(after, limit) || !withinDegrees(before, limit))
+        return;
+    left->found = true;
+    left->latitude = latitude;
+    left->before = shortText(trimBlanks(before));
+    left->after = shortText(after);
+}
+
 } // namespace
 
 std::string woodtype(std::string_view combo2Text) {
@@ -47,7 +91,7 @@ std::string woodtype(std::string_view combo2Text) {
 }
 
 void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
-          double lonCorr) {
+          double lonCorr, RangeLeft* left) {
     out += kTag;
     // The head (the text before the first "(") decides the retype; with at least four lines it
     // has a second line, the "Type=" line, to replace.
@@ -75,9 +119,13 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
                 data.coords, UnclosedGroup::Dropped,
                 [&](const CoordGroup& g) {
                     out += '(';
+                    std::size_t at = out.size();
                     appendFixed5CorrectedText(out, g.lat, latCorr);
+                    checkRange(left, true, g.lat, std::string_view(out).substr(at));
                     out += ',';
+                    at = out.size();
                     appendFixed5CorrectedText(out, g.lon, lonCorr);
+                    checkRange(left, false, g.lon, std::string_view(out).substr(at));
                     out += ')';
                     out += g.after;
                 },
@@ -156,35 +204,55 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
         sections.next(piece);
         out.line(piece);
         std::string section;
+        RangeLeft left;
+        bool cut = false; // STOP or an interrupt ended the loop before the last section
         while (sections.next(piece)) {
             const std::uint64_t k = sections.sections();
             section.clear();
-            add_(section, piece, woodtype, latCorr, lonCorr);
+            add_(section, piece, woodtype, latCorr, lonCorr, &left);
+            if (left.found) {
+                out.discard();
+                host.message(fileMessage(
+                    target, "record " + std::to_string(k) + ": the correction (Lat " +
+                                shortText(boxes.lat) + ", Lon " + shortText(boxes.lon) +
+                                ") would take the " + (left.latitude ? "latitude " : "longitude ") +
+                                left.before + " to " + left.after + ", beyond " +
+                                (left.latitude ? "90" : "180") +
+                                " degrees. The target file was not changed."));
+                return PassEnd::Failed;
+            }
             out.line(section);
-            if (host.interrupted())
+            if (host.interrupted()) {
+                cut = true;
                 break; // reported below
-            if (k % 20 != 0)
+            }
+            if (k % 20 != 0) {
                 host.progr(static_cast<double>(sections.offset()) / size * 100.0);
-            else if (host.stopflag())
+            } else if (host.stopflag()) {
+                cut = true;
                 break;
+            }
         }
+        // The decision and the rename as one step: an interrupt that comes from here on is
+        // delivered once the target is replaced, and the pass reports it replaced.
+        const SignalsHeld held;
         if (host.interrupted()) {
             out.discard();
             host.message(fileMessage(target, "interrupted; the target file was not changed."));
             return PassEnd::Failed;
         }
-        if (!host.stopflag() && !sections.readWhole()) {
+        if (!cut && !sections.readWhole()) {
             out.discard();
             host.message(fileMessage(target, "the source changed while it was read; the target "
                                              "file was not changed."));
             return PassEnd::Failed;
         }
         out.commit();
+        return cut ? PassEnd::Stopped : PassEnd::Done;
     } catch (const Error& e) {
         host.message(std::string(e.what()) + "\nThe target file was not changed.");
         return PassEnd::Failed;
     }
-    return host.stopflag() ? PassEnd::Stopped : PassEnd::Done;
 }
 
 std::string twiceQuestion(const std::string& map) {

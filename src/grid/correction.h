@@ -25,8 +25,16 @@ std::string woodtype(std::string_view combo2Text);
 // add_: one section (the text after its "[PO") rewritten, appended to out: "[PO", the head
 // (retyped for "Woodland" and "Water"), and every coordinate group with the corrections added
 // and written in the "0.00000" form.
+// A coordinate that the correction took out of the range of degrees (beyond 90 degrees of
+// latitude or 180 of longitude) although it was within it; the first one found.
+struct RangeLeft {
+    bool found = false;
+    bool latitude = true;
+    std::string before; // the coordinate's text in the section
+    std::string after;  // as it would be written
+};
 void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
-          double lonCorr);
+          double lonCorr, RangeLeft* left = nullptr);
 std::string add_(std::string_view section, std::string_view woodtype, double latCorr,
                  double lonCorr);
 
@@ -48,7 +56,13 @@ std::string targetProblem(const std::filesystem::path& target);
 // temporary file beside the target (AtomicFile), renamed over the target when the pass ends
 // (also when STOP ended it). STOP is honoured on every 20th section; the bar moves on the
 // others. An interrupt (Host::interrupted) or a failure leaves the old target as it was and no
-// temporary file; a correction that is not finite is refused before anything is written.
+// temporary file; a correction that is not finite is refused before anything is written, and
+// one that takes a coordinate out of the range of degrees (RangeLeft) when that section is
+// reached, naming it. The result says what happened to the target: Done when it was replaced
+// by the whole map (an interrupt or STOP that came after the last section changes nothing),
+// Stopped when STOP cut the pass short (the target holds the sections written before it), and
+// Failed when it was left as it was. The last look at the interrupt and the rename happen with
+// the interrupting signals held, so an interrupt comes either before the decision or after it.
 // The bar follows the bytes read. The source is read section by section (SectionStream); a
 // source that is not read whole (it changed meanwhile) leaves the target as it was.
 PassEnd convert2(std::string_view text, const std::filesystem::path& target,

@@ -1,17 +1,20 @@
 #include "output/mkgmap.h"
 
 #include "common/busyscope.h"
+#include "common/error.h"
 #include "common/numtext.h"
 #include "common/savetext.h"
 #include "common/textfile.h"
 #include "output/mkgmapreport.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,38 @@ void unsuccessful(Host& host, const fs::path& dest, const std::string& why,
                   const MkgmapReport& report = {}, const std::string& output = {}) {
     reportFailed(host, "The map " + dest.string() + " was not built: " + why,
                  "This may be have unsuccessful." + dest.string(), report, output);
+}
+
+// Copies `from` (read through its own descriptor, a regular file only) over `to` through
+// AtomicFile. Empty when done, else why not; `to` is then as it was.
+std::string copyWhole(const fs::path& from, const fs::path& to) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError();
+    std::string why;
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            throw Error("this is not a regular file");
+        AtomicFile out(to);
+        std::string buf(1 << 20, '\0');
+        while (true) {
+            const ssize_t n = ::read(fd, buf.data(), buf.size());
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw Error(systemError());
+            }
+            out.write(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+        }
+        out.commit();
+    } catch (const Error& e) {
+        why = e.what();
+    }
+    ::close(fd);
+    return why;
 }
 
 } // namespace
@@ -301,15 +336,10 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         return ImgResult::Built;
     }
 
-    // Copy under a passing name, then rename: the IMG folder never shows half a map.
-    fs::path part = dest;
-    part += ".part";
-    fs::copy_file(produced, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(part, dest, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(part, ec);
+    // Copied through the program's atomic writer (a temporary file of its own, created new
+    // beside the map, renamed over it when whole): the IMG folder never shows half a map, and a
+    // file or link planted in it is never written through.
+    if (std::string why = copyWhole(produced, dest); !why.empty()) {
         unsuccessful(host, dest, "it could not be copied from " + produced.string() + ": " + why,
                      report, printed);
         return ImgResult::Failed;

@@ -328,10 +328,11 @@ struct StopCase {
 
 TEST(Gotile, StopIsHonouredOnEveryTwentiethSection) {
     // Yield 1 is the 20 % step (STOP is cleared after it); sections 1-19 yield 2-20,
-    // 21-39 yield 21-39, 41-45 yield 40-44; sections 20 and 40 read STOP.
+    // 21-39 yield 21-39, 41-45 yield 40-44; sections 20 and 40 read STOP. A STOP that no
+    // section reads any more leaves the whole map: Done, not "incomplete".
     const StopCase cases[] = {
         {2, 20, PassEnd::Stopped},  {20, 20, PassEnd::Stopped}, {21, 40, PassEnd::Stopped},
-        {39, 40, PassEnd::Stopped}, {40, 45, PassEnd::Stopped}, {44, 45, PassEnd::Stopped},
+        {39, 40, PassEnd::Stopped}, {40, 45, PassEnd::Done},    {44, 45, PassEnd::Done},
         {45, 45, PassEnd::Done},
     };
     std::string src = mpHeader();

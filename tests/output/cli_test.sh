@@ -30,6 +30,76 @@ printf 'no sections\r\n' > "$DIR/plain.mp"
     fail "img without a jar"
 [ -e "$DIR/11110000.img" ] && fail "map written"
 
+# Correction values: the whole text must be a decimal number of degrees (exit 2, the option
+# and a short piece of the value named); a result beyond the degrees is refused naming the
+# record (exit 1). The old target stays as it was.
+printf 'old' > "$DIR/old.mp"
+cp "$DIR/old.mp" "$DIR/t3.mp"
+long=$(printf '%0500d' 0 | tr 0 7)
+for v in 0x10 0.001abc 180 1e26 nan inf -inf '' ' ' '1 2' . +-1 "$long"; do
+    "$CLI" correct "$DIR/src map.mp" "$DIR/t3.mp" --lat "$v" --lon 0 2>"$DIR/err"
+    s=$?
+    [ $s = 2 ] || fail "correct --lat '$v': exit $s"
+    line=$(grep -- '--lat wants a decimal number of degrees from -90 to 90' "$DIR/err") ||
+        fail "correct --lat '$v': $(cat "$DIR/err")"
+    [ ${#line} -lt 200 ] || fail "correct --lat: the value quoted whole: $line"
+    "$CLI" convert --lat "$v" -o "$DIR" "$DIR/none.shp" 2>"$DIR/err"
+    s=$?
+    [ $s = 2 ] || fail "convert --lat '$v': exit $s"
+    grep -q -- '--lat wants a decimal number of degrees from -90 to 90' "$DIR/err" ||
+        fail "convert --lat '$v': $(cat "$DIR/err")"
+done
+"$CLI" correct "$DIR/old.mp" "$DIR/t3.mp" --lat 0 --lon 200 2>"$DIR/err"
+[ $? = 2 ] || fail "correct --lon 200"
+grep -q -- '--lon wants a decimal number of degrees from -180 to 180' "$DIR/err" ||
+    fail "correct --lon 200: $(cat "$DIR/err")"
+"$CLI" convert --lon=-200 -o "$DIR" "$DIR/none.shp" 2>/dev/null
+[ $? = 2 ] || fail "convert --lon=-200"
+"$CLI" correct "$DIR/src map.mp" "$DIR/t3.mp" --lat 45 --lon 0 2>"$DIR/err"
+[ $? = 1 ] || fail "correct --lat 45: $(cat "$DIR/err")"
+grep -q 'record 1: the correction (Lat 45, Lon 0) would take the latitude 51.123456 to 96.12346, beyond 90 degrees' "$DIR/err" ||
+    fail "correct --lat 45: $(cat "$DIR/err")"
+cmp -s "$DIR/t3.mp" "$DIR/old.mp" || fail "correct: the old target changed"
+"$CLI" correct "$DIR/src map.mp" "$DIR/t3.mp" --lat ' +.0002' --lon -0.0014 2>"$DIR/err" ||
+    fail "correct --lat ' +.0002': $(cat "$DIR/err")"
+
+# Ctrl-C at any moment of an in-place correction: either the map is as it was and the exit
+# status 130, or it is the whole corrected map and the status 0.
+awk 'BEGIN { printf "[IMG ID]\r\nid=1\r\n[END-IMG ID]\r\n\r\n"
+    for (i = 0; i < 200000; i++)
+        printf "[POLYLINE]\r\nType=0x5\r\nData0=(51.%d,-1.2),(51.2,-1.3)\r\n[END]\r\n\r\n", i }' \
+    > "$DIR/big.mp"
+cp "$DIR/big.mp" "$DIR/whole.mp"
+"$CLI" correct "$DIR/whole.mp" "$DIR/whole.mp" --lat 0.0002 --lon 0 2>/dev/null || fail "big.mp"
+for wait in 0.02 0.04 0.06 0.08 0.1 0.12 0.14 0.16 0.18 0.2 0.22 0.24 0.26 0.28 0.3 0.35 0.4 0.5; do
+    cp "$DIR/big.mp" "$DIR/inplace.mp"
+    "$CLI" correct "$DIR/inplace.mp" "$DIR/inplace.mp" --lat 0.0002 --lon 0 2>"$DIR/err" &
+    pid=$!
+    sleep $wait
+    kill -INT $pid 2>/dev/null
+    wait $pid
+    s=$?
+    if [ $s = 0 ]; then
+        cmp -s "$DIR/inplace.mp" "$DIR/whole.mp" || fail "Ctrl-C after $wait s: exit 0, map not whole"
+        grep -q incomplete "$DIR/err" && fail "Ctrl-C after $wait s: $(cat "$DIR/err")"
+    elif [ $s = 130 ]; then
+        cmp -s "$DIR/inplace.mp" "$DIR/big.mp" || fail "Ctrl-C after $wait s: exit 130, map changed"
+    else
+        fail "Ctrl-C after $wait s: exit $s: $(cat "$DIR/err")"
+    fi
+    [ -z "$(find "$DIR" -name '.gw-*')" ] || fail "Ctrl-C after $wait s: a temporary file is left"
+done
+
+# Working folders of ended img runs are swept only when older than any run: a young one may
+# belong to a live run in another PID namespace.
+ended=$(sh -c 'echo $$')
+mkdir "$DIR/tmp" "$DIR/tmp/gridwell-img-$ended-young1" "$DIR/tmp/gridwell-img-$ended-old111"
+touch -d '3 hours ago' "$DIR/tmp/gridwell-img-$ended-old111"
+TMPDIR="$DIR/tmp" "$CLI" img "$DIR/target map.mp" --mapname 11110000 --jar "$DIR/none.jar" \
+    -o "$DIR" 2>/dev/null && fail "img without a jar"
+[ -d "$DIR/tmp/gridwell-img-$ended-young1" ] || fail "a young working folder was swept"
+[ -e "$DIR/tmp/gridwell-img-$ended-old111" ] && fail "an old working folder was left"
+
 # With Debian's mkgmap: the map's path alone on standard output, mkgmap's messages on standard
 # error, one line each. A map three degrees wide is built, with a SEVERE line from mkgmap.
 [ -f /usr/share/mkgmap/mkgmap.jar ] || fail "mkgmap is not installed (scripts/install-deps.sh)"
@@ -43,6 +113,15 @@ printf '[IMG ID]\r\nid=11110001\r\nName=Wide\r\nLevels=2\r\nLevel0=24\r\nLevel1=
     fail "img first line: $(cat "$DIR/err")"
 grep -qx 'gridwell-cli img: mkgmap error: Tile selection (0x4a) polygon for tile 11110001 cannot be written in level 0 resolution 24, using 22 instead' "$DIR/err" ||
     fail "img: mkgmap's line: $(cat "$DIR/err")"
+
+# A map number with blanks around it is one word for mkgmap.
+"$CLI" img "$DIR/wide.mp" --mapname ' 11110003 ' -o "$DIR/img" >"$DIR/out" 2>"$DIR/err" ||
+    fail "img --mapname ' 11110003 ': $(cat "$DIR/err")"
+[ "$(cat "$DIR/out")" = "$DIR/img/11110003.img" ] || fail "img ' 11110003 ' stdout: $(cat "$DIR/out")"
+[ -s "$DIR/img/11110003.img" ] || fail "img ' 11110003 ': no map"
+"$CLI" img "$DIR/wide.mp" --mapname "$long" -o "$DIR/img" 2>"$DIR/err" && fail "img long name"
+line=$(grep -- '--mapname wants exactly eight digits' "$DIR/err") || fail "img long: $(cat "$DIR/err")"
+[ ${#line} -lt 200 ] || fail "img --mapname: the value quoted whole: $line"
 
 # A coordinate that is no number: mkgmap fails; why comes first, nothing on standard output.
 sed 's/(51.0,2.0)/(51.0,abc)/' "$DIR/wide.mp" > "$DIR/bad.mp"

@@ -1,6 +1,7 @@
 // The files the outputs write and delete: the IMG folder that is the working folder, a link
 // planted at every name a writer uses, a system/links that leads elsewhere, maps whose
-// coordinates are not degrees, a stopped pass, the correction target's mode and name length.
+// coordinates are not degrees, a stopped pass, the correction target's mode and name length,
+// the sweep of temporary files, a late interrupt and a correction that leaves the degrees.
 
 #include "app/settingsfile.h"
 #include "common/fakehost.h"
@@ -8,6 +9,7 @@
 #include "common/tempdir.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
+#include "output/devicemap.h"
 #include "output/kml.h"
 #include "output/mkgmap.h"
 #include "output/mpfixture.h"
@@ -15,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace gw {
@@ -119,22 +126,60 @@ TEST(CreateImg, RefusesMapsNotInDegreesAndAsksAfterAStoppedPass) {
     }
 }
 
-// A link planted at a name a writer uses is replaced, never written through: its target, the
-// victim, stays byte-identical.
+// An IMG build in `imgdir` by a program folder of its own inside it ("app"), mkgmap faked.
+void buildImg(const fs::path& imgdir, Host& host) {
+    const fs::path app = imgdir / "app";
+    fs::create_directories(app);
+    writeBytes(app / "target.mp", kMap);
+    writeBytes(app / "mkgmap.jar", "jar");
+    FakeShell shell;
+    shell.run.onEnd = [](const fs::path& work) { writeBytes(work / "11110000.img", "IMG"); };
+    ImgBuild b;
+    b.apppath = app;
+    b.imgdir = imgdir.string();
+    b.jarpath = (app / "mkgmap.jar").string();
+    b.mapNumberText = "11110000";
+    b.target = (app / "target.mp").string();
+    EXPECT_EQ(mkgmap(b, host, shell), ImgResult::Built);
+    EXPECT_EQ(readBytes(imgdir / "11110000.img"), "IMG");
+}
+
+// A device map build in `imgdir` from one map, mkgmap faked.
+void buildDevice(const fs::path& imgdir, Host& host) {
+    writeBytes(imgdir / "a.mp", "[IMG ID]\r\nid=31396614\r\nName=Moxel\r\n[END-IMG ID]\r\n" +
+                                    test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
+    writeBytes(imgdir / "mkgmap.jar", "jar");
+    FakeShell shell;
+    shell.run.onEnd = [](const fs::path& work) {
+        writeBytes(work / "out" / "gmapsupp.img", "device map");
+    };
+    DeviceBuild b;
+    b.imgdir = imgdir;
+    b.jarpath = (imgdir / "mkgmap.jar").string();
+    b.inputs = {{imgdir / "a.mp", ""}};
+    EXPECT_EQ(buildDeviceMap(b, host, shell).end, DeviceBuildEnd::Built);
+    EXPECT_EQ(readBytes(imgdir / "gmapsupp.img"), "device map");
+}
+
+// A link planted at a name a writer uses (its passing name where it has a fixed one, else the
+// file it writes) is replaced, never written through: its target, the victim, stays
+// byte-identical. The temporary files of the atomic writer are made new under random names.
 TEST(Writers, NeverWriteThroughAPlantedLink) {
-    const std::string pid = std::to_string(::getpid());
     struct Case {
         const char* what;
         std::string planted; // the name of the link, in the writer's folder
         std::function<void(const fs::path& dir, Host& host)> write;
         std::string file; // the file written
     } cases[] = {
-        {"correction target's temporary name", ".out.mp.part-" + pid,
+        {"the IMG copy's fixed passing name", "11110000.img.part", buildImg, "11110000.img"},
+        {"the map in the IMG folder", "11110000.img", buildImg, "11110000.img"},
+        {"the device map", "gmapsupp.img", buildDevice, "gmapsupp.img"},
+        {"the correction target", "out.mp",
          [](const fs::path& dir, Host& host) {
-             convert2(kMap, dir / "out.mp", "0x50", {"0.1", "0.1"}, host);
+             EXPECT_EQ(convert2(kMap, dir / "out.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
          },
          "out.mp"},
-        {"settings file's temporary name", "dadodo.dat.tmp-" + pid,
+        {"the settings file", "dadodo.dat",
          [](const fs::path& dir, Host& host) {
              GridTables g{};
              savedata(dir / "dadodo.dat", SettingsData{}, g, host);
@@ -193,7 +238,7 @@ TEST(Writers, ShortpathNeverLeavesTheProgramFolder) {
     }
 }
 
-TEST(Writers, TargetKeepsItsModeLongNamesFitAndStaleTemporariesGo) {
+TEST(Writers, TargetKeepsItsModeAndLongNamesFit) {
     TempDir dir("gw-mode");
     FakeHost host;
     // In place, mode 600.
@@ -208,21 +253,169 @@ TEST(Writers, TargetKeepsItsModeLongNamesFitAndStaleTemporariesGo) {
     EXPECT_EQ(convert2(kMap, longName, "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
     EXPECT_TRUE(fs::exists(longName));
-    // Temporaries left by ended runs (a process number that is not running) are removed on
-    // the next write into the folder; those of running processes and other files stay.
-    const std::string dead = "999999999";
+}
+
+// A process number that is not running: a child that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+long systemPidMax() {
+    std::ifstream in("/proc/sys/kernel/pid_max");
+    long v = 0;
+    in >> v;
+    return v;
+}
+
+// The sweep before a write takes only the program's own temporary files (".gw-PID-XXXXXX")
+// whose writer has ended here, that were last changed long ago and that no writer holds
+// locked (a writer in another PID namespace); users' files of any name stay.
+TEST(Writers, TheSweepTakesOnlyOldTemporariesOfEndedWriters) {
+    const std::string dead = std::to_string(endedProcess());
     const std::string live = std::to_string(::getpid());
-    const std::vector<std::pair<std::string, bool>> files = {
-        {".gw-" + dead + "-abcdef", false}, {".map.mp.part-" + dead, false},
-        {"dadodo.dat.tmp-" + dead, false},  {".gw-" + live + "-abcdef", true},
-        {"notes.tmp-" + dead, true},        {"map.mp.part-" + dead, true},
+    const std::string beyond = std::to_string(systemPidMax() + 1);
+    struct Case {
+        std::string name;
+        bool old; // last changed an hour ago (else just now)
+        bool stays;
+    } cases[] = {
+        {".zshrc.part-20231213", true, true},      {".notes.txt.part-999999", true, true},
+        {".video.mp4.part-4194305", true, true},   {".map.mp.part-" + dead, true, true},
+        {"dadodo.dat.tmp-" + dead, true, true},    {"notes.tmp-" + dead, true, true},
+        {".gw-" + dead + "-abc.ef", true, true},   {".gw-" + dead + "-abcdefg", true, true},
+        {".gw-" + beyond + "-abcdef", true, true}, {".gw-" + live + "-abcdef", true, true},
+        {".gw-" + dead + "-Young1", false, true},  {".gw-" + dead + "-locked", true, true},
+        {".gw-" + dead + "-aB3dEf", true, false},
     };
-    for (const auto& [name, stays] : files)
-        writeBytes(dir / name, "left over");
+    TempDir dir("gw-sweep");
+    for (const auto& c : cases) {
+        writeBytes(dir / c.name, "a user's bytes");
+        if (c.old) {
+            const struct timespec times[2] = {{::time(nullptr) - 3600, 0},
+                                              {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.name).c_str(), times, 0), 0);
+        }
+    }
+    // A writer whose number means nothing here holds its file locked.
+    const int lockFd = ::open((dir / (".gw-" + dead + "-locked")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+
+    FakeHost host;
     ASSERT_EQ(convert2(kMap, dir / "map.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
-    for (const auto& [name, stays] : files)
-        EXPECT_EQ(fs::exists(dir / name), stays) << name;
-    EXPECT_EQ(entries(dir.path()), 2 + 3);
+    ::close(lockFd);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(dir / c.name), c.stays) << c.name;
+        if (c.stays)
+            EXPECT_EQ(readBytes(dir / c.name), "a user's bytes") << c.name;
+    }
+}
+
+// A host whose interrupt (Ctrl-C: STOP and interrupt at once, as the command line's) comes
+// after its n-th look.
+class LateInterruptHost : public FakeHost {
+public:
+    explicit LateInterruptHost(long n) : after_(n) {}
+    bool interrupted() const override { return ++looks_ > after_; }
+    bool stopflag() const override { return interrupted(); }
+    long looks() const { return looks_; }
+
+private:
+    long after_;
+    mutable long looks_ = 0;
+};
+
+// Whenever the interrupt comes, the pass says what happened to the target: left as it was
+// (Failed, the command exits 128 + N) or replaced by the whole map (Done). An interrupt after
+// the last section is never "replaced, yet interrupted".
+TEST(Correction, AnInterruptAtAnyPointReportsWhatHappenedToTheTarget) {
+    std::string map = test::mpHeader();
+    for (int i = 0; i < 45; ++i)
+        map += test::mpSection("POLYLINE", "5", "Road", {{"51." + std::to_string(i), "-1.2"}});
+    TempDir dir("gw-late");
+    FakeHost calm;
+    ASSERT_EQ(convert2(map, dir / "whole.mp", "0x50", {"0.1", "0.1"}, calm), PassEnd::Done);
+    const std::string whole = readBytes(dir / "whole.mp");
+    LateInterruptHost never(1 << 30);
+    ASSERT_EQ(convert2(map, dir / "count.mp", "0x50", {"0.1", "0.1"}, never), PassEnd::Done);
+    for (long n = 0; n <= never.looks() + 1; ++n) {
+        SCOPED_TRACE(n);
+        writeBytes(dir / "out.mp", "old");
+        LateInterruptHost host(n);
+        const PassEnd end = convert2(map, dir / "out.mp", "0x50", {"0.1", "0.1"}, host);
+        const std::string now = readBytes(dir / "out.mp");
+        if (end == PassEnd::Done) {
+            EXPECT_EQ(now, whole);
+        } else {
+            EXPECT_EQ(end, PassEnd::Failed);
+            EXPECT_EQ(now, "old");
+        }
+    }
+}
+
+// A correction that takes a coordinate out of the range of degrees is refused when its record
+// is reached, naming it; the old target stays. Coordinates out of range before the correction
+// (a map not in degrees) are written as before.
+TEST(Correction, AResultBeyondTheDegreesIsRefusedNamingTheRecord) {
+    const std::string north = test::mpHeader() +
+                              test::mpSection("POLYLINE", "5", "A", {{"51.1", "-1.2"}}) +
+                              test::mpSection("POLYLINE", "5", "B", {{"89.7", "-1.2"}});
+    const std::string metres =
+        test::mpHeader() + test::mpSection("POLYGON", "4e", "A", {{"125000.5", "425000"}});
+    struct Case {
+        const char* what;
+        std::string map;
+        Correction corr;
+        PassEnd end;
+        std::string says; // in the message
+    } cases[] = {
+        {"latitude beyond 90",
+         north,
+         {"45", "0"},
+         PassEnd::Failed,
+         "record 1: the correction (Lat 45, Lon 0) would take the latitude 51.1 to 96.10000, "
+         "beyond 90 degrees. The target file was not changed."},
+        {"in a later record",
+         north,
+         {"0.5", "0"},
+         PassEnd::Failed,
+         "record 2: the correction (Lat 0.5, Lon 0) would take the latitude 89.7 to 90.20000"},
+        {"longitude beyond -180",
+         north,
+         {"0", "-179"},
+         PassEnd::Failed,
+         "record 1: the correction (Lat 0, Lon -179) would take the longitude -1.2 to "
+         "-180.20000, beyond 180 degrees"},
+        {"a long coordinate, quoted in part",
+         test::mpHeader() +
+             test::mpSection("POLYLINE", "5", "A", {{"89.7" + std::string(5000, '0'), "1"}}),
+         {"0.5", "0"},
+         PassEnd::Failed,
+         "would take the latitude 89.700000000000000000000... to 90.20000"},
+        {"up to the pole", north, {"0.3", "0"}, PassEnd::Done, ""},
+        {"a map in metres", metres, {"0.1", "0.1"}, PassEnd::Done, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("gw-range");
+        writeBytes(dir / "out.mp", "old");
+        FakeHost host;
+        EXPECT_EQ(convert2(c.map, dir / "out.mp", "0x50", c.corr, host), c.end);
+        if (c.end == PassEnd::Failed) {
+            EXPECT_EQ(readBytes(dir / "out.mp"), "old");
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].find(c.says), std::string::npos) << host.messages[0];
+            EXPECT_EQ(host.messages[0].rfind((dir / "out.mp").string(), 0), 0u);
+            EXPECT_LT(host.messages[0].size(), 300u);
+            EXPECT_EQ(entries(dir.path()), 1);
+        } else {
+            EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+        }
+    }
 }
 
 TEST(Correction, StoppedApplySaysTheTargetIsIncomplete) {

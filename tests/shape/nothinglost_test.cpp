@@ -327,8 +327,11 @@ TEST(CliSettings, NonRegularSettingsFileAndNonFiniteCorrections) {
         {"correct --lat 1e400",
          {"correct", "src.mp", "t.mp", "--lat", "1e400", "--lon", "0"},
          2,
-         "not a finite number"},
-        {"convert --lon=-1e999", {"convert", "--lon=-1e999", "x.shp"}, 2, "finite number"},
+         "--lat wants a decimal number of degrees"},
+        {"convert --lon=-1e999",
+         {"convert", "--lon=-1e999", "x.shp"},
+         2,
+         "--lon wants a decimal number of degrees"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"
+#include "shape/polygonrings.h"
 #include "shape/shapecrs.h"
 
 #include <algorithm>
@@ -113,6 +114,9 @@ private:
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
     void announceCoordinates(); // the coordinates' line when no preset's line will say it
+    // A polygon record of several outer rings (its section from sectionStart, its Data lines
+    // from linesStart): one section per outer ring, with the holes that lie in it.
+    void splitOuterRings(std::size_t sectionStart, std::size_t linesStart);
     // A preset's line on the status line, after the coordinates' line when there is one.
     void presetStatus(const std::string& text);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
@@ -140,8 +144,9 @@ private:
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
-    std::vector<XY> scratch_;        // the points of a record that are projected
-    std::vector<std::size_t> where_; // their places in the record
+    std::vector<std::size_t> dataLines_; // where each part's Data line starts, then the end
+    std::vector<XY> scratch_;            // the points of a record that are projected
+    std::vector<std::size_t> where_;     // their places in the record
     std::vector<std::pair<std::size_t, std::size_t>> twins_; // ring firsts and their last points
     double lastPercent_ = -1;
 };
@@ -430,6 +435,7 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 
+    const std::size_t sectionStart = mptext_.size();
     mptext_ += '[';
     mptext_ += tag;
     mptext_ += ']';
@@ -452,11 +458,14 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     // one point) writes none, and a record without any pairs one empty "Data0=" line.
     const bool polyline = tag == "POLYLINE";
     const std::size_t numParts = parts_.size() - 1;
+    const std::size_t linesStart = mptext_.size();
     bool anyLine = false;
+    dataLines_.assign(numParts + 1, 0);
     for (std::size_t p = 0; p < numParts; ++p) {
         const auto first = static_cast<std::size_t>(parts_[p]);
         const auto last = static_cast<std::size_t>(parts_[p + 1]);
         const std::size_t from = polyline ? first : first + 1;
+        dataLines_[p] = mptext_.size();
         if (from < last) {
             mptext_ += "\r\nData0=";
             anyLine = true;
@@ -470,6 +479,7 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         }
         if (from < last)
             mptext_.pop_back(); // the last pair's ","
+        dataLines_[p + 1] = mptext_.size();
         if (!canvas_.drawsAnything())
             continue;
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -482,7 +492,34 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (!anyLine)
         mptext_ += "\r\nData0=";
     mptext_ += "\r\n[END]";
+    if (!polyline && numParts > 1)
+        splitOuterRings(sectionStart, linesStart);
     return true;
+}
+
+void Converter::splitOuterRings(std::size_t sectionStart, std::size_t linesStart) {
+    std::vector<std::size_t> loose;
+    const std::vector<RingGroup> groups = groupRings(points_.data(), parts_, &loose);
+    if (groups.size() < 2)
+        return; // one polygon: its section as written
+    const std::string head = mptext_.substr(sectionStart, linesStart - sectionStart);
+    const auto line = [this](std::size_t p) {
+        return std::string_view(mptext_).substr(dataLines_[p], dataLines_[p + 1] - dataLines_[p]);
+    };
+    std::string out;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g)
+            out += "\r\n";
+        out += head;
+        out += line(groups[g].outer);
+        for (std::size_t h : groups[g].holes)
+            out += line(h);
+        if (g == 0) // rings that bound nothing stay with the first polygon, as written
+            for (std::size_t p : loose)
+                out += line(p);
+        out += "\r\n[END]";
+    }
+    mptext_.replace(sectionStart, std::string::npos, out);
 }
 
 } // namespace

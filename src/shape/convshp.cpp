@@ -114,9 +114,6 @@ private:
     // The preset that recognises the table, if any, named on the status line.
     void choosePresetFor(int type);
     void announceCoordinates(); // the coordinates' line when no preset's line will say it
-    // A polygon record of several outer rings (its section from sectionStart, its Data lines
-    // from linesStart): one section per outer ring, with the holes that lie in it.
-    void splitOuterRings(std::size_t sectionStart, std::size_t linesStart);
     // A preset's line on the status line, after the coordinates' line when there is one.
     void presetStatus(const std::string& text);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
@@ -493,33 +490,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         mptext_ += "\r\nData0=";
     mptext_ += "\r\n[END]";
     if (!polyline && numParts > 1)
-        splitOuterRings(sectionStart, linesStart);
+        splitOuterRings(mptext_, sectionStart, linesStart, dataLines_, points_.data(), parts_);
     return true;
-}
-
-void Converter::splitOuterRings(std::size_t sectionStart, std::size_t linesStart) {
-    std::vector<std::size_t> loose;
-    const std::vector<RingGroup> groups = groupRings(points_.data(), parts_, &loose);
-    if (groups.size() < 2)
-        return; // one polygon: its section as written
-    const std::string head = mptext_.substr(sectionStart, linesStart - sectionStart);
-    const auto line = [this](std::size_t p) {
-        return std::string_view(mptext_).substr(dataLines_[p], dataLines_[p + 1] - dataLines_[p]);
-    };
-    std::string out;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g)
-            out += "\r\n";
-        out += head;
-        out += line(groups[g].outer);
-        for (std::size_t h : groups[g].holes)
-            out += line(h);
-        if (g == 0) // rings that bound nothing stay with the first polygon, as written
-            for (std::size_t p : loose)
-                out += line(p);
-        out += "\r\n[END]";
-    }
-    mptext_.replace(sectionStart, std::string::npos, out);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace gw {
 
@@ -110,6 +111,34 @@ std::vector<RingGroup> groupRings(const XY* points, const std::vector<std::int32
         groups[groupOf[best]].holes.push_back(p);
     }
     return groups;
+}
+
+void splitOuterRings(std::string& text, std::size_t sectionStart, std::size_t linesStart,
+                     const std::vector<std::size_t>& dataLines, const XY* points,
+                     const std::vector<std::int32_t>& parts) {
+    std::vector<std::size_t> loose;
+    const std::vector<RingGroup> groups = groupRings(points, parts, &loose);
+    if (groups.size() < 2)
+        return; // one polygon: its section as written
+    const std::string_view all(text);
+    const std::string_view head = all.substr(sectionStart, linesStart - sectionStart);
+    const auto line = [&](std::size_t p) {
+        return all.substr(dataLines[p], dataLines[p + 1] - dataLines[p]);
+    };
+    std::string out;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g)
+            out += "\r\n";
+        out += head;
+        out += line(groups[g].outer);
+        for (std::size_t h : groups[g].holes)
+            out += line(h);
+        if (g == 0)
+            for (std::size_t p : loose)
+                out += line(p);
+        out += "\r\n[END]";
+    }
+    text.replace(sectionStart, std::string::npos, out);
 }
 
 } // namespace gw

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gw {
@@ -28,5 +29,15 @@ struct RingGroup {
 // every group (`loose` lists them, in part order, when given).
 std::vector<RingGroup> groupRings(const XY* points, const std::vector<std::int32_t>& parts,
                                   std::vector<std::size_t>* loose = nullptr);
+
+// A polygon record's section in `text` (from sectionStart; its Type and Label lines up to
+// linesStart, then part p's "\r\nData0=..." line from dataLines[p] to dataLines[p + 1], then
+// "\r\n[END]") made one section per outer ring when it has several: each with the same lines
+// before its Data lines, its outer ring's and its holes' Data lines, sections joined by CR LF.
+// Rings that bound nothing stay in the first section. A section of one outer ring is left as
+// it is, byte for byte.
+void splitOuterRings(std::string& text, std::size_t sectionStart, std::size_t linesStart,
+                     const std::vector<std::size_t>& dataLines, const XY* points,
+                     const std::vector<std::int32_t>& parts);
 
 } // namespace gw

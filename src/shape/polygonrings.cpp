@@ -33,20 +33,29 @@ bool inside(const XY& p, const XY* pts, const Ring& r) {
     return in;
 }
 
-bool isVertexOf(const XY& p, const XY* pts, const Ring& r) {
-    for (std::size_t i = r.from; i < r.to; ++i)
-        if (sameXY(p, pts[i]))
+// p is one of the ring's vertices or lies on one of its edges.
+bool onBoundary(const XY& p, const XY* pts, const Ring& r) {
+    for (std::size_t i = r.from, j = r.to - 1; i < r.to; j = i++) {
+        const XY& a = pts[j];
+        const XY& b = pts[i];
+        if (sameXY(p, a))
             return true;
+        if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x) || p.y < std::min(a.y, b.y) ||
+            p.y > std::max(a.y, b.y))
+            continue;
+        if ((b.x - a.x) * (p.y - a.y) == (b.y - a.y) * (p.x - a.x))
+            return true;
+    }
     return false;
 }
 
-// Ring a lies inside ring b: its first vertex that is not also one of b's is inside b (rings
-// may touch at shared vertices).
+// Ring a lies inside ring b: its first vertex that is not on b's boundary is inside b (rings
+// may touch at shared vertices or along edges).
 bool ringInside(const XY* pts, const Ring& a, const Ring& b) {
     if (a.minX < b.minX || a.maxX > b.maxX || a.minY < b.minY || a.maxY > b.maxY)
         return false;
     for (std::size_t i = a.from; i < a.to; ++i)
-        if (!isVertexOf(pts[i], pts, b))
+        if (!onBoundary(pts[i], pts, b))
             return inside(pts[i], pts, b);
     return false; // the same vertices: not one inside the other
 }

@@ -16,8 +16,8 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 // A line (its level and source taken off) that tells what mkgmap did of its own accord in a map
 // it built right. "Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0
 // resolution 24, using 22 instead": the polygon that marks the map's area in the overview map
-// (as a Garmin device's map list shows it) is written coarser; every map of more than about a
-// degree gets it.
+// (as a Garmin device's map list shows it) is written coarser; every map more than about 1.4
+// degrees wide or high gets it, as most 100 km tiles are.
 bool isNote(std::string_view text) {
     return text.rfind("Tile selection (0x4a) polygon for tile ", 0) == 0 &&
            text.find(" cannot be written in level ") != std::string_view::npos &&

@@ -236,6 +236,8 @@ std::vector<std::string> deviceMapArguments(const std::string& jar, const fs::pa
         "--family-name=" + s.familyName,
         "--series-name=" + s.seriesName,
         "--description=" + s.familyName,
+        "--code-page=1252", // labels as written (kMkgmapLabelOptions)
+        "--lower-case",
         "--overview-mapname=" + s.overviewName,
         "--overview-mapnumber=" + s.overviewNumber,
     };

@@ -206,6 +206,13 @@ std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberTe
     line += mapNumberText;
     line += "  --family-id=2768  --transparent  --draw-priority=";
     line += shellWord(layer);
+    // Labels as written (mixed case, accents): the map's code page, which the conversion's
+    // header names; and Gridwell's description instead of mkgmap's "OSM street map", which a
+    // device map built from this .img would show.
+    line += ' ';
+    line += kMkgmapLabelOptions;
+    line += ' ';
+    line += kMkgmapMapNames;
     line += ' ';
     line += shortTarget;
     return line;

@@ -45,6 +45,13 @@ inline std::string stoppedPassQuestion(const std::string& target) {
            " holds part of the map only. Build the map from it anyway?";
 }
 
+// mkgmap's options for labels as the conversion writes them: Windows-1252 (the header's
+// CodePage=1252), mixed case. Given to every build.
+inline constexpr const char* kMkgmapLabelOptions = "--code-page=1252 --lower-case";
+// The description and names a map built by Create IMG carries (mkgmap's own: "OSM street map").
+inline constexpr const char* kMkgmapMapNames =
+    "--description=Gridwell --family-name=Gridwell --series-name=Gridwell";
+
 // The command line of run2.bat. jar and layer are written as shell words (unchanged when
 // plain), the map number text unchanged (it is checked to be eight digits first).
 std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberText,

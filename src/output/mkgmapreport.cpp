@@ -13,6 +13,17 @@ std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A line (its level and source taken off) that tells what mkgmap did of its own accord in a map
+// it built right. "Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0
+// resolution 24, using 22 instead": the polygon that marks the map's area in the overview map
+// (as a Garmin device's map list shows it) is written coarser; every map more than about 1.4
+// degrees wide or high gets it, as most 100 km tiles are.
+bool isNote(std::string_view text) {
+    return text.rfind("Tile selection (0x4a) polygon for tile ", 0) == 0 &&
+           text.find(" cannot be written in level ") != std::string_view::npos &&
+           text.ends_with(" instead");
+}
+
 } // namespace
 
 MkgmapReport classifyMkgmapOutput(const std::string& output) {
@@ -45,6 +56,10 @@ MkgmapReport classifyMkgmapOutput(const std::string& output) {
         for (const char* level : {"SEVERE: ", "ERROR: ", "Error: ", "WARNING: ", "Warning: "})
             if (text.rfind(level, 0) == 0)
                 text = text.substr(std::string_view(level).size());
+        if (isNote(text)) {
+            r.notes.push_back(text);
+            continue;
+        }
         if (warning) {
             if (text.find("max-jobs") == std::string::npos) // mkgmap's note on its threads
                 r.warnings.push_back(text);
@@ -84,6 +99,8 @@ std::string mkgmapDetails(const MkgmapReport& report) {
         text += "mkgmap error: " + e + "\n";
     for (const auto& w : report.warnings)
         text += "mkgmap warning: " + w + "\n";
+    for (const auto& n : report.notes)
+        text += "mkgmap note: " + n + "\n";
     if (!text.empty())
         text.pop_back();
     return text;

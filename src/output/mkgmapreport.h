@@ -10,11 +10,15 @@
 
 namespace gw {
 
-// mkgmap's printed output sorted into errors (SEVERE, ERROR, exceptions) and warnings, with the
-// reason of a failed build in one sentence.
+// mkgmap's printed output sorted by what each line is: errors (SEVERE, ERROR, exceptions),
+// warnings, and notes (lines that mkgmap marks SEVERE or WARNING about what it did of its own
+// accord in a map that was built right, e.g. its tile selection polygon (0x4a) written at a
+// coarser resolution); with the reason of a failed build in one sentence. Notes are never
+// counted as errors or warnings.
 struct MkgmapReport {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
+    std::vector<std::string> notes;
     std::string reason; // first error, cleaned: "nothere.mp: input file ... doesn't exist"
 };
 MkgmapReport classifyMkgmapOutput(const std::string& output);
@@ -26,10 +30,11 @@ std::string asSentence(std::string text);
 std::string mkgmapCounts(const MkgmapReport& report);
 
 // The details of a build: one line per error ("mkgmap error: ..."), then one per warning
-// ("mkgmap warning: ...").
+// ("mkgmap warning: ..."), then one per note ("mkgmap note: ...").
 std::string mkgmapDetails(const MkgmapReport& report);
 
-// After a build that produced its map: nothing when mkgmap reported no error or warning,
+// After a build that produced its map: nothing when mkgmap reported no error or warning
+// (notes alone are a clean build),
 // otherwise `built` (a sentence) with the counts, and the details to open.
 void reportBuilt(Host& host, const std::string& built, const MkgmapReport& report);
 

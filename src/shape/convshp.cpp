@@ -5,6 +5,7 @@
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"
+#include "shape/polygonrings.h"
 #include "shape/shapecrs.h"
 
 #include <algorithm>
@@ -142,8 +143,9 @@ private:
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
-    std::vector<XY> scratch_;        // the points of a record that are projected
-    std::vector<std::size_t> where_; // their places in the record
+    std::vector<std::size_t> dataLines_; // where each part's Data line starts, then the end
+    std::vector<XY> scratch_;            // the points of a record that are projected
+    std::vector<std::size_t> where_;     // their places in the record
     std::vector<std::pair<std::size_t, std::size_t>> twins_; // ring firsts and their last points
     double lastPercent_ = -1;
 };
@@ -447,6 +449,7 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 
+    const std::size_t sectionStart = mptext_.size();
     mptext_ += '[';
     mptext_ += tag;
     mptext_ += ']';
@@ -469,11 +472,14 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     // one point) writes none, and a record without any pairs one empty "Data0=" line.
     const bool polyline = tag == "POLYLINE";
     const std::size_t numParts = parts_.size() - 1;
+    const std::size_t linesStart = mptext_.size();
     bool anyLine = false;
+    dataLines_.assign(numParts + 1, 0);
     for (std::size_t p = 0; p < numParts; ++p) {
         const auto first = static_cast<std::size_t>(parts_[p]);
         const auto last = static_cast<std::size_t>(parts_[p + 1]);
         const std::size_t from = polyline ? first : first + 1;
+        dataLines_[p] = mptext_.size();
         if (from < last) {
             mptext_ += "\r\nData0=";
             anyLine = true;
@@ -487,6 +493,7 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         }
         if (from < last)
             mptext_.pop_back(); // the last pair's ","
+        dataLines_[p + 1] = mptext_.size();
         if (!canvas_.drawsAnything())
             continue;
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -499,6 +506,8 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (!anyLine)
         mptext_ += "\r\nData0=";
     mptext_ += "\r\n[END]";
+    if (!polyline && numParts > 1)
+        splitOuterRings(mptext_, sectionStart, linesStart, dataLines_, points_.data(), parts_);
     return true;
 }
 

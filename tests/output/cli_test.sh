@@ -101,7 +101,7 @@ TMPDIR="$DIR/tmp" "$CLI" img "$DIR/target map.mp" --mapname 11110000 --jar "$DIR
 [ -e "$DIR/tmp/gridwell-img-$ended-old111" ] && fail "an old working folder was left"
 
 # With Debian's mkgmap: the map's path alone on standard output, mkgmap's messages on standard
-# error, one line each. A map three degrees wide is built, with a SEVERE line from mkgmap.
+# error, one line each. A map three degrees wide is built; mkgmap notes its tile selection polygon.
 [ -f /usr/share/mkgmap/mkgmap.jar ] || fail "mkgmap is not installed (scripts/install-deps.sh)"
 mkdir "$DIR/img"
 printf '[IMG ID]\r\nid=11110001\r\nName=Wide\r\nLevels=2\r\nLevel0=24\r\nLevel1=22\r\n[END-IMG ID]\r\n[POI]\r\nType=0x2f00\r\nData0=(51.0,2.0)\r\n[END]\r\n[POLYLINE]\r\nType=0x5\r\nData0=(51.1,-1.2),(51.2,-1.3)\r\n[END]\r\n' > "$DIR/wide.mp"
@@ -109,10 +109,8 @@ printf '[IMG ID]\r\nid=11110001\r\nName=Wide\r\nLevels=2\r\nLevel0=24\r\nLevel1=
     fail "img wide.mp: $(cat "$DIR/err")"
 [ "$(cat "$DIR/out")" = "$DIR/img/11110001.img" ] || fail "img stdout: $(cat "$DIR/out")"
 [ -s "$DIR/img/11110001.img" ] || fail "img: no map"
-[ "$(head -n 1 "$DIR/err")" = "gridwell-cli img: The map was built: $DIR/img/11110001.img; mkgmap reported 1 error." ] ||
-    fail "img first line: $(cat "$DIR/err")"
-grep -qx 'gridwell-cli img: mkgmap error: Tile selection (0x4a) polygon for tile 11110001 cannot be written in level 0 resolution 24, using 22 instead' "$DIR/err" ||
-    fail "img: mkgmap's line: $(cat "$DIR/err")"
+# mkgmap's SEVERE line on its tile selection polygon is a note of a good build: nothing to say.
+[ -s "$DIR/err" ] && fail "img: a clean build reported: $(cat "$DIR/err")"
 
 # A map number with blanks around it is one word for mkgmap.
 "$CLI" img "$DIR/wide.mp" --mapname ' 11110003 ' -o "$DIR/img" >"$DIR/out" 2>"$DIR/err" ||

@@ -150,6 +150,8 @@ TEST(DeviceMap, ArgumentsGiveEveryMapItsNumberAndTheTypLast) {
                                                "--family-name=My maps; rm -rf /",
                                                "--series-name=Gridwell",
                                                "--description=My maps; rm -rf /",
+                                               "--code-page=1252",
+                                               "--lower-case",
                                                "--overview-mapname=gridwell",
                                                "--overview-mapnumber=63240000",
                                                "--mapname=31396614",

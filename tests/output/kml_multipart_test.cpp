@@ -28,17 +28,46 @@ using test::TempDir;
 
 using Ring = std::vector<XY>;
 
-// The multi-part records converted to Polish text and written as KML; the KML's path.
+// The records as one section each, every part its own Data0 line: how a Polish file from
+// another program (or an older conversion) holds an area of several outer rings, which the
+// conversion now writes as one section per outer ring.
+std::string oneSectionPerRecord(const std::vector<MultiPartRecord>& records) {
+    std::string text = "[IMG ID]\r\nid=1\r\n[END-IMG ID]\r\n\r\n";
+    for (const auto& r : records) {
+        text += std::string("[POLYGON]\r\nType=0x19\r\nLabel=") + r.label + "\r\n";
+        for (const auto& part : r.parts) {
+            text += "Data0=";
+            for (std::size_t j = 1; j < part.size(); ++j) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "(%.5f,%.5f),", part[j].y, part[j].x);
+                text += buf;
+            }
+            text.back() = '\r';
+            text += '\n';
+        }
+        text += "[END]\r\n\r\n";
+    }
+    return text;
+}
+
+// The multi-part records written as KML; the KML's path. Lines are converted from a
+// shapefile; areas are given as one section per record (oneSectionPerRecord).
 fs::path writeKml(const TempDir& dir, const std::vector<MultiPartRecord>& records, int type) {
-    test::writeMultiPart(dir / "src.shp", records, type);
     FakeHost host;
-    NullCanvas canvas;
-    ShapeState shape;
-    AppState state;
-    state.curfile = (dir / "src.shp").string();
-    EXPECT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+    std::string polish;
+    if (type == 5) {
+        polish = oneSectionPerRecord(records);
+    } else {
+        test::writeMultiPart(dir / "src.shp", records, type);
+        NullCanvas canvas;
+        ShapeState shape;
+        AppState state;
+        state.curfile = (dir / "src.shp").string();
+        EXPECT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+        polish = test::readBytes(dir / "src.mp");
+    }
     const fs::path kml = dir / "fr0.kml";
-    const KmlResult r = convgoog(test::readBytes(dir / "src.mp"), kml, host);
+    const KmlResult r = convgoog(polish, kml, host);
     EXPECT_TRUE(r.written);
     EXPECT_TRUE(host.messages.empty());
     return kml;
@@ -147,6 +176,33 @@ TEST(KmlMultiPart, XmlParserFindsEveryRingHoleAndPart) {
                                std::string(r.label) + " part " + std::to_string(p));
         }
     }
+}
+
+TEST(KmlMultiPart, AConvertedIslandInALakeIsAPlacemarkOfItsOwn) {
+    // The park (a ring, a lake in it, an island in the lake) and two plain rings: four
+    // sections, of which the 60 % rule keeps the park's two.
+    TempDir dir;
+    const auto all = test::multiPartAreas();
+    test::writeMultiPart(dir / "src.shp", {all[2], all[3], all[4]}, 5);
+    FakeHost host;
+    NullCanvas canvas;
+    ShapeState shape;
+    AppState state;
+    state.curfile = (dir / "src.shp").string();
+    ASSERT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+    const fs::path kml = dir / "fr0.kml";
+    ASSERT_TRUE(convgoog(test::readBytes(dir / "src.mp"), kml, host).written);
+    const auto found = placemarks(kml);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].polygons, 1);
+    EXPECT_EQ(found[0].inner, 1);
+    ASSERT_EQ(found[0].rings.size(), 2u);
+    expectSameRing(found[0].rings[0], expectedRing(all[2].parts[0], true), true, "park");
+    expectSameRing(found[0].rings[1], expectedRing(all[2].parts[1], true), true, "lake");
+    EXPECT_EQ(found[1].polygons, 1);
+    EXPECT_EQ(found[1].inner, 0);
+    ASSERT_EQ(found[1].rings.size(), 1u);
+    expectSameRing(found[1].rings[0], expectedRing(all[2].parts[2], true), true, "island");
 }
 
 // Runs a command, its standard output and exit status.

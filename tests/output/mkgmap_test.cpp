@@ -28,9 +28,10 @@ TEST(Mkgmap, CommandLineOfTheExample) {
     EXPECT_EQ(mkgmapCommandLine("/opt/mkgmap/mkgmap.jar", "11110000", "10", "/maps/TARGET.MP"),
               "java -Xmx1024m -ea -jar /opt/mkgmap/mkgmap.jar --remove-short-arcs "
               "--mapname=11110000  --family-id=2768  --transparent  --draw-priority=10 "
-              "/maps/TARGET.MP");
+              "--code-page=1252 --lower-case --description=Gridwell --family-name=Gridwell "
+              "--series-name=Gridwell /maps/TARGET.MP");
     // No input file: the line ends in a blank.
-    EXPECT_TRUE(mkgmapCommandLine("/j.jar", "11110000", "10", "").ends_with("=10 "));
+    EXPECT_TRUE(mkgmapCommandLine("/j.jar", "11110000", "10", "").ends_with("=Gridwell "));
 }
 
 TEST(Mkgmap, MapNumberMustBeEightDigits) {
@@ -126,7 +127,8 @@ TEST(Mkgmap, SuccessfulBuildCopiesTheMapIntoTheImgFolder) {
     EXPECT_EQ(t.shell.scriptTexts[0],
               "java -Xmx1024m -ea -jar " + t.b.jarpath +
                   " --remove-short-arcs --mapname=11110000  --family-id=2768  --transparent  "
-                  "--draw-priority=10 " +
+                  "--draw-priority=10 --code-page=1252 --lower-case --description=Gridwell "
+                  "--family-name=Gridwell --series-name=Gridwell " +
                   t.b.target + "\r\n");
     EXPECT_TRUE(t.host.messages.empty());
     EXPECT_FALSE(t.host.busy);
@@ -242,20 +244,27 @@ TEST(Mkgmap, FailureSaysWhyFirstWithMkgmapsMessagesAsDetails) {
 }
 
 TEST(Mkgmap, ABuiltMapWithMkgmapsWarningsSaysSoWithDetails) {
+    const std::string tile = "Tile selection (0x4a) polygon for tile 11110000 cannot be written "
+                             "in level 0 resolution 24, using 22 instead";
+    {
+        // mkgmap's SEVERE line on its tile selection polygon is a note: a clean build.
+        Build t;
+        t.shell.run.output = "Mkgmap version 4905\nNumber of MapFailedExceptions: 0\n"
+                             "SEVERE (OverviewBuilder): " +
+                             tile + "\nNumber of ExitExceptions: 0\n";
+        EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Built);
+        EXPECT_EQ(readBytes(t.img / "11110000.img"), "IMG");
+        EXPECT_EQ(t.host.messages, std::vector<std::string>{});
+    }
     Build t;
-    t.shell.run.output =
-        "Mkgmap version 4905\nNumber of MapFailedExceptions: 0\n"
-        "SEVERE (OverviewBuilder): Tile selection (0x4a) polygon for tile 11110000 cannot be "
-        "written in level 0 resolution 24, using 22 instead\nNumber of ExitExceptions: 0\n";
+    t.shell.run.output = "Mkgmap version 4905\nSEVERE (OverviewBuilder): " + tile +
+                         "\nWarning: tag 'Bogus' not known\nNumber of ExitExceptions: 0\n";
     EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Built);
-    EXPECT_EQ(readBytes(t.img / "11110000.img"), "IMG");
     EXPECT_EQ(t.host.messages,
               std::vector<std::string>{"The map was built: " + (t.img / "11110000.img").string() +
-                                       "; mkgmap reported 1 error."});
-    EXPECT_EQ(t.host.details,
-              std::vector<std::string>{"mkgmap error: Tile selection (0x4a) polygon for tile "
-                                       "11110000 cannot be written in level 0 resolution 24, "
-                                       "using 22 instead"});
+                                       "; mkgmap reported 1 warning."});
+    EXPECT_EQ(t.host.details, std::vector<std::string>{
+                                  "mkgmap warning: tag 'Bogus' not known\nmkgmap note: " + tile});
 }
 
 TEST(Mkgmap, StartAndTimeOutFailuresSayWhyFirst) {

@@ -19,6 +19,7 @@ TEST(MkgmapReport, OutputIsSortedIntoErrorsAndWarnings) {
         std::vector<std::string> errors;
         std::vector<std::string> warnings;
         const char* reason;
+        std::vector<std::string> notes = {};
     } cases[] = {
         {"a clean build",
          "Mkgmap version 4905\nTime started: Sun Dec 13 14:31:47 UTC 2026\n"
@@ -27,15 +28,26 @@ TEST(MkgmapReport, OutputIsSortedIntoErrorsAndWarnings) {
          {},
          {},
          ""},
-        {"a map spanning three degrees: built, with a SEVERE line",
+        {"a map spanning three degrees: built right, its SEVERE line on the tile selection "
+         "polygon is a note",
          "Mkgmap version 4905\nNumber of MapFailedExceptions: 0\n"
          "SEVERE (OverviewBuilder): Tile selection (0x4a) polygon for tile 11110000 cannot be "
          "written in level 0 resolution 24, using 22 instead\nNumber of ExitExceptions: 0\n",
-         {"Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0 "
-          "resolution 24, using 22 instead"},
          {},
-         "Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0 "
-         "resolution 24, using 22 instead"},
+         {},
+         "",
+         {"Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0 "
+          "resolution 24, using 22 instead"}},
+        {"the note beside a real error: the error is the reason",
+         "SEVERE (OverviewBuilder): Tile selection (0x4a) polygon for tile 11110000 cannot be "
+         "written in level 0 resolution 24, using 20 instead\r\n"
+         "SEVERE (Main): a.mp: bad polygon\r\n"
+         "SEVERE (OverviewBuilder): Tile selection (0x4a) polygon for tile 1 is odd\r\n",
+         {"a.mp: bad polygon", "Tile selection (0x4a) polygon for tile 1 is odd"},
+         {},
+         "a.mp: bad polygon",
+         {"Tile selection (0x4a) polygon for tile 11110000 cannot be written in level 0 "
+          "resolution 24, using 20 instead"}},
         {"a missing input",
          "Mkgmap version 4905\nWARNING (global): Setting max-jobs to 2\n"
          "SEVERE (Main): nothere.mp: input file 'nothere.mp' doesn't exist\n"
@@ -73,6 +85,7 @@ TEST(MkgmapReport, OutputIsSortedIntoErrorsAndWarnings) {
         EXPECT_EQ(r.errors, c.errors) << c.what;
         EXPECT_EQ(r.warnings, c.warnings) << c.what;
         EXPECT_EQ(r.reason, c.reason) << c.what;
+        EXPECT_EQ(r.notes, c.notes) << c.what;
     }
 }
 
@@ -81,8 +94,15 @@ TEST(MkgmapReport, ABuiltMapIsReportedOnlyWithErrorsOrWarnings) {
         std::vector<std::string> errors, warnings;
         const char* message; // empty: none
         const char* details;
+        std::vector<std::string> notes = {};
     } cases[] = {
         {{}, {}, "", ""},
+        {{}, {}, "", "", {"Tile selection (0x4a) polygon ... using 22 instead"}},
+        {{},
+         {"w1"},
+         "The map was built: /img/11110000.img; mkgmap reported 1 warning.",
+         "mkgmap warning: w1\nmkgmap note: n1",
+         {"n1"}},
         {{},
          {"tag 'Bogus' not known"},
          "The map was built: /img/11110000.img; mkgmap reported 1 warning.",
@@ -102,6 +122,7 @@ TEST(MkgmapReport, ABuiltMapIsReportedOnlyWithErrorsOrWarnings) {
         MkgmapReport r;
         r.errors = c.errors;
         r.warnings = c.warnings;
+        r.notes = c.notes;
         reportBuilt(host, "The map was built: /img/11110000.img", r);
         if (*c.message == '\0') {
             EXPECT_TRUE(host.messages.empty());

@@ -194,8 +194,8 @@ private slots:
             {"built with messages",
              "Mkgmap version 4905\nSEVERE (OverviewBuilder): " + tile +
                  "\nWarning: tag 'Bogus' not known\nNumber of ExitExceptions: 0\n",
-             0, true, "The map was built: " + dest + "; mkgmap reported 1 error and 1 warning.",
-             "mkgmap error: " + tile + "\nmkgmap warning: tag 'Bogus' not known"},
+             0, true, "The map was built: " + dest + "; mkgmap reported 1 warning.",
+             "mkgmap warning: tag 'Bogus' not known\nmkgmap note: " + tile},
             {"failed",
              "SEVERE (Main): nothere.mp: input file 'nothere.mp' doesn't exist\n"
              "SEVERE (global): Exiting - if you want to carry on regardless, use the "

@@ -166,10 +166,23 @@ TEST(Convshp, EveryPartIsItsOwnDataLine) {
         test::writeMultiPart(c.in("t.shp"), records, polyline ? 3 : 5);
         const std::string mp = c.convert();
         std::string want = kHeader;
-        for (const auto& r : records)
-            want += std::string(polyline ? "[POLYLINE]" : "[POLYGON]") +
-                    "\r\nType=0x19\r\nLabel=" + r.label + "\r\n" + dataLines(r.parts, polyline) +
-                    "[END]\r\n";
+        for (const auto& r : records) {
+            // An area of several outer rings: one section per outer ring (clockwise), each with
+            // the holes that follow it in these records.
+            std::vector<test::Parts> sections;
+            for (const auto& part : r.parts) {
+                double twice = 0;
+                for (std::size_t i = 0; i + 1 < part.size(); ++i)
+                    twice += part[i].x * part[i + 1].y - part[i + 1].x * part[i].y;
+                if (sections.empty() || (!polyline && r.outers > 1 && twice < 0))
+                    sections.emplace_back();
+                sections.back().push_back(part);
+            }
+            for (const auto& parts : sections)
+                want += std::string(polyline ? "[POLYLINE]" : "[POLYGON]") +
+                        "\r\nType=0x19\r\nLabel=" + r.label + "\r\n" + dataLines(parts, polyline) +
+                        "[END]\r\n";
+        }
         EXPECT_EQ(mp, want);
     }
     // The ring with a hole, written out: two lines in one section.

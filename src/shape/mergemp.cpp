@@ -5,170 +5,399 @@
 #include "common/textfile.h"
 #include "grid/datum.h"
 
+#include "common/scratchfolder.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gw {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The area a ring of "(lat,lon),(lat,lon),..." pairs encloses (shoelace, square degrees).
-double ringArea(std::string_view data) {
-    std::vector<std::pair<double, double>> pts;
-    std::size_t i = 0;
-    while ((i = data.find('(', i)) != std::string_view::npos) {
-        const auto comma = data.find(',', i);
-        const auto close = data.find(')', i);
-        if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
-            break;
-        pts.emplace_back(leadingNumber(data.substr(i + 1, comma - i - 1)),
-                         leadingNumber(data.substr(comma + 1, close - comma - 1)));
-        i = close + 1;
-    }
-    double twice = 0;
-    for (std::size_t a = 0; a < pts.size(); ++a) {
-        const auto& p = pts[a];
-        const auto& q = pts[(a + 1) % pts.size()];
-        twice += p.second * q.first - q.second * p.first;
-    }
-    return std::fabs(twice) / 2;
-}
-
-// A fresh scratch folder beside out.
-fs::path scratchFolder(const fs::path& out) {
-    std::random_device rd;
-    const fs::path dir = out.parent_path().empty() ? fs::path(".") : out.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, ".gridwell-merge-%08x", static_cast<unsigned>(rd()));
-        std::error_code ec;
-        if (fs::create_directory(dir / name, ec))
-            return dir / name;
-    }
-    throw Error(fileMessage(dir, "no scratch folder can be made for the merge"));
-}
-
-struct RemoveFolder {
-    fs::path path;
-    ~RemoveFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-} // namespace
-
-void indexSections(const fs::path& map, SectionIndex& index) {
-    std::ifstream in(map, std::ios::binary);
-    if (!in.is_open())
-        throw Error(fileMessage(map, "the map file cannot be read"));
-    const std::size_t file = index.files.size();
-    index.files.push_back(map);
-    std::string raw;
-    std::uint64_t pos = 0;
-    std::string tag; // of the section being read; empty between sections
-    SectionSpan span;
-    span.file = file;
-    bool first = true;
-    while (std::getline(in, raw)) {
-        const std::uint64_t lineStart = pos;
-        pos += raw.size() + (in.eof() ? 0 : 1);
-        std::string_view line = raw;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (first && line == kWgs84MapComment)
-            index.wgs84 = true;
-        first = false;
-        if (tag.empty()) {
-            if (line.size() > 2 && line.front() == '[') {
-                tag.assign(line);
-                span.offset = lineStart;
-                span.area = 0;
-            }
-            continue;
-        }
-        if (tag == "[IMG ID]") { // the header
-            if (line == "[END-IMG ID]")
-                tag.clear();
-            continue;
-        }
-        if (line.rfind("Data", 0) == 0) {
-            const auto eq = line.find('=');
-            if (eq != std::string_view::npos)
-                span.area += ringArea(line.substr(eq + 1));
-        }
-        if (line == "[END]") {
-            span.length = lineStart + line.size() - span.offset;
-            if (tag == "[POLYGON]" || tag == "[RGN80]")
-                index.areas.push_back(span);
-            else if (tag == "[POLYLINE]" || tag == "[RGN40]")
-                index.lines.push_back(span);
-            else
-                index.points.push_back(span);
-            tag.clear();
-        }
-    }
-    if (in.bad())
-        throw Error(fileMessage(map, "the map file cannot be read in full"));
-}
-
-void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
-    std::stable_sort(index.areas.begin(), index.areas.end(),
-                     [](const SectionSpan& a, const SectionSpan& b) { return a.area > b.area; });
-    if (index.wgs84) {
-        write(kWgs84MapComment);
-        write("\r\n");
-    }
-    write(getstart_mp());
-    std::vector<std::unique_ptr<std::ifstream>> files(index.files.size());
-    std::string text;
-    for (const auto* group : {&index.areas, &index.lines, &index.points})
-        for (const SectionSpan& s : *group) {
-            auto& f = files[s.file];
-            if (!f) {
-                f = std::make_unique<std::ifstream>(index.files[s.file], std::ios::binary);
-                if (!f->is_open())
-                    throw Error(fileMessage(index.files[s.file], "the map file cannot be read"));
-            }
-            text.resize(s.length);
-            f->seekg(static_cast<std::streamoff>(s.offset));
-            f->read(text.data(), static_cast<std::streamsize>(s.length));
-            if (!*f)
-                throw Error(
-                    fileMessage(index.files[s.file], "the map file cannot be read in full"));
-            // Every line followed by CR LF, whatever ended it in the file.
-            std::size_t p = 0;
-            while (p <= text.size()) {
-                auto nl = text.find('\n', p);
-                if (nl == std::string::npos)
-                    nl = text.size();
-                std::string_view line(text.data() + p, nl - p);
-                if (!line.empty() && line.back() == '\r')
-                    line.remove_suffix(1);
-                write(line);
-                write("\r\n");
-                p = nl + 1;
-            }
-        }
+constexpr const char* kInterruptedText = "interrupted; the old map (if any) was not changed.";
 }
 
 namespace {
 
+// A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
+// point by point in the order of the pairs.
+class RingArea {
+public:
+    explicit RingArea(std::string_view data) {
+        std::size_t i = 0;
+        while ((i = data.find('(', i)) != std::string_view::npos) {
+            const auto comma = data.find(',', i);
+            const auto close = data.find(')', i);
+            if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
+                break;
+            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
+                leadingNumber(data.substr(comma + 1, close - comma - 1)));
+            i = close + 1;
+        }
+    }
+    double value() const {
+        if (n_ == 0)
+            return 0;
+        const double closing = last_.second * first_.first - first_.second * last_.first;
+        return std::fabs(twice_ + closing) / 2;
+    }
+
+private:
+    void add(double lat, double lon) {
+        if (n_++ == 0)
+            first_ = {lat, lon};
+        else
+            twice_ += last_.second * lat - lon * last_.first;
+        last_ = {lat, lon};
+    }
+    std::pair<double, double> first_, last_;
+    double twice_ = 0;
+    std::size_t n_ = 0;
+};
+
+constexpr std::size_t kBlock = 1 << 20; // read and write pieces
+
+// A file opened for reading, closed when the object goes.
+class InFile {
+public:
+    explicit InFile(const fs::path& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            throw Error(fileMessage(path, "the map file cannot be read: " + systemError()));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw Error(fileMessage(path, "the map file is not a regular file"));
+        }
+    }
+    ~InFile() { ::close(fd_); }
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Up to size bytes at offset; fewer only at the end of the file.
+    std::size_t read(char* to, std::size_t size, std::uint64_t offset) const {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Error(fileMessage(path_, "the map file cannot be read: " + systemError()));
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+};
+
+// The sections of one map file, a line at a time.
+class Indexer {
+public:
+    Indexer(SectionIndex& index, std::uint64_t base) : index_(index), base_(base) {}
+
+    void line(std::string_view line, std::uint64_t lineStart, std::uint64_t next) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (first_ && line == kWgs84MapComment)
+            index_.wgs84 = true;
+        first_ = false;
+        if (tag_.empty()) {
+            if (line.size() > 2 && line.front() == '[') {
+                tag_.assign(line);
+                offset_ = lineStart;
+                size_ = 0;
+                group_ = tag_ == "[POLYGON]" || tag_ == "[RGN80]"    ? 0
+                         : tag_ == "[POLYLINE]" || tag_ == "[RGN40]" ? 1
+                                                                     : 2;
+            }
+            return;
+        }
+        if (tag_ == "[IMG ID]") { // the header
+            if (line == "[END-IMG ID]")
+                tag_.clear();
+            return;
+        }
+        if (group_ == 0 && line.rfind("Data", 0) == 0) {
+            const auto eq = line.find('=');
+            if (eq != std::string_view::npos)
+                size_ += RingArea(line.substr(eq + 1)).value();
+        }
+        if (line == "[END]") {
+            add(lineStart + line.size(), next);
+            tag_.clear();
+        }
+    }
+
+private:
+    void add(std::uint64_t end, std::uint64_t next) {
+        const std::uint64_t offset = base_ + offset_;
+        const std::uint64_t length = end - offset_;
+        if (base_ + end >= SectionIndex::kMaxOffset)
+            throw Error("the maps are too large to be merged (over 1 TiB)");
+        if (group_ == 0) {
+            // A size that is not a number (from a Data line that is not) orders as 0.
+            const double size = size_ >= 0 ? size_ : 0;
+            const std::uint64_t field = std::min(length, SectionIndex::kLongArea);
+            index_.areas.push_back({size, offset << SectionIndex::kLengthBits | field});
+            if (field == SectionIndex::kLongArea)
+                index_.longAreas.push_back({offset, length});
+        } else {
+            auto& runs = group_ == 1 ? index_.lines : index_.points;
+            ++(group_ == 1 ? index_.lineCount : index_.pointCount);
+            // Right after the last section, of the same group: the run grows.
+            if (lastGroup_ == group_ && offset == lastNext_ && !runs.empty())
+                runs.back().length = offset + length - runs.back().offset;
+            else
+                runs.push_back({offset, length});
+        }
+        lastGroup_ = group_;
+        lastNext_ = base_ + next;
+    }
+
+    SectionIndex& index_;
+    std::uint64_t base_;
+    bool first_ = true;
+    std::string tag_; // of the section being read; empty between sections
+    std::uint64_t offset_ = 0;
+    double size_ = 0;
+    int group_ = 0;
+    int lastGroup_ = -1;         // of the section added last
+    std::uint64_t lastNext_ = 0; // where the line after its "[END]" starts
+};
+
+// The merged map's text, handed on in pieces of kBlock bytes.
+class Output {
+public:
+    explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {
+        buf_.reserve(kBlock);
+    }
+    void put(std::string_view text) {
+        if (buf_.size() + text.size() > kBlock)
+            flush();
+        if (text.size() >= kBlock)
+            write_(text);
+        else
+            buf_.append(text);
+    }
+    void flush() {
+        if (!buf_.empty())
+            write_(buf_);
+        buf_.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& write_;
+    std::string buf_;
+};
+
+// A section (or a run of them) read once by its place and length: every line followed by
+// CR LF, whatever ended it in the file (a bare LF becomes CR LF; the last line gets one).
+void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
+                 std::string& buf, Output& out) {
+    bool afterCr = false;
+    while (length > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
+        buf.resize(want);
+        if (in.read(buf.data(), want, offset) != want)
+            throw Error(fileMessage(path, "the map file cannot be read in full"));
+        const char* const begin = buf.data();
+        const char* const end = begin + want;
+        const char* from = begin;
+        for (const char* p = begin; (p = static_cast<const char*>(
+                                         std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+             ++p) {
+            if (p > begin ? p[-1] == '\r' : afterCr)
+                continue;
+            out.put(std::string_view(from, static_cast<std::size_t>(p - from)));
+            out.put("\r\n");
+            from = p + 1;
+        }
+        out.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+        afterCr = end[-1] == '\r';
+        offset += want;
+        length -= want;
+    }
+    out.put("\r\n");
+}
+
+} // namespace
+
+void indexSections(const fs::path& map, SectionIndex& index) {
+    const InFile in(map);
+    const std::uint64_t base = index.total;
+    Indexer indexer(index, base);
+    index.files.push_back(map);
+    index.bases.push_back(base);
+    std::string buf(kBlock, '\0');
+    std::string carry;           // a line that runs on into the next block
+    std::uint64_t pos = 0;       // of buf's first byte in the file
+    std::uint64_t lineStart = 0; // of the line in carry, or at `from`
+    for (;;) {
+        const std::size_t n = in.read(buf.data(), buf.size(), pos);
+        const char* const begin = buf.data();
+        const char* const end = begin + n;
+        const char* from = begin;
+        while (const char* nl = static_cast<const char*>(
+                   std::memchr(from, '\n', static_cast<std::size_t>(end - from)))) {
+            const std::size_t len = static_cast<std::size_t>(nl - from);
+            const std::uint64_t next = pos + static_cast<std::uint64_t>(nl - begin) + 1;
+            if (carry.empty()) {
+                indexer.line(std::string_view(from, len), lineStart, next);
+            } else {
+                carry.append(from, len);
+                indexer.line(carry, lineStart, next);
+                carry.clear();
+            }
+            lineStart = next;
+            from = nl + 1;
+        }
+        carry.append(from, static_cast<std::size_t>(end - from));
+        pos += n;
+        if (n < buf.size())
+            break;
+    }
+    if (!carry.empty())
+        indexer.line(carry, lineStart, pos);
+    index.total = base + pos;
+}
+
+void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
+    // Larger areas first; among equals in the order indexed, as their offsets are.
+    std::sort(index.areas.begin(), index.areas.end(),
+              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
+                  return a.size > b.size || (a.size == b.size && a.where < b.where);
+              });
+    Output out(write);
+    if (index.wgs84) {
+        out.put(kWgs84MapComment);
+        out.put("\r\n");
+    }
+    out.put(getstart_mp());
+    std::vector<std::unique_ptr<InFile>> files(index.files.size());
+    std::string buf;
+    const auto copy = [&](std::uint64_t offset, std::uint64_t length) {
+        const auto after = std::upper_bound(index.bases.begin(), index.bases.end(), offset);
+        const std::size_t k = static_cast<std::size_t>(after - index.bases.begin()) - 1;
+        if (!files[k])
+            files[k] = std::make_unique<InFile>(index.files[k]);
+        copySection(*files[k], index.files[k], offset - index.bases[k], length, buf, out);
+    };
+    for (const SectionIndex::Area& a : index.areas) {
+        const std::uint64_t offset = a.where >> SectionIndex::kLengthBits;
+        std::uint64_t length = a.where & SectionIndex::kLongArea;
+        if (length == SectionIndex::kLongArea) {
+            const auto it = std::lower_bound(
+                index.longAreas.begin(), index.longAreas.end(), offset,
+                [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+            length = it->length;
+        }
+        copy(offset, length);
+    }
+    for (const auto* group : {&index.lines, &index.points})
+        for (const SectionIndex::Run& r : *group)
+            copy(r.offset, r.length);
+    out.flush();
+}
+
+namespace {
+
+// Ends a merge, leaving the old map as it was: an interrupt, a write failure of a file's
+// conversion.
+struct MergeEnded {
+    std::string message;
+};
+
 // The merged map written beside path and renamed over it when whole (AtomicFile): a failure
 // or an interrupt leaves the old map as it was and nothing behind.
-void writeMergedFile(SectionIndex& index, const fs::path& path) {
+void writeMergedFile(SectionIndex& index, const fs::path& path, Host& host) {
     AtomicFile out(path);
-    writeMerged(index, [&out](std::string_view piece) { out.write(piece); });
+    writeMerged(index, [&](std::string_view piece) {
+        if (host.interrupted())
+            throw MergeEnded{fileMessage(path, kInterruptedText)};
+        out.write(piece);
+    });
+    if (host.interrupted())
+        throw MergeEnded{fileMessage(path, kInterruptedText)};
     out.commit();
 }
+
+// A member's files that its readers open: each one there must be a regular file (a FIFO would
+// block a reader, a device never end). The refusal, or empty.
+std::string memberProblem(const std::string& shp) {
+    for (const char* ext : {".shp", ".shx", ".SHX", ".dbf", ".DBF", ".cpg", ".CPG", ".prj"}) {
+        const fs::path p = std::string_view(ext) == ".shp" ? fs::path(shp) : besidePath(shp, ext);
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0)
+            continue; // missing: the conversion says what that means
+        if (!S_ISREG(st.st_mode))
+            return fileMessage(p, "not a regular file (a FIFO, a device or a folder): " +
+                                      fs::path(shp).filename().string() +
+                                      " is left out of the merge");
+    }
+    return {};
+}
+
+// The host of a file's conversion: everything passed on at once, but its messages kept until
+// it is known whether the conversion was abandoned (they name the scratch folder's map then,
+// and the merge says what happened to the merged map instead).
+class MemberHost : public Host {
+public:
+    explicit MemberHost(Host& host) : host_(host) {}
+    void busyon() override { host_.busyon(); }
+    void busyoff() override { host_.busyoff(); }
+    void barvis(bool visible) override { host_.barvis(visible); }
+    void setProgress(double percent) override { host_.setProgress(percent); }
+    void yield() override { host_.yield(); }
+    bool stopflag() const override { return host_.stopflag(); }
+    void clearStop() override { host_.clearStop(); }
+    bool interrupted() const override { return host_.interrupted(); }
+    void activity(const std::string& caption, bool visible) override {
+        host_.activity(caption, visible);
+    }
+    void status(const std::string& text) override { host_.status(text); }
+    void message(const std::string& text) override { kept_.emplace_back(text, std::nullopt); }
+    void messageWithDetails(const std::string& text, const std::string& details) override {
+        kept_.emplace_back(text, details);
+    }
+    bool askYesNo(const std::string& text) override { return host_.askYesNo(text); }
+    bool askOkCancel(const std::string& text) override { return host_.askOkCancel(text); }
+    std::chrono::steady_clock::time_point now() const override { return host_.now(); }
+
+    void passOn() {
+        for (const auto& [text, details] : kept_) {
+            if (details)
+                host_.messageWithDetails(text, *details);
+            else
+                host_.message(text);
+        }
+        kept_.clear();
+    }
+    // The first line of the first message kept.
+    std::string firstLine() const {
+        return kept_.empty() ? std::string()
+                             : kept_.front().first.substr(0, kept_.front().first.find('\n'));
+    }
+
+private:
+    Host& host_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
 
 } // namespace
 
@@ -231,24 +460,42 @@ bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
     return true;
 }
 
-bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
-                   ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-                   const std::vector<fs::path>& projPaths,
-                   const std::function<void(const std::string& file)>& starting) {
+MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::path& out,
+                              AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
+                              const Correction& corr, const std::vector<fs::path>& projPaths,
+                              const std::function<void(const std::string& file)>& starting) {
     bool all = true;
     SectionIndex sections;
     MergedPreview preview;
     std::vector<std::string> used;
     try {
-        RemoveFolder scratch{scratchFolder(out)};
+        ScratchFolder scratch(out.parent_path(), ".gridwell-merge-");
         for (std::size_t i = 0; i < files.size(); ++i) {
-            // Each file in a folder of its own: two themes of one name never meet.
-            const fs::path dir = scratch.path / std::to_string(i);
-            fs::create_directory(dir);
+            if (host.interrupted())
+                throw MergeEnded{fileMessage(out, kInterruptedText)};
             state.curfile = files[i];
             if (starting)
                 starting(files[i]);
-            if (!convshp(state, shape, host, canvas, corr, dir, projPaths)) {
+            if (const std::string problem = memberProblem(files[i]); !problem.empty()) {
+                host.message(problem);
+                all = false;
+                continue;
+            }
+            // Each file in a folder of its own: two themes of one name never meet.
+            const fs::path dir = scratch.path() / std::to_string(i);
+            std::error_code ec;
+            if (!fs::create_directory(dir, ec))
+                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
+            MemberHost member(host);
+            const bool ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
+            if (host.interrupted())
+                throw MergeEnded{fileMessage(out, kInterruptedText)};
+            if (shape.abandoned)
+                throw MergeEnded{fileMessage(
+                    out, "not written: " + files[i] + " could not be converted (" +
+                             member.firstLine() + "). The old map (if any) was not changed.")};
+            member.passOn();
+            if (!ok) {
                 all = false;
                 continue;
             }
@@ -261,11 +508,15 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         }
         if (starting)
             starting(out.string());
-        writeMergedFile(sections, out);
-    } catch (const std::exception& e) {
-        host.message(e.what());
+        writeMergedFile(sections, out, host);
+    } catch (const MergeEnded& e) {
+        host.message(e.message);
         state.curfile = out.string();
-        return false;
+        return MergeOutcome::NotWritten;
+    } catch (const std::exception& e) {
+        host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
+        state.curfile = out.string();
+        return MergeOutcome::NotWritten;
     }
     preview.show(shape.view, canvas);
     std::string text = "Merged " + std::to_string(used.size()) + " of " +
@@ -274,7 +525,15 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         text += (i ? ", " : "") + used[i];
     host.status(text);
     state.curfile = out.string();
-    return all;
+    return all ? MergeOutcome::Whole : MergeOutcome::LeftOut;
+}
+
+bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
+                   ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+                   const std::vector<fs::path>& projPaths,
+                   const std::function<void(const std::string& file)>& starting) {
+    return convertMergedMap(files, out, state, shape, host, canvas, corr, projPaths, starting) ==
+           MergeOutcome::Whole;
 }
 
 } // namespace gw

@@ -42,8 +42,8 @@ TEST(MergeSections, AreasLargerFirstThenLinesThenPointsFromEveryFile) {
     indexSections(dir / "a.mp", index);
     indexSections(dir / "b.mp", index);
     EXPECT_EQ(index.areas.size(), 2u);
-    EXPECT_EQ(index.lines.size(), 2u);
-    EXPECT_EQ(index.points.size(), 1u);
+    EXPECT_EQ(index.lineCount, 2u);
+    EXPECT_EQ(index.pointCount, 1u);
     EXPECT_TRUE(index.wgs84);
 
     const std::string want =

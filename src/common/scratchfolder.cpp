@@ -43,7 +43,7 @@ bool latestChange(const fs::path& dir, std::time_t& latest) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0)
         return false;
-    latest = std::max(st.st_mtime, st.st_ctime);
+    latest = st.st_mtime;
     std::error_code ec;
     fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec);
     if (ec)
@@ -53,7 +53,7 @@ bool latestChange(const fs::path& dir, std::time_t& latest) {
             return false;
         if (::lstat(it->path().c_str(), &st) != 0)
             return false;
-        latest = std::max({latest, st.st_mtime, st.st_ctime});
+        latest = std::max(latest, st.st_mtime);
     }
     return !ec;
 }

@@ -473,6 +473,11 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
+            // Each file in a folder of its own: two themes of one name never meet.
+            const fs::path dir = scratch.path() / std::to_string(i);
+            std::error_code ec;
+            if (!fs::create_directory(dir, ec) || ec)
+                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
             state.curfile = files[i];
             if (starting)
                 starting(files[i]);
@@ -481,19 +486,20 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
                 all = false;
                 continue;
             }
-            // Each file in a folder of its own: two themes of one name never meet.
-            const fs::path dir = scratch.path() / std::to_string(i);
-            std::error_code ec;
-            if (!fs::create_directory(dir, ec))
-                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
             MemberHost member(host);
             const bool ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
-            if (shape.abandoned)
-                throw MergeEnded{fileMessage(
-                    out, "not written: " + files[i] + " could not be converted (" +
-                             member.firstLine() + "). The old map (if any) was not changed.")};
+            if (shape.abandoned) {
+                // Why, without the name of the scratch folder's map (gone with it).
+                std::string why = member.firstLine();
+                if (why.rfind(scratch.path().string(), 0) == 0 &&
+                    why.find(": ") != std::string::npos)
+                    why.erase(0, why.find(": ") + 2);
+                throw MergeEnded{fileMessage(out, "not written: " + files[i] +
+                                                      " could not be converted (" + why +
+                                                      "). The old map (if any) was not changed.")};
+            }
             member.passOn();
             if (!ok) {
                 all = false;

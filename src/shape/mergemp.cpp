@@ -206,8 +206,28 @@ private:
     std::string buf_;
 };
 
-// A section (or a run of them) read once by its place and length: every line followed by
-// CR LF, whatever ended it in the file (a bare LF becomes CR LF; the last line gets one).
+// Text of a section handed on with every line followed by CR LF, whatever ended it in the
+// file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
+void putLines(std::string_view text, bool& afterCr, Output& out) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin;
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (p > begin ? p[-1] == '\r' : afterCr)
+            continue;
+        out.put(std::string_view(from, static_cast<std::size_t>(p - from)));
+        out.put("\r\n");
+        from = p + 1;
+    }
+    out.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+    if (!text.empty())
+        afterCr = end[-1] == '\r';
+}
+
+// A section (or a run of them) read once by its place and length, its last line followed by
+// CR LF too.
 void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
                  std::string& buf, Output& out) {
     bool afterCr = false;
@@ -216,24 +236,124 @@ void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, s
         buf.resize(want);
         if (in.read(buf.data(), want, offset) != want)
             throw Error(fileMessage(path, "the map file cannot be read in full"));
-        const char* const begin = buf.data();
-        const char* const end = begin + want;
-        const char* from = begin;
-        for (const char* p = begin; (p = static_cast<const char*>(
-                                         std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-             ++p) {
-            if (p > begin ? p[-1] == '\r' : afterCr)
-                continue;
-            out.put(std::string_view(from, static_cast<std::size_t>(p - from)));
-            out.put("\r\n");
-            from = p + 1;
-        }
-        out.put(std::string_view(from, static_cast<std::size_t>(end - from)));
-        afterCr = end[-1] == '\r';
+        putLines(std::string_view(buf.data(), want), afterCr, out);
         offset += want;
         length -= want;
     }
     out.put("\r\n");
+}
+
+// The files of a merge, each opened when first read.
+class MergeFiles {
+public:
+    explicit MergeFiles(const SectionIndex& index) : index_(index), open_(index.files.size()) {}
+
+    // The file holding offset.
+    std::size_t fileOf(std::uint64_t offset) const {
+        const auto after = std::upper_bound(index_.bases.begin(), index_.bases.end(), offset);
+        return static_cast<std::size_t>(after - index_.bases.begin()) - 1;
+    }
+    std::uint64_t endOf(std::size_t k) const {
+        return k + 1 < index_.bases.size() ? index_.bases[k + 1] : index_.total;
+    }
+    const InFile& file(std::size_t k) {
+        if (!open_[k])
+            open_[k] = std::make_unique<InFile>(index_.files[k]);
+        return *open_[k];
+    }
+    // length bytes at offset (within one file) into to.
+    void read(char* to, std::uint64_t offset, std::size_t length) {
+        const std::size_t k = fileOf(offset);
+        if (file(k).read(to, length, offset - index_.bases[k]) != length)
+            throw Error(fileMessage(index_.files[k], "the map file cannot be read in full"));
+    }
+    void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, Output& out) {
+        const std::size_t k = fileOf(offset);
+        copySection(file(k), index_.files[k], offset - index_.bases[k], length, buf, out);
+    }
+
+private:
+    const SectionIndex& index_;
+    std::vector<std::unique_ptr<InFile>> open_;
+};
+
+constexpr std::size_t kBatchBytes = 8 << 20; // areas gathered at a time
+constexpr std::size_t kBatchAreas = 1 << 17;
+constexpr std::uint64_t kNearBytes = 8 << 10; // areas this close are read together
+
+// The areas, in their sorted order, a batch at a time: the areas of a batch are read in the
+// order of their places into one buffer (neighbours in one read: the file is read a block at a
+// time, not a section at a time), then handed on in the sorted order.
+void copyAreas(const SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+    struct Pick {
+        std::uint64_t offset;
+        std::uint32_t length;
+        std::uint32_t at; // in the batch's buffer
+    };
+    std::vector<Pick> picks;
+    std::vector<std::uint32_t> starts; // of each area of the batch, in the sorted order
+    picks.reserve(kBatchAreas);
+    starts.reserve(kBatchAreas + 1);
+    const auto batch = std::make_unique<char[]>(kBatchBytes); // touched as far as used
+    const auto lengthOf = [&index](const SectionIndex::Area& a, std::uint64_t offset) {
+        const std::uint64_t length = a.where & SectionIndex::kLongArea;
+        if (length != SectionIndex::kLongArea)
+            return length;
+        const auto it = std::lower_bound(
+            index.longAreas.begin(), index.longAreas.end(), offset,
+            [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+        return it->length;
+    };
+    std::size_t i = 0;
+    while (i < index.areas.size()) {
+        const std::uint64_t first = index.areas[i].where >> SectionIndex::kLengthBits;
+        const std::uint64_t firstLength = lengthOf(index.areas[i], first);
+        if (firstLength >= kBatchBytes) { // a large one on its own
+            files.copy(first, firstLength, buf, out);
+            ++i;
+            continue;
+        }
+        picks.clear();
+        starts.clear();
+        std::size_t bytes = 0;
+        for (; i < index.areas.size() && picks.size() < kBatchAreas; ++i) {
+            const std::uint64_t offset = index.areas[i].where >> SectionIndex::kLengthBits;
+            const std::uint64_t length = lengthOf(index.areas[i], offset);
+            if (bytes + length > kBatchBytes)
+                break;
+            picks.push_back(
+                {offset, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(bytes)});
+            starts.push_back(static_cast<std::uint32_t>(bytes));
+            bytes += static_cast<std::size_t>(length);
+        }
+        starts.push_back(static_cast<std::uint32_t>(bytes));
+        std::sort(picks.begin(), picks.end(),
+                  [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
+        for (std::size_t p = 0; p < picks.size();) {
+            // This area and the next ones near it in the same file, in one read.
+            const std::uint64_t from = picks[p].offset;
+            const std::uint64_t fileEnd = files.endOf(files.fileOf(from));
+            std::uint64_t to = from + picks[p].length;
+            std::size_t q = p + 1;
+            while (q < picks.size() && picks[q].offset < fileEnd &&
+                   picks[q].offset <= to + kNearBytes &&
+                   picks[q].offset + picks[q].length - from <= kBlock) {
+                to = std::max(to, picks[q].offset + picks[q].length);
+                ++q;
+            }
+            buf.resize(static_cast<std::size_t>(to - from));
+            files.read(buf.data(), from, buf.size());
+            for (; p < q; ++p)
+                std::memcpy(batch.get() + picks[p].at, buf.data() + (picks[p].offset - from),
+                            picks[p].length);
+        }
+        for (std::size_t a = 0; a + 1 < starts.size(); ++a) {
+            bool afterCr = false;
+            putLines(std::string_view(batch.get() + starts[a], starts[a + 1] - starts[a]), afterCr,
+                     out);
+            out.put("\r\n");
+        }
+    }
 }
 
 } // namespace
@@ -289,29 +409,12 @@ void writeMerged(SectionIndex& index, const std::function<void(std::string_view)
         out.put("\r\n");
     }
     out.put(getstart_mp());
-    std::vector<std::unique_ptr<InFile>> files(index.files.size());
+    MergeFiles files(index);
     std::string buf;
-    const auto copy = [&](std::uint64_t offset, std::uint64_t length) {
-        const auto after = std::upper_bound(index.bases.begin(), index.bases.end(), offset);
-        const std::size_t k = static_cast<std::size_t>(after - index.bases.begin()) - 1;
-        if (!files[k])
-            files[k] = std::make_unique<InFile>(index.files[k]);
-        copySection(*files[k], index.files[k], offset - index.bases[k], length, buf, out);
-    };
-    for (const SectionIndex::Area& a : index.areas) {
-        const std::uint64_t offset = a.where >> SectionIndex::kLengthBits;
-        std::uint64_t length = a.where & SectionIndex::kLongArea;
-        if (length == SectionIndex::kLongArea) {
-            const auto it = std::lower_bound(
-                index.longAreas.begin(), index.longAreas.end(), offset,
-                [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
-            length = it->length;
-        }
-        copy(offset, length);
-    }
+    copyAreas(index, files, buf, out);
     for (const auto* group : {&index.lines, &index.points})
         for (const SectionIndex::Run& r : *group)
-            copy(r.offset, r.length);
+            files.copy(r.offset, r.length, buf, out);
     out.flush();
 }
 

@@ -3,7 +3,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
-for b in convert correct preview datum classlist; do
+for b in convert merge correct preview datum classlist; do
     echo "== $b"
     "$here/$b/run.sh" "$build"
 done

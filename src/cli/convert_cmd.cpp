@@ -58,7 +58,9 @@ const char* kConvertHelp =
     "\n"
     "Each map written is named on standard output. Messages go to standard error,\n"
     "and so does the progress when standard error is a terminal. A file that fails\n"
-    "is reported (file and record named) and the next file is converted.\n"
+    "is reported (file and record named) and the next file is converted. A merge\n"
+    "leaves out a file whose input is bad (named); an interrupt or a write failure\n"
+    "leaves the old MAP.mp as it was.\n"
     "Exit status: 0 when every file converted, 1 when any failed, 2 for wrong use,\n"
     "128 + N when signal N interrupted (the map being written is then not changed).\n";
 
@@ -119,14 +121,16 @@ int convert(const Args& args) {
     }
     if (merge) {
         host.setFile(outDir.string());
-        const bool ok = convertMerged(files, outDir, state, shape, host, canvas, corr, projPaths,
-                                      [&host](const std::string& file) { host.setFile(file); });
+        const MergeOutcome done =
+            convertMergedMap(files, outDir, state, shape, host, canvas, corr, projPaths,
+                             [&host](const std::string& file) { host.setFile(file); });
         host.endProgress();
-        if (ok || std::filesystem::exists(outDir, ec)) {
+        // Named only when this run wrote it: an interrupted or failed merge left the old map.
+        if (done != MergeOutcome::NotWritten) {
             std::printf("%s\n", outDir.c_str());
             std::fflush(stdout);
         }
-        return ok ? kExitOk : kExitFailed;
+        return done == MergeOutcome::Whole ? kExitOk : kExitFailed;
     }
     int status = kExitOk;
     for (const auto& file : files) {

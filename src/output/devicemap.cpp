@@ -3,6 +3,7 @@
 #include "common/busyscope.h"
 #include "common/error.h"
 #include "common/numtext.h"
+#include "common/scratchfolder.h"
 #include "common/textfile.h"
 #include "output/imgdir.h"
 #include "output/mkgmap.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 
 namespace gw {
 
@@ -81,25 +83,22 @@ private:
     Host& host_;
 };
 
-// The private build folder, removed with everything in it on every path.
+// The private build folder (".gridwell-device-PID-XXXXXX"), removed with everything in it on
+// every path; the folders that killed builds left are swept when it is made. path() is empty
+// when it cannot be made.
 class WorkFolder {
 public:
     explicit WorkFolder(const fs::path& parent) {
-        std::string name = (parent / ".gridwell-device-XXXXXX").string();
-        if (::mkdtemp(name.data()))
-            path_ = name;
+        try {
+            folder_ = std::make_unique<ScratchFolder>(parent, ".gridwell-device-");
+        } catch (const std::exception&) {
+        }
     }
-    ~WorkFolder() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_ ? folder_->path() : none_; }
 
 private:
-    fs::path path_;
+    std::unique_ptr<ScratchFolder> folder_;
+    fs::path none_;
 };
 
 std::string listed(const char* title, const std::vector<std::string>& lines) {

@@ -520,6 +520,7 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
     shape.rectype.clear();
     shape.reccolor.clear();
     shape.preset = nullptr;
+    shape.abandoned = false;
 
     // 1, 2. The attribute table, and the name test.
     get_dbase(state, shape, host);
@@ -589,7 +590,9 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
         if (ended)
             host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
         ended = false;
+        keepOld = true;
     }
+    shape.abandoned = keepOld;
     shape.view.viewset = 1;
     host.barvis(false);
     host.activity("Creating mp", false);

@@ -42,6 +42,9 @@ struct ShapeState {
     // Exact datum: British National Grid files go straight to WGS84 through OSTN15, the Lat and
     // Lon corrections are not added and the map opens with kWgs84MapComment (shapecrs.h).
     bool exactDatum = false;
+    // The last conversion was abandoned for an interrupt or a write failure (not a fault in
+    // its input): no map was written and the old one, if any, is as it was.
+    bool abandoned = false;
 };
 
 // Themes of set_typ.

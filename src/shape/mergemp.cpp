@@ -1,174 +1,131 @@
 #include "shape/mergemp.h"
 
 #include "common/error.h"
-#include "common/numtext.h"
+#include "common/scratchfolder.h"
 #include "common/textfile.h"
-#include "grid/datum.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace gw {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The area a ring of "(lat,lon),(lat,lon),..." pairs encloses (shoelace, square degrees).
-double ringArea(std::string_view data) {
-    std::vector<std::pair<double, double>> pts;
-    std::size_t i = 0;
-    while ((i = data.find('(', i)) != std::string_view::npos) {
-        const auto comma = data.find(',', i);
-        const auto close = data.find(')', i);
-        if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
-            break;
-        pts.emplace_back(leadingNumber(data.substr(i + 1, comma - i - 1)),
-                         leadingNumber(data.substr(comma + 1, close - comma - 1)));
-        i = close + 1;
-    }
-    double twice = 0;
-    for (std::size_t a = 0; a < pts.size(); ++a) {
-        const auto& p = pts[a];
-        const auto& q = pts[(a + 1) % pts.size()];
-        twice += p.second * q.first - q.second * p.first;
-    }
-    return std::fabs(twice) / 2;
-}
-
-// A fresh scratch folder beside out.
-fs::path scratchFolder(const fs::path& out) {
-    std::random_device rd;
-    const fs::path dir = out.parent_path().empty() ? fs::path(".") : out.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, ".gridwell-merge-%08x", static_cast<unsigned>(rd()));
-        std::error_code ec;
-        if (fs::create_directory(dir / name, ec))
-            return dir / name;
-    }
-    throw Error(fileMessage(dir, "no scratch folder can be made for the merge"));
-}
-
-struct RemoveFolder {
-    fs::path path;
-    ~RemoveFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-} // namespace
-
-void indexSections(const fs::path& map, SectionIndex& index) {
-    std::ifstream in(map, std::ios::binary);
-    if (!in.is_open())
-        throw Error(fileMessage(map, "the map file cannot be read"));
-    const std::size_t file = index.files.size();
-    index.files.push_back(map);
-    std::string raw;
-    std::uint64_t pos = 0;
-    std::string tag; // of the section being read; empty between sections
-    SectionSpan span;
-    span.file = file;
-    bool first = true;
-    while (std::getline(in, raw)) {
-        const std::uint64_t lineStart = pos;
-        pos += raw.size() + (in.eof() ? 0 : 1);
-        std::string_view line = raw;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (first && line == kWgs84MapComment)
-            index.wgs84 = true;
-        first = false;
-        if (tag.empty()) {
-            if (line.size() > 2 && line.front() == '[') {
-                tag.assign(line);
-                span.offset = lineStart;
-                span.area = 0;
-            }
-            continue;
-        }
-        if (tag == "[IMG ID]") { // the header
-            if (line == "[END-IMG ID]")
-                tag.clear();
-            continue;
-        }
-        if (line.rfind("Data", 0) == 0) {
-            const auto eq = line.find('=');
-            if (eq != std::string_view::npos)
-                span.area += ringArea(line.substr(eq + 1));
-        }
-        if (line == "[END]") {
-            span.length = lineStart + line.size() - span.offset;
-            if (tag == "[POLYGON]" || tag == "[RGN80]")
-                index.areas.push_back(span);
-            else if (tag == "[POLYLINE]" || tag == "[RGN40]")
-                index.lines.push_back(span);
-            else
-                index.points.push_back(span);
-            tag.clear();
-        }
-    }
-    if (in.bad())
-        throw Error(fileMessage(map, "the map file cannot be read in full"));
-}
-
-void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
-    std::stable_sort(index.areas.begin(), index.areas.end(),
-                     [](const SectionSpan& a, const SectionSpan& b) { return a.area > b.area; });
-    if (index.wgs84) {
-        write(kWgs84MapComment);
-        write("\r\n");
-    }
-    write(getstart_mp());
-    std::vector<std::unique_ptr<std::ifstream>> files(index.files.size());
-    std::string text;
-    for (const auto* group : {&index.areas, &index.lines, &index.points})
-        for (const SectionSpan& s : *group) {
-            auto& f = files[s.file];
-            if (!f) {
-                f = std::make_unique<std::ifstream>(index.files[s.file], std::ios::binary);
-                if (!f->is_open())
-                    throw Error(fileMessage(index.files[s.file], "the map file cannot be read"));
-            }
-            text.resize(s.length);
-            f->seekg(static_cast<std::streamoff>(s.offset));
-            f->read(text.data(), static_cast<std::streamsize>(s.length));
-            if (!*f)
-                throw Error(
-                    fileMessage(index.files[s.file], "the map file cannot be read in full"));
-            // Every line followed by CR LF, whatever ended it in the file.
-            std::size_t p = 0;
-            while (p <= text.size()) {
-                auto nl = text.find('\n', p);
-                if (nl == std::string::npos)
-                    nl = text.size();
-                std::string_view line(text.data() + p, nl - p);
-                if (!line.empty() && line.back() == '\r')
-                    line.remove_suffix(1);
-                write(line);
-                write("\r\n");
-                p = nl + 1;
-            }
-        }
+constexpr const char* kInterruptedText = "interrupted; the old map (if any) was not changed.";
 }
 
 namespace {
 
+// Ends a merge, leaving the old map as it was: an interrupt, a write failure of a file's
+// conversion.
+struct MergeEnded {
+    std::string message;
+};
+
 // The merged map written beside path and renamed over it when whole (AtomicFile): a failure
 // or an interrupt leaves the old map as it was and nothing behind.
-void writeMergedFile(SectionIndex& index, const fs::path& path) {
+void writeMergedFile(SectionIndex& index, const fs::path& path, Host& host) {
     AtomicFile out(path);
-    writeMerged(index, [&out](std::string_view piece) { out.write(piece); });
+    writeMerged(index, [&](std::string_view piece) {
+        if (host.interrupted())
+            throw MergeEnded{fileMessage(path, kInterruptedText)};
+        out.write(piece);
+    });
+    if (host.interrupted())
+        throw MergeEnded{fileMessage(path, kInterruptedText)};
     out.commit();
 }
+
+// A member's files that its readers open: each one there must be a regular file (a FIFO would
+// block a reader, a device never end). The refusal, or empty.
+std::string memberProblem(const std::string& shp) {
+    for (const char* ext : {".shp", ".shx", ".SHX", ".dbf", ".DBF", ".cpg", ".CPG", ".prj"}) {
+        const fs::path p = std::string_view(ext) == ".shp" ? fs::path(shp) : besidePath(shp, ext);
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0)
+            continue; // missing: the conversion says what that means
+        if (!S_ISREG(st.st_mode))
+            return fileMessage(p, "not a regular file (a FIFO, a device or a folder): " +
+                                      fs::path(shp).filename().string() +
+                                      " is left out of the merge");
+    }
+    return {};
+}
+
+// The host of a file's conversion: everything passed on at once, but its messages kept until
+// it is known whether the conversion was abandoned (they name the scratch folder's map then,
+// and the merge says what happened to the merged map instead).
+class MemberHost : public Host {
+public:
+    explicit MemberHost(Host& host) : host_(host) {}
+    void busyon() override { host_.busyon(); }
+    void busyoff() override { host_.busyoff(); }
+    void barvis(bool visible) override { host_.barvis(visible); }
+    void setProgress(double percent) override { host_.setProgress(percent); }
+    void yield() override { host_.yield(); }
+    bool stopflag() const override { return host_.stopflag(); }
+    void clearStop() override { host_.clearStop(); }
+    bool interrupted() const override { return host_.interrupted(); }
+    void activity(const std::string& caption, bool visible) override {
+        host_.activity(caption, visible);
+    }
+    void status(const std::string& text) override { host_.status(text); }
+    void message(const std::string& text) override { kept_.emplace_back(text, std::nullopt); }
+    void messageWithDetails(const std::string& text, const std::string& details) override {
+        kept_.emplace_back(text, details);
+    }
+    bool askYesNo(const std::string& text) override { return host_.askYesNo(text); }
+    bool askOkCancel(const std::string& text) override { return host_.askOkCancel(text); }
+    std::chrono::steady_clock::time_point now() const override { return host_.now(); }
+
+    // Passes the messages on without their lines about the scratch folder's map (under
+    // `hide`: the merge does not use it), the last one followed by leftOut when given.
+    void passOn(const std::string& hide, const std::string& leftOut) {
+        if (!leftOut.empty()) {
+            if (kept_.empty())
+                kept_.emplace_back(leftOut, std::nullopt);
+            else
+                kept_.back().first += "\n" + leftOut;
+        }
+        for (const auto& [text, details] : kept_) {
+            std::string shown;
+            for (std::size_t p = 0; p <= text.size();) {
+                const std::size_t nl = std::min(text.find('\n', p), text.size());
+                const std::string_view line(text.data() + p, nl - p);
+                if (line.rfind(hide, 0) != 0)
+                    (shown += shown.empty() ? "" : "\n") += line;
+                p = nl + 1;
+            }
+            if (shown.empty())
+                continue;
+            if (details)
+                host_.messageWithDetails(shown, *details);
+            else
+                host_.message(shown);
+        }
+        kept_.clear();
+    }
+    // Why the conversion failed: the first line of the first message, without the name of the
+    // scratch folder's map (under `hide`) that it begins with.
+    std::string why(const std::string& hide) const {
+        std::string line = kept_.empty()
+                               ? std::string()
+                               : kept_.front().first.substr(0, kept_.front().first.find('\n'));
+        if (line.rfind(hide, 0) == 0 && line.find(": ") != std::string::npos)
+            line.erase(0, line.find(": ") + 2);
+        return line;
+    }
+
+private:
+    Host& host_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
 
 } // namespace
 
@@ -231,24 +188,47 @@ bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
     return true;
 }
 
-bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
-                   ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-                   const std::vector<fs::path>& projPaths,
-                   const std::function<void(const std::string& file)>& starting) {
+MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::path& out,
+                              AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
+                              const Correction& corr, const std::vector<fs::path>& projPaths,
+                              const std::function<void(const std::string& file)>& starting) {
     bool all = true;
     SectionIndex sections;
     MergedPreview preview;
     std::vector<std::string> used;
     try {
-        RemoveFolder scratch{scratchFolder(out)};
+        ScratchFolder scratch(out.parent_path(), ".gridwell-merge-");
         for (std::size_t i = 0; i < files.size(); ++i) {
+            if (host.interrupted())
+                throw MergeEnded{fileMessage(out, kInterruptedText)};
             // Each file in a folder of its own: two themes of one name never meet.
-            const fs::path dir = scratch.path / std::to_string(i);
-            fs::create_directory(dir);
+            const fs::path dir = scratch.path() / std::to_string(i);
+            std::error_code ec;
+            if (!fs::create_directory(dir, ec) || ec)
+                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
             state.curfile = files[i];
             if (starting)
                 starting(files[i]);
-            if (!convshp(state, shape, host, canvas, corr, dir, projPaths)) {
+            if (const std::string problem = memberProblem(files[i]); !problem.empty()) {
+                host.message(problem);
+                all = false;
+                continue;
+            }
+            MemberHost member(host);
+            const bool ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
+            if (host.interrupted())
+                throw MergeEnded{fileMessage(out, kInterruptedText)};
+            const std::string hide = scratch.path().string();
+            if (shape.abandoned) {
+                const std::string why = member.why(hide);
+                throw MergeEnded{fileMessage(out, "not written: " + files[i] +
+                                                      " could not be converted" +
+                                                      (why.empty() ? "" : " (" + why + ")") +
+                                                      ". The old map (if any) was not changed.")};
+            }
+            member.passOn(hide,
+                          ok ? std::string() : fileMessage(files[i], "left out of the merge"));
+            if (!ok) {
                 all = false;
                 continue;
             }
@@ -261,11 +241,15 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         }
         if (starting)
             starting(out.string());
-        writeMergedFile(sections, out);
-    } catch (const std::exception& e) {
-        host.message(e.what());
+        writeMergedFile(sections, out, host);
+    } catch (const MergeEnded& e) {
+        host.message(e.message);
         state.curfile = out.string();
-        return false;
+        return MergeOutcome::NotWritten;
+    } catch (const std::exception& e) {
+        host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
+        state.curfile = out.string();
+        return MergeOutcome::NotWritten;
     }
     preview.show(shape.view, canvas);
     std::string text = "Merged " + std::to_string(used.size()) + " of " +
@@ -274,7 +258,15 @@ bool convertMerged(const std::vector<std::string>& files, const fs::path& out, A
         text += (i ? ", " : "") + used[i];
     host.status(text);
     state.curfile = out.string();
-    return all;
+    return all ? MergeOutcome::Whole : MergeOutcome::LeftOut;
+}
+
+bool convertMerged(const std::vector<std::string>& files, const fs::path& out, AppState& state,
+                   ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
+                   const std::vector<fs::path>& projPaths,
+                   const std::function<void(const std::string& file)>& starting) {
+    return convertMergedMap(files, out, state, shape, host, canvas, corr, projPaths, starting) ==
+           MergeOutcome::Whole;
 }
 
 } // namespace gw

@@ -16,30 +16,48 @@
 namespace gw {
 
 // Where the sections of converted map files lie, in three groups, so that the merged map is
-// written from the files a section at a time instead of holding them whole; areas carry the
-// size they cover (square degrees, from their Data lines) for the ordering.
-struct SectionSpan {
-    std::size_t file = 0;     // index into SectionIndex::files
-    std::uint64_t offset = 0; // of the "[" that opens the section
-    std::uint64_t length = 0; // up to the end of "[END]"
-    double area = 0;
-};
+// written from the files a section at a time instead of holding them whole. The places are
+// offsets among all the files indexed, one after the other (file k starts at bases[k]).
+// An area takes 16 bytes: the size it covers (square degrees, from its Data lines) for the
+// ordering, and where it lies. Lines and points are written in the order of their files, so
+// sections of one group that follow each other in a file are kept as one run (a converted
+// theme is one run whatever its size).
 struct SectionIndex {
+    struct Area {
+        double size = 0;
+        std::uint64_t where = 0; // offset << kLengthBits | length (kLongArea: in longAreas)
+    };
+    struct Run {
+        std::uint64_t offset = 0; // of the "[" that opens the first section
+        std::uint64_t length = 0; // up to the end of the last section's "[END]"
+    };
+    static constexpr unsigned kLengthBits = 24;
+    static constexpr std::uint64_t kLongArea = (std::uint64_t{1} << kLengthBits) - 1;
+    static constexpr std::uint64_t kMaxOffset = std::uint64_t{1} << (64 - kLengthBits);
+
     std::vector<std::filesystem::path> files;
-    std::vector<SectionSpan> areas;
-    std::vector<SectionSpan> lines;
-    std::vector<SectionSpan> points;
-    bool wgs84 = false; // a map opened with kWgs84MapComment: so does the merged map
+    std::vector<std::uint64_t> bases; // the offset of each file's first byte
+    std::uint64_t total = 0;          // the bytes of all the files
+    std::vector<Area> areas;
+    std::vector<Run> longAreas; // areas of kLongArea bytes or more, in the order of offsets
+    std::vector<Run> lines;
+    std::vector<Run> points;
+    std::size_t lineCount = 0;  // sections in lines
+    std::size_t pointCount = 0; // sections in points
+    bool wgs84 = false;         // a map opened with kWgs84MapComment: so does the merged map
 };
 
 // Adds the sections of a map file (its header, "[IMG ID]" to "[END-IMG ID]", skipped) to the
-// index, reading the file a line at a time.
+// index, reading the file once in large blocks.
 void indexSections(const std::filesystem::path& map, SectionIndex& index);
 
 // The merged map: the header (after kWgs84MapComment when index.wgs84), the areas from larger
-// to smaller (stable), the lines, the points; every line of a section followed by CR LF as
-// convshp writes them. Each section is read from its file when it is written and handed to
-// `write` a piece at a time.
+// to smaller (in the order indexed among equals), the lines, the points; every line of a
+// section followed by CR LF as convshp writes them. Each section (each run) is read once from
+// its file by its exact place and length, never through a refilled buffer: the sorted areas
+// 8 MiB at a time, each batch in the order of the places (neighbours in one read). The text is
+// handed to `write` in pieces of up to 1 MiB; `write` may throw to end the merge. Memory: the
+// index (16 bytes an area: 24 MB for 1.5 M) and about 12 MiB.
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write);
 
 // The preview of a merged map: what each file's conversion drew (its sketch) kept, then drawn
@@ -60,13 +78,31 @@ private:
     ShapeSketch sketch_;
 };
 
-// Converts every shapefile with convshp into a scratch folder beside out (removed again), then
-// writes the merged map to out through a temporary file renamed into place. A file that fails
-// is reported through the host and left out; the others are merged. The status line names the
-// files and presets. The canvas ends up showing every file in one view (MergedPreview), kept in
-// shape.view. Returns true when every file converted and the map was written. `starting`, when
-// given, is told each file before it is converted, and out before the merged map is written (a
-// console names the file its messages are about).
+// What a merge did to its map.
+enum class MergeOutcome {
+    Whole,      // every file converted and the merged map written
+    LeftOut,    // the merged map written without the files whose input is bad (reported)
+    NotWritten, // an interrupt (STOP, Ctrl-C, the window closed), a write failure or no file:
+                // the old map, if any, is as it was (reported)
+};
+
+// Converts every shapefile with convshp into a scratch folder beside out (".gridwell-merge-",
+// see common/scratchfolder.h: removed again on every path, dead ones of killed runs swept),
+// then writes the merged map to out through a temporary file renamed into place. A file whose
+// input is bad (not a regular file, not a shapefile, a fault in its records, ...) is reported
+// through the host, naming it, and left out; the others are merged. An interrupt or a write
+// failure, in any file's conversion or in the merged write, ends the merge: the old map is
+// replaced only by a merge that ran to its end. The status line names the files and presets.
+// The canvas ends up showing every file in one view (MergedPreview), kept in shape.view.
+// `starting`, when given, is told each file before it is converted, and out before the merged
+// map is written (a console names the file its messages are about).
+MergeOutcome convertMergedMap(const std::vector<std::string>& files,
+                              const std::filesystem::path& out, AppState& state, ShapeState& shape,
+                              Host& host, Canvas& canvas, const Correction& corr,
+                              const std::vector<std::filesystem::path>& projPaths = {},
+                              const std::function<void(const std::string& file)>& starting = {});
+
+// convertMergedMap, true for MergeOutcome::Whole.
 bool convertMerged(const std::vector<std::string>& files, const std::filesystem::path& out,
                    AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
                    const Correction& corr, const std::vector<std::filesystem::path>& projPaths = {},

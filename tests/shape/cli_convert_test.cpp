@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace gw {
 namespace {
 
@@ -143,6 +146,35 @@ TEST(CliConvert, MergesATileWithItsPresetsOrWithout) {
 
     EXPECT_EQ(cli(dir, "convert --merge SU/SU_Road.shp").status, 2) << "-o MAP.mp is needed";
     EXPECT_EQ(cli(dir, "convert --merge -o nowhere/SU.mp SU/SU_Road.shp").status, 2);
+}
+
+// A merge that cannot write (here a file size limit of 0: every write fails, as on a full disk)
+// leaves the old map, says so, names no map on standard output and leaves nothing behind.
+TEST(CliConvert, AMergeThatCannotWriteLeavesTheOldMapAndNamesNoMap) {
+    test::TempDir dir("gw-cli-merge-full");
+    std::filesystem::create_directories(dir / "SU");
+    test::writeOmlRoads(dir / "SU");
+    test::writeOmlAreasAndPlaces(dir / "SU");
+    test::writeBytes(dir / "SU.mp", "the old map");
+    // Both output streams through a pipe, which the limit does not touch; the exit status last.
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && sh -c 'ulimit -f 0; trap \"\" XFSZ; \"$0\" convert --merge -o "
+                            "SU.mp SU/SU_Road.shp SU/SU_Woodland.shp; echo \"exit $?\"' '" GW_CLI
+                            "' 2>&1 </dev/null | cat >said";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string said = test::readBytes(dir / "said");
+    EXPECT_NE(said.find("\nexit 1\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\nSU.mp\n"), std::string::npos) << "the map named as written: " << said;
+    EXPECT_EQ(test::readBytes(dir / "SU.mp"), "the old map");
+    EXPECT_NE(said.find("SU.mp: not written: SU/SU_Road.shp could not be converted"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("The old map (if any) was not changed."), std::string::npos) << said;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SU", "SU.mp", "said"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // of the merged map (MergedPreview).
 
 #include "common/fakehost.h"
+#include "common/scratchfolder.h"
 #include "common/tempdir.h"
 #include "common/testcanvas.h"
 #include "grid/datum.h"
@@ -11,7 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace gw {
 namespace {
@@ -42,8 +51,8 @@ TEST(MergeSections, AreasLargerFirstThenLinesThenPointsFromEveryFile) {
     indexSections(dir / "a.mp", index);
     indexSections(dir / "b.mp", index);
     EXPECT_EQ(index.areas.size(), 2u);
-    EXPECT_EQ(index.lines.size(), 2u);
-    EXPECT_EQ(index.points.size(), 1u);
+    EXPECT_EQ(index.lineCount, 2u);
+    EXPECT_EQ(index.pointCount, 1u);
     EXPECT_TRUE(index.wgs84);
 
     const std::string want =
@@ -101,6 +110,223 @@ TEST(MergeSections, TheMapIsWrittenWholeBesideTheOldOneNeverThroughAPlantedName)
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"SU", "SU.mp", "SU.mp.part", "victim"}));
+}
+
+namespace fs = std::filesystem;
+
+// A host whose interrupt (Ctrl-C, STOP, the window closing) the test raises.
+class InterruptHost : public test::FakeHost {
+public:
+    bool interrupt = false;
+    bool interrupted() const override { return interrupt; }
+    bool stopflag() const override { return interrupt || FakeHost::stopflag(); }
+};
+
+// The SU themes of osfixtures.h, areas, roads and places.
+std::vector<std::string> omlTile(const fs::path& dir) {
+    test::writeOmlAreasAndPlaces(dir);
+    test::writeOmlRoads(dir);
+    std::vector<std::string> files;
+    for (const char* f : {"SU_Woodland.shp", "SU_Road.shp", "SU_Building.shp", "SU_NamedPlace.shp"})
+        files.push_back((dir / f).string());
+    return files;
+}
+
+// Names in dir that a merge leaves behind: scratch folders and temporary files.
+std::vector<std::string> leftBehind(const fs::path& dir) {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".gridwell-merge-", 0) == 0 || name.rfind(".gw-", 0) == 0)
+            left.push_back(name);
+    }
+    return left;
+}
+
+fs::path scratchIn(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".gridwell-merge-", 0) == 0)
+            return e.path();
+    return {};
+}
+
+// An interrupt or a write failure anywhere in the merge leaves the old map as it was, says so,
+// and leaves no scratch folder or temporary file behind.
+TEST(MergeEnds, AnInterruptOrAWriteFailureLeavesTheOldMapWhole) {
+    enum class When { InterruptAfterFirst, WriteFailureInSecond, StopAtTheMergedWrite };
+    const struct {
+        const char* name;
+        When when;
+        const char* said;
+    } cases[] = {
+        {"interrupt after the first file", When::InterruptAfterFirst, "interrupted"},
+        {"write failure in the second file", When::WriteFailureInSecond, "SU_Road.shp"},
+        {"stop as the merged map is written", When::StopAtTheMergedWrite, "interrupted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("gw-mergeends");
+        const auto files = omlTile(dir.path());
+        const fs::path out = dir / "SU.mp";
+        const std::string old = "[IMG ID]\r\nName=the old map\r\n[END-IMG ID]\r\n";
+        test::writeBytes(out, old);
+        InterruptHost host;
+        NullCanvas canvas;
+        AppState state;
+        ShapeState shape;
+        int calls = 0;
+        const auto starting = [&](const std::string& file) {
+            ++calls;
+            if (c.when == When::InterruptAfterFirst && calls == 2)
+                host.interrupt = true;
+            if (c.when == When::WriteFailureInSecond && calls == 2) {
+                // A folder where the second file's map is to be renamed into place: its
+                // conversion cannot end (a full disk gives the same failure).
+                const fs::path blocker = scratchIn(dir.path()) / "1" / "SU_Road.mp" / "x";
+                fs::create_directories(blocker);
+            }
+            if (c.when == When::StopAtTheMergedWrite && file == out.string())
+                host.interrupt = true;
+        };
+        EXPECT_EQ(
+            convertMergedMap(files, out, state, shape, host, canvas, Correction{}, {}, starting),
+            MergeOutcome::NotWritten);
+        EXPECT_EQ(test::readBytes(out), old);
+        EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
+        ASSERT_FALSE(host.messages.empty());
+        const std::string& said = host.messages.front();
+        EXPECT_NE(said.find(out.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("not changed"), std::string::npos) << said;
+        EXPECT_EQ(said.find(".gridwell-merge-"), std::string::npos) << said;
+    }
+}
+
+// Files that a user, a card or another program can put among a tile's themes and that no
+// reader must open: refused at once, named, the other files merged.
+TEST(MergeEnds, AMemberThatIsNotARegularFileIsRefusedAndTheOthersMerged) {
+    const struct {
+        const char* name;
+        const char* shp;   // the member given
+        const char* plant; // the file made special
+        bool fifo;         // else a link to /dev/zero
+    } cases[] = {
+        {"FIFO named .shp", "SU_Pipe.shp", "SU_Pipe.shp", true},
+        {"FIFO .dbf", "SU_Copy.shp", "SU_Copy.dbf", true},
+        {".shp linked to /dev/zero", "SU_Zero.shp", "SU_Zero.shp", false},
+        {".dbf linked to /dev/zero", "SU_Copy.shp", "SU_Copy.dbf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("gw-mergespecial");
+        test::writeOmlAreasAndPlaces(dir.path());
+        fs::copy_file(dir / "SU_Woodland.shp", dir / "SU_Copy.shp");
+        fs::copy_file(dir / "SU_Woodland.prj", dir / "SU_Copy.prj");
+        const fs::path planted = dir / c.plant;
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", planted);
+        const std::vector<std::string> files = {(dir / c.shp).string(),
+                                                (dir / "SU_Woodland.shp").string()};
+        const fs::path out = dir / "SU.mp";
+        test::FakeHost host;
+        NullCanvas canvas;
+        AppState state;
+        ShapeState shape;
+        std::atomic<bool> done{false};
+        MergeOutcome outcome = MergeOutcome::Whole;
+        std::thread merge([&] {
+            outcome = convertMergedMap(files, out, state, shape, host, canvas, Correction{});
+            done = true;
+        });
+        // Bounded: a reader blocked on the FIFO is let go by a writer that opens and closes it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool hung = !done;
+        while (!done) {
+            if (c.fifo) {
+                const int fd = ::open(planted.c_str(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        merge.join();
+        EXPECT_FALSE(hung) << "the merge waited on " << planted;
+        EXPECT_EQ(outcome, MergeOutcome::LeftOut);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_NE(host.messages.front().find(planted.string()), std::string::npos)
+            << host.messages.front();
+        EXPECT_NE(test::readBytes(out).find("[POLYGON]"), std::string::npos);
+        EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// The scratch folders of runs that were killed are swept by the next run; anything else of a
+// similar name (a user's folder, a link, a live or recent run's folder) is left alone.
+TEST(MergeScratch, DeadFoldersOfOursAreSweptNothingElse) {
+    test::TempDir dir("gw-mergesweep");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid());
+    const auto old = [](const fs::path& p) {
+        const timespec t[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW);
+    };
+    const auto folder = [&](const std::string& name, bool aged) {
+        fs::create_directories(dir / name / "0");
+        test::writeBytes(dir / name / "0" / "SU_Road.mp", "x");
+        if (aged)
+            for (const auto& p : {dir / name / "0" / "SU_Road.mp", dir / name / "0", dir / name})
+                old(p);
+    };
+    for (const char* prefix : {".gridwell-merge-", ".gridwell-device-"}) {
+        folder(prefix + dead + "-abcDE1", true); // killed an hour ago: swept
+    }
+    const std::vector<std::string> kept = {
+        ".gridwell-merge-" + dead + "-abcDE2",  // killed a moment ago
+        ".gridwell-merge-" + live + "-abcDE3",  // a run still going
+        ".gridwell-merge-99999999-abcDE4",      // no such process id
+        ".gridwell-merge-" + dead + "-abcDE5x", // not our form
+        ".gridwell-merge-backup",               // a user's
+        ".gridwell-merge-" + dead,
+    };
+    folder(kept[0], false);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        folder(kept[i], true);
+    // A link of our form to a user's old folder: neither it nor what it points to removed.
+    folder("users", true);
+    const std::string link = ".gridwell-merge-" + dead + "-abcDE6";
+    fs::create_directory_symlink(dir / "users", dir / link);
+    // A file of our form.
+    const std::string file = ".gridwell-device-" + dead + "-abcDE7";
+    test::writeBytes(dir / file, "mine");
+    old(dir / file);
+
+    fs::create_directory(dir / "tile");
+    const auto files = omlTile(dir / "tile");
+    test::FakeHost host;
+    NullCanvas canvas;
+    AppState state;
+    ShapeState shape;
+    ASSERT_TRUE(convertMerged(files, dir / "SU.mp", state, shape, host, canvas, Correction{}));
+    { ScratchFolder device(dir.path(), ".gridwell-device-"); }
+
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = kept;
+    want.insert(want.end(), {"users", link, file, "tile", "SU.mp"});
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+    EXPECT_EQ(test::readBytes(dir / "users" / "0" / "SU_Road.mp"), "x");
 }
 
 TEST(MergedPreviewTest, DrawsEveryFileInOneViewSmallAreasOnTop) {

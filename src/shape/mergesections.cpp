@@ -1,0 +1,417 @@
+// The sections of converted maps indexed and written out in the merged map's order (see
+// mergemp.h): each member read once in large blocks for the index, each section read once by
+// its place and length for the merged map.
+
+#include "shape/mergemp.h"
+
+#include "common/error.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+#include "grid/datum.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
+// point by point in the order of the pairs.
+class RingArea {
+public:
+    explicit RingArea(std::string_view data) {
+        std::size_t i = 0;
+        while ((i = data.find('(', i)) != std::string_view::npos) {
+            const auto comma = data.find(',', i);
+            const auto close = data.find(')', i);
+            if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
+                break;
+            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
+                leadingNumber(data.substr(comma + 1, close - comma - 1)));
+            i = close + 1;
+        }
+    }
+    double value() const {
+        if (n_ == 0)
+            return 0;
+        const double closing = last_.second * first_.first - first_.second * last_.first;
+        return std::fabs(twice_ + closing) / 2;
+    }
+
+private:
+    void add(double lat, double lon) {
+        if (n_++ == 0)
+            first_ = {lat, lon};
+        else
+            twice_ += last_.second * lat - lon * last_.first;
+        last_ = {lat, lon};
+    }
+    std::pair<double, double> first_, last_;
+    double twice_ = 0;
+    std::size_t n_ = 0;
+};
+
+constexpr std::size_t kBlock = 1 << 20; // read and write pieces
+
+// A file opened for reading, closed when the object goes.
+class InFile {
+public:
+    explicit InFile(const fs::path& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0)
+            throw Error(fileMessage(path, "the map file cannot be read: " + systemError()));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw Error(fileMessage(path, "the map file is not a regular file"));
+        }
+    }
+    ~InFile() { ::close(fd_); }
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Up to size bytes at offset; fewer only at the end of the file.
+    std::size_t read(char* to, std::size_t size, std::uint64_t offset) const {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Error(fileMessage(path_, "the map file cannot be read: " + systemError()));
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+};
+
+// The sections of one map file, a line at a time.
+class Indexer {
+public:
+    Indexer(SectionIndex& index, std::uint64_t base) : index_(index), base_(base) {}
+
+    void line(std::string_view line, std::uint64_t lineStart, std::uint64_t next) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (first_ && line == kWgs84MapComment)
+            index_.wgs84 = true;
+        first_ = false;
+        if (tag_.empty()) {
+            if (line.size() > 2 && line.front() == '[') {
+                tag_.assign(line);
+                offset_ = lineStart;
+                size_ = 0;
+                group_ = tag_ == "[POLYGON]" || tag_ == "[RGN80]"    ? 0
+                         : tag_ == "[POLYLINE]" || tag_ == "[RGN40]" ? 1
+                                                                     : 2;
+            }
+            return;
+        }
+        if (tag_ == "[IMG ID]") { // the header
+            if (line == "[END-IMG ID]")
+                tag_.clear();
+            return;
+        }
+        if (group_ == 0 && line.rfind("Data", 0) == 0) {
+            const auto eq = line.find('=');
+            if (eq != std::string_view::npos)
+                size_ += RingArea(line.substr(eq + 1)).value();
+        }
+        if (line == "[END]") {
+            add(lineStart + line.size(), next);
+            tag_.clear();
+        }
+    }
+
+private:
+    void add(std::uint64_t end, std::uint64_t next) {
+        const std::uint64_t offset = base_ + offset_;
+        const std::uint64_t length = end - offset_;
+        if (base_ + end >= SectionIndex::kMaxOffset)
+            throw Error("the maps are too large to be merged (over 1 TiB)");
+        if (group_ == 0) {
+            // A size that is not a number (from a Data line that is not) orders as 0.
+            const double size = size_ >= 0 ? size_ : 0;
+            const std::uint64_t field = std::min(length, SectionIndex::kLongArea);
+            index_.areas.push_back({size, offset << SectionIndex::kLengthBits | field});
+            if (field == SectionIndex::kLongArea)
+                index_.longAreas.push_back({offset, length});
+        } else {
+            auto& runs = group_ == 1 ? index_.lines : index_.points;
+            ++(group_ == 1 ? index_.lineCount : index_.pointCount);
+            // Right after the last section, of the same group: the run grows.
+            if (lastGroup_ == group_ && offset == lastNext_ && !runs.empty())
+                runs.back().length = offset + length - runs.back().offset;
+            else
+                runs.push_back({offset, length});
+        }
+        lastGroup_ = group_;
+        lastNext_ = base_ + next;
+    }
+
+    SectionIndex& index_;
+    std::uint64_t base_;
+    bool first_ = true;
+    std::string tag_; // of the section being read; empty between sections
+    std::uint64_t offset_ = 0;
+    double size_ = 0;
+    int group_ = 0;
+    int lastGroup_ = -1;         // of the section added last
+    std::uint64_t lastNext_ = 0; // where the line after its "[END]" starts
+};
+
+// The merged map's text, handed on in pieces of kBlock bytes.
+class Output {
+public:
+    explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {
+        buf_.reserve(kBlock);
+    }
+    void put(std::string_view text) {
+        if (buf_.size() + text.size() > kBlock)
+            flush();
+        if (text.size() >= kBlock)
+            write_(text);
+        else
+            buf_.append(text);
+    }
+    void flush() {
+        if (!buf_.empty())
+            write_(buf_);
+        buf_.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& write_;
+    std::string buf_;
+};
+
+// Text of a section handed on with every line followed by CR LF, whatever ended it in the
+// file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
+void putLines(std::string_view text, bool& afterCr, Output& out) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin;
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (p > begin ? p[-1] == '\r' : afterCr)
+            continue;
+        out.put(std::string_view(from, static_cast<std::size_t>(p - from)));
+        out.put("\r\n");
+        from = p + 1;
+    }
+    out.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+    if (!text.empty())
+        afterCr = end[-1] == '\r';
+}
+
+// A section (or a run of them) read once by its place and length, its last line followed by
+// CR LF too.
+void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
+                 std::string& buf, Output& out) {
+    bool afterCr = false;
+    while (length > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
+        buf.resize(want);
+        if (in.read(buf.data(), want, offset) != want)
+            throw Error(fileMessage(path, "the map file cannot be read in full"));
+        putLines(std::string_view(buf.data(), want), afterCr, out);
+        offset += want;
+        length -= want;
+    }
+    out.put("\r\n");
+}
+
+// The files of a merge, each opened when first read.
+class MergeFiles {
+public:
+    explicit MergeFiles(const SectionIndex& index) : index_(index), open_(index.files.size()) {}
+
+    // The file holding offset.
+    std::size_t fileOf(std::uint64_t offset) const {
+        const auto after = std::upper_bound(index_.bases.begin(), index_.bases.end(), offset);
+        return static_cast<std::size_t>(after - index_.bases.begin()) - 1;
+    }
+    std::uint64_t endOf(std::size_t k) const {
+        return k + 1 < index_.bases.size() ? index_.bases[k + 1] : index_.total;
+    }
+    const InFile& file(std::size_t k) {
+        if (!open_[k])
+            open_[k] = std::make_unique<InFile>(index_.files[k]);
+        return *open_[k];
+    }
+    // length bytes at offset (within one file) into to.
+    void read(char* to, std::uint64_t offset, std::size_t length) {
+        const std::size_t k = fileOf(offset);
+        if (file(k).read(to, length, offset - index_.bases[k]) != length)
+            throw Error(fileMessage(index_.files[k], "the map file cannot be read in full"));
+    }
+    void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, Output& out) {
+        const std::size_t k = fileOf(offset);
+        copySection(file(k), index_.files[k], offset - index_.bases[k], length, buf, out);
+    }
+
+private:
+    const SectionIndex& index_;
+    std::vector<std::unique_ptr<InFile>> open_;
+};
+
+constexpr std::size_t kBatchBytes = 8 << 20; // areas gathered at a time
+constexpr std::size_t kBatchAreas = 1 << 17;
+constexpr std::uint64_t kNearBytes = 8 << 10; // areas this close are read together
+
+// The areas, in their sorted order, a batch at a time: the areas of a batch are read in the
+// order of their places into one buffer (neighbours in one read: the file is read a block at a
+// time, not a section at a time), then handed on in the sorted order.
+void copyAreas(const SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+    struct Pick {
+        std::uint64_t offset;
+        std::uint32_t length;
+        std::uint32_t at; // in the batch's buffer
+    };
+    std::vector<Pick> picks;
+    std::vector<std::uint32_t> starts; // of each area of the batch, in the sorted order
+    picks.reserve(kBatchAreas);
+    starts.reserve(kBatchAreas + 1);
+    const auto batch = std::make_unique<char[]>(kBatchBytes); // touched as far as used
+    const auto lengthOf = [&index](const SectionIndex::Area& a, std::uint64_t offset) {
+        const std::uint64_t length = a.where & SectionIndex::kLongArea;
+        if (length != SectionIndex::kLongArea)
+            return length;
+        const auto it = std::lower_bound(
+            index.longAreas.begin(), index.longAreas.end(), offset,
+            [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+        return it->length;
+    };
+    std::size_t i = 0;
+    while (i < index.areas.size()) {
+        const std::uint64_t first = index.areas[i].where >> SectionIndex::kLengthBits;
+        const std::uint64_t firstLength = lengthOf(index.areas[i], first);
+        if (firstLength >= kBatchBytes) { // a large one on its own
+            files.copy(first, firstLength, buf, out);
+            ++i;
+            continue;
+        }
+        picks.clear();
+        starts.clear();
+        std::size_t bytes = 0;
+        for (; i < index.areas.size() && picks.size() < kBatchAreas; ++i) {
+            const std::uint64_t offset = index.areas[i].where >> SectionIndex::kLengthBits;
+            const std::uint64_t length = lengthOf(index.areas[i], offset);
+            if (bytes + length > kBatchBytes)
+                break;
+            picks.push_back(
+                {offset, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(bytes)});
+            starts.push_back(static_cast<std::uint32_t>(bytes));
+            bytes += static_cast<std::size_t>(length);
+        }
+        starts.push_back(static_cast<std::uint32_t>(bytes));
+        std::sort(picks.begin(), picks.end(),
+                  [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
+        for (std::size_t p = 0; p < picks.size();) {
+            // This area and the next ones near it in the same file, in one read.
+            const std::uint64_t from = picks[p].offset;
+            const std::uint64_t fileEnd = files.endOf(files.fileOf(from));
+            std::uint64_t to = from + picks[p].length;
+            std::size_t q = p + 1;
+            while (q < picks.size() && picks[q].offset < fileEnd &&
+                   picks[q].offset <= to + kNearBytes &&
+                   picks[q].offset + picks[q].length - from <= kBlock) {
+                to = std::max(to, picks[q].offset + picks[q].length);
+                ++q;
+            }
+            buf.resize(static_cast<std::size_t>(to - from));
+            files.read(buf.data(), from, buf.size());
+            for (; p < q; ++p)
+                std::memcpy(batch.get() + picks[p].at, buf.data() + (picks[p].offset - from),
+                            picks[p].length);
+        }
+        for (std::size_t a = 0; a + 1 < starts.size(); ++a) {
+            bool afterCr = false;
+            putLines(std::string_view(batch.get() + starts[a], starts[a + 1] - starts[a]), afterCr,
+                     out);
+            out.put("\r\n");
+        }
+    }
+}
+
+} // namespace
+
+void indexSections(const fs::path& map, SectionIndex& index) {
+    const InFile in(map);
+    const std::uint64_t base = index.total;
+    Indexer indexer(index, base);
+    index.files.push_back(map);
+    index.bases.push_back(base);
+    std::string buf(kBlock, '\0');
+    std::string carry;           // a line that runs on into the next block
+    std::uint64_t pos = 0;       // of buf's first byte in the file
+    std::uint64_t lineStart = 0; // of the line in carry, or at `from`
+    for (;;) {
+        const std::size_t n = in.read(buf.data(), buf.size(), pos);
+        const char* const begin = buf.data();
+        const char* const end = begin + n;
+        const char* from = begin;
+        while (const char* nl = static_cast<const char*>(
+                   std::memchr(from, '\n', static_cast<std::size_t>(end - from)))) {
+            const std::size_t len = static_cast<std::size_t>(nl - from);
+            const std::uint64_t next = pos + static_cast<std::uint64_t>(nl - begin) + 1;
+            if (carry.empty()) {
+                indexer.line(std::string_view(from, len), lineStart, next);
+            } else {
+                carry.append(from, len);
+                indexer.line(carry, lineStart, next);
+                carry.clear();
+            }
+            lineStart = next;
+            from = nl + 1;
+        }
+        carry.append(from, static_cast<std::size_t>(end - from));
+        pos += n;
+        if (n < buf.size())
+            break;
+    }
+    if (!carry.empty())
+        indexer.line(carry, lineStart, pos);
+    index.total = base + pos;
+}
+
+void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
+    // Larger areas first; among equals in the order indexed, as their offsets are.
+    std::sort(index.areas.begin(), index.areas.end(),
+              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
+                  return a.size > b.size || (a.size == b.size && a.where < b.where);
+              });
+    Output out(write);
+    if (index.wgs84) {
+        out.put(kWgs84MapComment);
+        out.put("\r\n");
+    }
+    out.put(getstart_mp());
+    MergeFiles files(index);
+    std::string buf;
+    copyAreas(index, files, buf, out);
+    for (const auto* group : {&index.lines, &index.points})
+        for (const SectionIndex::Run& r : *group)
+            files.copy(r.offset, r.length, buf, out);
+    out.flush();
+}
+
+} // namespace gw

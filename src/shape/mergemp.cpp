@@ -127,7 +127,7 @@ void writeMerged(SectionIndex& index, const std::function<void(std::string_view)
         write(kWgs84MapComment);
         write("\r\n");
     }
-    write(getstart_mp());
+    write(presetMapHeader()); // the levels of the preset tables it gathers
     std::vector<std::unique_ptr<std::ifstream>> files(index.files.size());
     std::string text;
     for (const auto* group : {&index.areas, &index.lines, &index.points})

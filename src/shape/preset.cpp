@@ -1,13 +1,19 @@
 #include "shape/preset.h"
 
 #include "common/numtext.h"
+#include "common/textfile.h"
+#include "shape/convshp.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gw {
 
@@ -103,7 +109,10 @@ public:
 
     void line(std::string_view raw, int number) {
         number_ = number;
-        std::string_view text = trimBlanks(stripComment(raw));
+        // Tabs are blanks throughout, so a tab never becomes part of a name or a value.
+        blanked_.assign(raw);
+        std::replace(blanked_.begin(), blanked_.end(), '\t', ' ');
+        std::string_view text = trimBlanks(stripComment(blanked_));
         if (text.empty())
             return;
         const auto space = text.find_first_of(" \t");
@@ -115,6 +124,12 @@ public:
             finishTable();
             product_ = std::string(rest);
             source_.clear();
+            folders_.clear();
+        } else if (word == "folder") {
+            need(!product_.empty(), "folder comes before any product line");
+            finishTable();
+            folders_ = words(rest);
+            need(!folders_.empty(), "folder needs the words of the product's download folder");
         } else if (word == "source") {
             need(!rest.empty(), "source needs the document it was taken from");
             source_ = std::string(rest);
@@ -125,16 +140,23 @@ public:
             current_ = TablePreset{};
             current_.product = product_;
             current_.source = source_;
+            current_.folders = folders_;
             current_.table = std::string(rest);
             current_.file = file_;
             open_ = true;
             tableLine_ = number;
+        } else if (word == "theme") {
+            needTable();
+            current_.themes = words(rest);
+            need(!current_.themes.empty(), "theme needs the file themes of the table");
         } else if (word == "fields") {
             needTable();
-            current_.fields.clear();
-            for (auto f : splitView(rest, " "))
-                if (!trimBlanks(f).empty())
-                    current_.fields.emplace_back(trimBlanks(f));
+            // Rules and labels hold the places of the fields they name: a second list would
+            // leave them pointing at other columns.
+            need(current_.rules.empty() && current_.label.empty() && current_.label2.empty(),
+                 "a second fields line after rules or labels of table " + current_.table +
+                     " (a table has one fields line, before its labels and rules)");
+            current_.fields = words(rest);
             need(!current_.fields.empty(), "fields needs the field names");
         } else if (word == "kind") {
             needTable();
@@ -177,6 +199,14 @@ private:
     }
     void needTable() const { need(open_, "this line comes before any table line"); }
     void needFields() const { need(!current_.fields.empty(), "this line comes before fields"); }
+
+    static std::vector<std::string> words(std::string_view text) {
+        std::vector<std::string> out;
+        for (auto w : splitView(text, " "))
+            if (!trimBlanks(w).empty())
+                out.emplace_back(trimBlanks(w));
+        return out;
+    }
 
     void finishTable() {
         if (!open_)
@@ -301,6 +331,11 @@ private:
             if (!trimBlanks(w).empty())
                 words.push_back(trimBlanks(w));
         need(!words.empty(), "a rule's brackets need a Garmin type");
+        if (words[0] == "none") {
+            need(words.size() == 1, "[none] leaves the record out: nothing may follow none");
+            r.leaveOut = true;
+            return r;
+        }
         r.type = hexNumber(words[0]);
         need(validGarminType(current_.kind, r.type), std::string(words[0]) + " is not a Garmin " +
                                                          std::string(kindName(current_.kind)) +
@@ -314,12 +349,12 @@ private:
                 const auto [end, ec] =
                     std::from_chars(value.data(), value.data() + value.size(), level);
                 need(ec == std::errc() && end == value.data() + value.size() && level >= 0 &&
-                         level <= 1,
-                     "level must be 0 (close in) or 1 (farther out), not '" + std::string(value) +
-                         "'");
+                         level <= kPresetTopLevel,
+                     "level must be 0 (close in) to " + std::to_string(kPresetTopLevel) +
+                         " (farthest out), not '" + std::string(value) + "'");
                 r.endLevel = level;
             } else if (key == "shield") {
-                r.symbol = symbolCode(value);
+                r.symbol = value == "none" ? PresetRule::kNoShield : symbolCode(value);
             } else if (key == "colour" || key == "color") {
                 r.colour = colour(value);
                 r.hasColour = true;
@@ -379,6 +414,8 @@ private:
     std::vector<TablePreset>& out_;
     std::string product_;
     std::string source_;
+    std::vector<std::string> folders_;
+    std::string blanked_; // the line being read, its tabs made blanks
     TablePreset current_;
     bool open_ = false;
     bool kindSet_ = false;
@@ -430,11 +467,12 @@ std::string TablePreset::labelFor(const AttributeTable& table, int row, int whic
                 filled = false;
                 break;
             }
-            if (piece.symbol) {
+            // The rule's shield replaces the highway symbol of the pieces that have one.
+            const int symbol = piece.symbol && rule && rule->symbol ? rule->symbol : piece.symbol;
+            if (symbol > 0) {
                 // As mkgmap's highway-symbol filter: the code in front, ";" made "/", no blanks.
-                char code[8];
-                std::snprintf(code, sizeof code, "~[0x%02x]",
-                              rule && rule->symbol ? rule->symbol : piece.symbol);
+                char code[16];
+                std::snprintf(code, sizeof code, "~[0x%02x]", symbol);
                 out += code;
                 for (char ch : cell)
                     if (ch != ' ')
@@ -476,6 +514,78 @@ bool parsePresetText(std::string_view text, const fs::path& file, std::vector<Ta
     return true;
 }
 
+namespace {
+
+// The text of a preset file, or a message naming it: only a regular file (a FIFO, a device or
+// a link to one is never waited on nor read) of at most kPresetFileLimit bytes.
+bool readPresetFile(const fs::path& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = fileMessage(path, "the file cannot be read: " + systemError());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = fileMessage(path, "not a regular file (a FIFO, a device or a folder); skipped");
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kPresetFileLimit) {
+        ::close(fd);
+        error = fileMessage(path, "larger than " + std::to_string(kPresetFileLimit >> 10) +
+                                      " KiB, too large for a preset; skipped");
+        return false;
+    }
+    text.clear();
+    char buf[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+            if (text.size() > kPresetFileLimit) { // grew while being read
+                ::close(fd);
+                error = fileMessage(path, "larger than " +
+                                              std::to_string(kPresetFileLimit >> 10) +
+                                              " KiB, too large for a preset; skipped");
+                return false;
+            }
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = fileMessage(path, "the file cannot be read: " + systemError());
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+// Lower case letters and digits only: "OS OpenMap Local (ESRI)" -> "osopenmaplocalesri".
+std::string squeezed(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (std::isalnum(c))
+            out += static_cast<char>(std::tolower(c));
+    return out;
+}
+
+} // namespace
+
+std::string presetMapHeader() {
+    std::string header = getstart_mp();
+    const auto from = header.find("Levels=");
+    const auto to = header.find("Transparent=");
+    std::string levels = "Levels=" + std::to_string(std::size(kPresetLevelBits)) + "\r\n";
+    for (std::size_t i = 0; i < std::size(kPresetLevelBits); ++i)
+        levels += "Level" + std::to_string(i) + "=" + std::to_string(kPresetLevelBits[i]) + "\r\n";
+    for (std::size_t i = 0; i < std::size(kPresetLevelBits); ++i)
+        levels += "Zoom" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    if (from != std::string::npos && to != std::string::npos && from < to)
+        header.replace(from, to - from, levels);
+    return header;
+}
+
 PresetSet loadPresets(const fs::path& folder) {
     PresetSet set;
     std::error_code ec;
@@ -487,43 +597,111 @@ PresetSet loadPresets(const fs::path& folder) {
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
+        std::string text;
         std::string error;
-        if (!in.is_open())
-            set.errors.push_back(f.string() + ": the file cannot be read");
-        else if (!parsePresetText(text.str(), f, set.tables, error))
+        if (!readPresetFile(f, text, error) || !parsePresetText(text, f, set.tables, error))
             set.errors.push_back(error);
     }
     return set;
 }
 
-const TablePreset* choosePreset(const PresetSet& presets, const AttributeTable& table,
-                                int shapeType) {
-    std::vector<const TablePreset*> candidates;
+std::string fileTheme(const fs::path& file) {
+    std::string name = file.filename().string();
+    name = name.substr(0, name.find('.'));
+    // "SU_": the two letters of a 100 km tile of the National Grid (or GB for the whole).
+    if (name.size() > 3 && name[2] == '_' && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        std::isalpha(static_cast<unsigned char>(name[1])))
+        name.erase(0, 3);
+    return name;
+}
+
+bool TablePreset::forTheme(std::string_view theme) const {
+    const std::string want = squeezed(theme);
+    if (want.empty())
+        return false;
+    for (const auto& t : themes)
+        if (squeezed(t) == want)
+            return true;
+    return false;
+}
+
+bool TablePreset::inProductFolder(const fs::path& file) const {
+    for (const auto& part : file.parent_path()) {
+        const std::string name = squeezed(part.string());
+        for (const auto& word : folders) {
+            const std::string w = squeezed(word);
+            if (!w.empty() && name.find(w) != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+PresetChoice choosePresetForFile(const PresetSet& presets, const fs::path& file,
+                                 const AttributeTable& table, int shapeType) {
+    PresetChoice choice;
+    const std::string theme = file.empty() ? std::string() : fileTheme(file);
+    std::vector<const TablePreset*> fitting; // the right kind and fields
     for (const auto& p : presets.tables)
         if (kindShapeType(p.kind) == shapeType && p.fieldsMatch(table.fields()))
-            candidates.push_back(&p);
+            fitting.push_back(&p);
+    // The tables for the file's theme; without any, the tables that name no theme.
+    std::vector<const TablePreset*> candidates;
+    for (const TablePreset* p : fitting)
+        if (p->forTheme(theme))
+            candidates.push_back(p);
+    if (candidates.empty()) {
+        bool themed = false;
+        for (const TablePreset* p : fitting) {
+            if (p->themes.empty())
+                candidates.push_back(p);
+            else
+                themed = true;
+        }
+        if (candidates.empty() && themed)
+            choice.unknownTheme = theme.empty() ? std::string("(none)") : theme;
+    }
+    // Within the download folder of a product, that product's tables.
+    if (!file.empty()) {
+        std::vector<const TablePreset*> inFolder;
+        for (const TablePreset* p : candidates)
+            if (p->inProductFolder(file))
+                inFolder.push_back(p);
+        if (!inFolder.empty())
+            candidates = std::move(inFolder);
+    }
     // One candidate: it is chosen when any row has a rule, so the rows are read only up to the
-    // first such row. Several: the one whose rules take the most rows (the first on a tie).
+    // first such row. Several: the one whose rules take the most rows; on a tie the one whose
+    // rules name the most values (not "*") in doing so, so that a table that knows a theme's
+    // codes wins over a catch-all of the same fields; then the first loaded.
     const bool firstMatchDecides = candidates.size() == 1;
     const TablePreset* best = nullptr;
-    int bestCount = 0;
+    long long bestCount = 0;
+    long long bestNamed = 0;
     for (const TablePreset* p : candidates) {
-        int count = 0;
+        long long count = 0;
+        long long named = 0;
         for (int r = 0; r < table.rowCount(); ++r)
-            if (p->ruleFor(table, r)) {
+            if (const PresetRule* rule = p->ruleFor(table, r)) {
                 ++count;
+                for (const auto& c : rule->conditions)
+                    named += c.any ? 0 : 1;
                 if (firstMatchDecides)
                     break;
             }
-        if (count > bestCount) {
+        if (count > bestCount || (count == bestCount && count > 0 && named > bestNamed)) {
             best = p;
             bestCount = count;
+            bestNamed = named;
         }
     }
-    return best;
+    choice.preset = best;
+    return choice;
+}
+
+const TablePreset* choosePreset(const PresetSet& presets, const AttributeTable& table,
+                                int shapeType, const fs::path& file) {
+    return choosePresetForFile(presets, file, table, shapeType).preset;
 }
 
 } // namespace gw

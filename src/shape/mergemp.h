@@ -38,8 +38,8 @@ void indexSections(const std::filesystem::path& map, SectionIndex& index);
 
 // The merged map: the header with the levels of preset maps (presetMapHeader, after
 // kWgs84MapComment when index.wgs84), the areas from larger to smaller (stable), the lines, the
-// points; every line of a section followed by CR LF as convshp writes them. Each section is read from its file when it is written and handed to
-// `write` a piece at a time.
+// points; every line of a section followed by CR LF as convshp writes them. Each section is read
+// from its file when it is written and handed to `write` a piece at a time.
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write);
 
 // The preview of a merged map: what each file's conversion drew (its sketch) kept, then drawn

@@ -544,8 +544,7 @@ bool readPresetFile(const fs::path& path, std::string& text, std::string& error)
             text.append(buf, static_cast<std::size_t>(n));
             if (text.size() > kPresetFileLimit) { // grew while being read
                 ::close(fd);
-                error = fileMessage(path, "larger than " +
-                                              std::to_string(kPresetFileLimit >> 10) +
+                error = fileMessage(path, "larger than " + std::to_string(kPresetFileLimit >> 10) +
                                               " KiB, too large for a preset; skipped");
                 return false;
             }
@@ -637,6 +636,40 @@ bool TablePreset::inProductFolder(const fs::path& file) const {
     return false;
 }
 
+namespace {
+
+// One candidate: it is chosen when any row has a rule, so the rows are read only up to the
+// first such row. Several: the one whose rules take the most rows; on a tie the one whose rules
+// name the most values (not "*") in doing so, so that a table that knows a theme's codes wins
+// over a catch-all of the same fields; then the first loaded. Null when no rule takes a row.
+const TablePreset* bestPreset(const std::vector<const TablePreset*>& candidates,
+                              const AttributeTable& table) {
+    const bool firstMatchDecides = candidates.size() == 1;
+    const TablePreset* best = nullptr;
+    long long bestCount = 0;
+    long long bestNamed = 0;
+    for (const TablePreset* p : candidates) {
+        long long count = 0;
+        long long named = 0;
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (const PresetRule* rule = p->ruleFor(table, r)) {
+                ++count;
+                for (const auto& c : rule->conditions)
+                    named += c.any ? 0 : 1;
+                if (firstMatchDecides)
+                    break;
+            }
+        if (count > bestCount || (count == bestCount && count > 0 && named > bestNamed)) {
+            best = p;
+            bestCount = count;
+            bestNamed = named;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 PresetChoice choosePresetForFile(const PresetSet& presets, const fs::path& file,
                                  const AttributeTable& table, int shapeType) {
     PresetChoice choice;
@@ -661,41 +694,17 @@ PresetChoice choosePresetForFile(const PresetSet& presets, const fs::path& file,
         if (candidates.empty() && themed)
             choice.unknownTheme = theme.empty() ? std::string("(none)") : theme;
     }
-    // Within the download folder of a product, that product's tables.
-    if (!file.empty()) {
-        std::vector<const TablePreset*> inFolder;
+    // Within the download folder of a product, that product's tables first; the others when
+    // none of those takes a row.
+    std::vector<const TablePreset*> inFolder;
+    if (!file.empty())
         for (const TablePreset* p : candidates)
             if (p->inProductFolder(file))
                 inFolder.push_back(p);
-        if (!inFolder.empty())
-            candidates = std::move(inFolder);
-    }
-    // One candidate: it is chosen when any row has a rule, so the rows are read only up to the
-    // first such row. Several: the one whose rules take the most rows; on a tie the one whose
-    // rules name the most values (not "*") in doing so, so that a table that knows a theme's
-    // codes wins over a catch-all of the same fields; then the first loaded.
-    const bool firstMatchDecides = candidates.size() == 1;
-    const TablePreset* best = nullptr;
-    long long bestCount = 0;
-    long long bestNamed = 0;
-    for (const TablePreset* p : candidates) {
-        long long count = 0;
-        long long named = 0;
-        for (int r = 0; r < table.rowCount(); ++r)
-            if (const PresetRule* rule = p->ruleFor(table, r)) {
-                ++count;
-                for (const auto& c : rule->conditions)
-                    named += c.any ? 0 : 1;
-                if (firstMatchDecides)
-                    break;
-            }
-        if (count > bestCount || (count == bestCount && count > 0 && named > bestNamed)) {
-            best = p;
-            bestCount = count;
-            bestNamed = named;
-        }
-    }
-    choice.preset = best;
+    if (!inFolder.empty())
+        choice.preset = bestPreset(inFolder, table);
+    if (!choice.preset)
+        choice.preset = bestPreset(candidates, table);
     return choice;
 }
 

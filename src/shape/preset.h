@@ -151,8 +151,9 @@ struct PresetChoice {
 // The preset for a file's table and shape type. The candidates are the tables of the right kind
 // whose fields match; of those, the tables for the file's theme, or when there are none the
 // tables without themes (a table with themes never takes a file of another theme); when a
-// folder of the path is a product's download folder, that product's tables. Among them, the
-// one whose rules match the most rows (the first loaded on a tie); none when no rule of any of
+// folder of the path is a product's download folder, that product's tables first (the others
+// when none of those takes a row). Among them, the one whose rules match the most rows, on a tie
+// the one whose rules name the most values, then the first loaded; none when no rule of any of
 // them matches a row. An empty path has no theme.
 PresetChoice choosePresetForFile(const PresetSet& presets, const std::filesystem::path& file,
                                  const AttributeTable& table, int shapeType);

@@ -193,7 +193,8 @@ private slots:
         startWith();
         QCOMPARE(boxes_.size(), std::size_t(1));
         const std::string& text = boxes_[0];
-        for (const char* part : {"fifo.preset: not a regular file", "zero.preset: not a regular file"})
+        for (const char* part :
+             {"fifo.preset: not a regular file", "zero.preset: not a regular file"})
             QVERIFY2(has(text, part), text.c_str());
         QVERIFY(!w_->presetSwitch().presets().tables.empty());
     }

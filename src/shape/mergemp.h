@@ -51,9 +51,9 @@ struct SectionIndex {
 // index, reading the file once in large blocks.
 void indexSections(const std::filesystem::path& map, SectionIndex& index);
 
-// The merged map: the header (after kWgs84MapComment when index.wgs84), the areas from larger
-// to smaller (in the order indexed among equals), the lines, the points; every line of a
-// section followed by CR LF as convshp writes them. Each section (each run) is read once from
+// The merged map: the header with the levels of preset maps (presetMapHeader, after
+// kWgs84MapComment when index.wgs84), the areas from larger to smaller (in the order indexed
+// among equals), the lines, the points; every line of a section followed by CR LF as convshp writes them. Each section (each run) is read once from
 // its file by its exact place and length, never through a refilled buffer: the sorted areas
 // 8 MiB at a time, each batch in the order of the places (neighbours in one read). The text is
 // handed to `write` in pieces of up to 1 MiB; `write` may throw to end the merge. Memory: the

@@ -29,8 +29,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using gw::MainWindow;
 using gw::QtHost;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -155,9 +158,9 @@ private slots:
             std::shared_ptr<const gw::PresetSet> presets;
             const char* mapPart;
         } cases[] = {
-            {true, shipped, "Type=0x02\r\nLabel=~[0x2e]A34\r\nLabel2=Newbury Road\r\nEndLevel=1"},
+            {true, shipped, "Type=0x02\r\nLabel=~[0x2e]A34 Newbury Road\r\nEndLevel=3"},
             {false, nullptr, "Type=0x5\r\n"},
-            {true, shipped, "Type=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=1"},
+            {true, shipped, "Type=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=3"},
         };
         for (const auto& c : cases) {
             if (sw->isChecked() != c.on)
@@ -178,6 +181,22 @@ private slots:
             QCOMPARE(pixelsOf(image, kMotorway) > 0, c.on);
             QCOMPARE(pixelsOf(image, kPrimary) > 0, c.on);
         }
+    }
+
+    // A FIFO and a link to /dev/zero in the presets folder: the window starts (nothing waits for
+    // a writer or reads without end), both are named in the one message, the others are used.
+    void specialFilesInThePresetsFolderAreSkipped() {
+        w_.reset();
+        fs::create_directories(app() / "presets");
+        QCOMPARE(::mkfifo((app() / "presets" / "fifo.preset").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", app() / "presets" / "zero.preset");
+        startWith();
+        QCOMPARE(boxes_.size(), std::size_t(1));
+        const std::string& text = boxes_[0];
+        for (const char* part :
+             {"fifo.preset: not a regular file", "zero.preset: not a regular file"})
+            QVERIFY2(has(text, part), text.c_str());
+        QVERIFY(!w_->presetSwitch().presets().tables.empty());
     }
 
     void malformedPresetsAreNamedOnceAndTheOthersUsed() {

@@ -56,7 +56,7 @@ TEST(MergeSections, AreasLargerFirstThenLinesThenPointsFromEveryFile) {
     EXPECT_TRUE(index.wgs84);
 
     const std::string want =
-        std::string(kWgs84MapComment) + "\r\n" + getstart_mp() +
+        std::string(kWgs84MapComment) + "\r\n" + presetMapHeader() +
         "[POLYGON]\r\nType=0x50\r\nData0=(0,0),(0,3),(3,3),(3,0)\r\n[END]\r\n"
         "[POLYGON]\r\nType=0x13\r\nData0=(0,0),(0,1),(1,1),(1,0)\r\n[END]\r\n"
         "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n"

@@ -3,6 +3,7 @@
 // closing keep the old map, and every command ends with a status line; the caption names the
 // file on screen.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
@@ -124,6 +125,7 @@ private:
         });
         timer.start(5);
         command();
+        gw::test::waitForJob(*w_);
         return ticks;
     }
 
@@ -189,7 +191,12 @@ private slots:
                                            }
                                        });
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
-        QVERIFY(barWidths.size() >= 2); // the bar moved
+        // The bar followed the work: it moved again and again and came past the middle of the
+        // track (a bar that took only its first value would stay near the start).
+        const int track = w_->findChild<QLabel*>(QStringLiteral("backprog"))->width();
+        QVERIFY2(barWidths.size() >= 4, qPrintable(QString::number(barWidths.size())));
+        QVERIFY2(*barWidths.rbegin() >= track / 2,
+                 qPrintable(QString::number(*barWidths.rbegin())));
         // The preview grew while the records arrived.
         QVERIFY(!inked.empty() && inked.front() < inked.back());
         QVERIFY(menusOff);
@@ -291,10 +298,12 @@ private slots:
             {"apply",
              [&] {
                  w_->openFile(map);
+                 gw::test::waitForJob(*w_);
                  pickTile("SU", 55);
                  boxes("0.00052", "-0.00146");
                  w_->outputPanel().Text1()->setText(target);
                  QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 gw::test::waitForJob(*w_);
                  applied = readAll(target);
              },
              "Applied to " + target + ": 3 sections shifted by +0.00052, " + minus + "0.00146",
@@ -313,6 +322,7 @@ private slots:
         for (const auto& c : cases) {
             boxes_.clear();
             c.command();
+            gw::test::waitForJob(*w_);
             QCOMPARE(statusLine(), c.status);
             QCOMPARE(w_->windowTitle(), c.caption);
             QVERIFY2(!w_->commandRunning(), c.what);

@@ -1,6 +1,7 @@
 // Corrections from the datum in the main window: the Datum button of the correction editor and
 // Preferences > Fill Every Tile from Datum.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
@@ -364,6 +365,7 @@ private slots:
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         lat()->setText(QStringLiteral("0.5")); // not added with the exact datum
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         const QString converted =
             "Converted " + shp + " to " + QString::fromStdString(map.string());
         // The command's line, with what the conversion said; the box is not added.
@@ -374,6 +376,7 @@ private slots:
         QVERIFY(exact.find("Data0=(51.38227,-1.35475),") != std::string::npos);
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(status().startsWith(converted + ": Lat +0.50000 and Lon ") &&
                      status().endsWith("; " + QString::fromUtf8(gw::kGridConverted)),
                  qPrintable(status()));

@@ -1,6 +1,7 @@
 // The output controls of the main window: Check and Apply Correction, Create IMG (with mkgmap's
 // messages) and the IMG list with its pop-up menu, over a fake shell.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
@@ -82,6 +83,7 @@ private slots:
         w_->state.corrdone = true;
         w_->tilePicker().Label6(1)->setText(QStringLiteral("-"));
         QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please select Region ."});
         QVERIFY(!w_->state.corrdone);
 
@@ -90,6 +92,7 @@ private slots:
         w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
         w_->state.curfile.clear();
         QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please load file."));
         QVERIFY(w_->state.corrdone); // a refused Apply changes nothing
     }
@@ -116,6 +119,7 @@ private slots:
         QCOMPARE(statusLine(), "Not built: " + QDir(app_.path()).filePath("11110000.img"));
 
         QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QVERIFY(w_->state.corrdone);
         QCOMPARE(readFile(target), QByteArray("[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n\r\n"
                                               "[POLYGON]\r\nType=0x4f\r\nLabel=Woodland\r\n"
@@ -161,6 +165,7 @@ private slots:
         // before the next build.
         w_->tilePicker().Label6(2)->setText(QStringLiteral("-"));
         QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please select Tile."));
         QVERIFY(!w_->state.corrdone);
     }

@@ -3,6 +3,7 @@
 // the status bar's longitude and latitude always belong to what is drawn, and a file that
 // fails to open stays out of the recent entries.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
@@ -95,6 +96,7 @@ private:
         const QString mp = data_.filePath("roads.mp");
         writeFile(mp, kRoads);
         w_->openFile(mp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
     }
 
@@ -212,6 +214,7 @@ private slots:
         const QString shp = data_.filePath("far.shp");
         writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0}, "Road");
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QCOMPARE(w_->shape.view.viewset, 1);
         openRoads();
 
@@ -244,6 +247,7 @@ private slots:
         const QString shp = data_.filePath("lanes.shp");
         writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2}, "Road");
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
         const QImage first = box()->image().copy();
         const gw::Pixel corner = w_->shape.view.toPixel(-1.5, 51.5);
@@ -268,6 +272,7 @@ private slots:
         const QString broken = data_.filePath("broken.shp");
         writeFile(broken, QByteArray(100, 'x')); // no shapefile header
         w_->openFile(broken);
+        gw::test::waitForJob(*w_);
         QVERIFY(!boxes_.empty());
         QVERIFY(w_->state.recent[0] != broken.toStdString());
         boxes_.clear();

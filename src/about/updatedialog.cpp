@@ -79,8 +79,6 @@ void UpdateDialog::download() {
     host_.busyon();
     if (openAddress_)
         openAddress_(site_.home());
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
     host_.busyoff();
     accept();
 }

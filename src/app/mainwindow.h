@@ -67,6 +67,8 @@ public:
     // ---- Services ----
     Host& host() override;
     CommandGuard beginCommand() override;
+    void runJob(std::function<void(Host& host, Shell& shell)> work,
+                std::function<void()> done) override;
     bool saveval() override;
     bool savedata() override;
     QtHost& qtHost() { return qthost_; }

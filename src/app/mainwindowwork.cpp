@@ -90,6 +90,15 @@ void MainWindow::startJob(JobWork work, JobDone done) {
     });
 }
 
+void MainWindow::runJob(std::function<void(Host& host, Shell& shell)> work,
+                        std::function<void()> done) {
+    startJob([work = std::move(work)](Host& host, Canvas&, Shell& shell) { work(host, shell); },
+             [done = std::move(done)](const std::string&) {
+                 if (done)
+                     done();
+             });
+}
+
 void MainWindow::finishJob() {
     if (!job_)
         return;

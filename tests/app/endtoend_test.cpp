@@ -100,8 +100,8 @@ private slots:
         w.state.jarpath = kJar;
         w.showImgDir(img.path());
         w.outputPanel().Text3()->setText(QStringLiteral("11110000"));
-        QTest::mouseClick(w.outputPanel().Command6(),
-                          Qt::LeftButton); // runs until mkgmap has ended
+        QTest::mouseClick(w.outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(w); // until mkgmap has ended
         QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.back().c_str());
         QVERIFY(QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("11110000.img"))));

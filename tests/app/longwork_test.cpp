@@ -252,6 +252,63 @@ private slots:
         QVERIFY(!boxOffThread_);
     }
 
+    // Another map opened while each kind of job runs (File > Open, a recent entry, several
+    // files): refused while the job runs, nothing breaks, and once it has ended the map opened
+    // next is the one shown.
+    void anotherMapDuringEveryKindOfJob() {
+        const QString shp = makeShapefile(QStringLiteral("SU_Wood"), 300);
+        const QString second = makeShapefile(QStringLiteral("SU_Water"), 300);
+        const QString map = appFile(QStringLiteral("three.mp"));
+        writeFile(map, kThreeSections);
+        const QString other = appFile(QStringLiteral("other.mp"));
+        writeFile(other, kThreeSections);
+        const QString target = appFile(QStringLiteral("target.mp"));
+        w_->openFile(map); // the map the pass works on, and the recent entry opened below
+        gw::test::waitForJob(*w_);
+        pickTile("SU", 55);
+        w_->outputPanel().Text1()->setText(target);
+
+        const struct {
+            const char* what;
+            std::function<void()> start;
+        } jobs[] = {
+            {"conversion", [&] { w_->openFile(shp); }},
+            {"merge",
+             [&] {
+                 w_->openFiles({shp, second});
+             }},
+            {"reading a map", [&] { w_->openFile(map); }},
+            {"check", [&] { emit w_->tilePicker().checkClicked(); }},
+            {"apply", [&] { emit w_->outputPanel().applyClicked(); }},
+        };
+        for (const auto& job : jobs) {
+            w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+            bool tried = false;
+            whileWorking(job.start, [&](int tick) {
+                if (tick != 2)
+                    return;
+                tried = true;
+                w_->openFile(other);           // refused: the job's command runs
+                w_->menus().mf(12)->trigger(); // so is a recent entry
+                w_->openFiles({second, shp});  // and several files
+                QVERIFY(w_->workRunning());
+            });
+            w_->workerPace = nullptr;
+            QVERIFY2(tried, job.what);
+            QVERIFY2(!w_->workRunning(), job.what);
+            QVERIFY2(w_->state.curfile != other.toStdString(), job.what);
+            w_->openFile(other);
+            gw::test::waitForJob(*w_);
+            QCOMPARE(w_->windowTitle(), other);
+            QVERIFY2(w_->source().p1()->polishMap(), job.what);
+            QCOMPARE(QString::fromStdString(w_->source().p1()->polishMap()->name), other);
+            QCOMPARE(statusLine(), "Opened " + other);
+            w_->openFile(map); // the pass works on this one again
+            gw::test::waitForJob(*w_);
+        }
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+    }
+
     void statusLinesAndCaption() {
         const QString shp = makeShapefile(QStringLiteral("roads"), 3);
         const QString out = appFile(QStringLiteral("roads.mp"));

@@ -230,6 +230,7 @@ private slots:
         const gw::GridTables before = w_->grid;
         answerOk_ = false;
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(okCancel_.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(okCancel_[0]),
                  QStringLiteral("Every tile's correction of all 55 regions will be replaced by "
@@ -245,6 +246,7 @@ private slots:
         clickRegion("SU");
         clickTile(54);
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(okCancel_.size(), std::size_t(1));
         QVERIFY(messages_.empty());
         QVERIFY(QFile::exists(settingsFile()));
@@ -283,12 +285,14 @@ private slots:
         const gw::GridTables before = w_->grid;
         answerYesNo_ = true; // "save them first": the fill does not go ahead
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(questions_.size(), std::size_t(1));
         QVERIFY(w_->state.dirty);
         QVERIFY(w_->grid.corrlon == before.corrlon);
         QVERIFY(!QFile::exists(settingsFile()));
         answerYesNo_ = false; // drop the edits and fill
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QVERIFY(!w_->state.dirty);
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
         QVERIFY(QFile::exists(settingsFile()));
@@ -335,6 +339,7 @@ private slots:
 
         // After Fill Every Tile from Datum every tile is within 2 m, no region is marked.
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         for (int i = 0; i < 100; ++i)
             if (i != 55)
                 QCOMPARE(tileColour(*w_, i), qc(gw::kErrorWithin2mColour));
@@ -393,6 +398,7 @@ private slots:
         QTimer::singleShot(0, w_->source().Command1(),
                            [this] { w_->source().Command1()->click(); });
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QVERIFY(w_->grid.corrlat == before.corrlat);
         QVERIFY(w_->grid.corrlon == before.corrlon);
         QVERIFY(!QFile::exists(settingsFile()));

@@ -114,6 +114,7 @@ private slots:
 
         // Create IMG before Apply is refused.
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
         const auto statusLine = [this] { return w_->status().panel(0)->text(); };
         QCOMPARE(statusLine(), "Not built: " + QDir(app_.path()).filePath("11110000.img"));
@@ -137,6 +138,7 @@ private slots:
                 f.write("IMG");
         };
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(shell_->workdirs.size(), std::size_t{1});
         QCOMPARE(statusLine(), "Built " + img_.filePath(QStringLiteral("11110000.img")));
@@ -227,6 +229,7 @@ private slots:
                         f.write("IMG");
                 };
             QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), c.what); // no box but the one with details
             QCOMPARE(QFile::exists(destPath), c.map);
             if (c.map)

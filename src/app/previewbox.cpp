@@ -135,8 +135,12 @@ public:
     void ask(std::uint64_t id, PolishSnapshotPtr map, std::optional<MapView> view, QSize size) {
         {
             std::lock_guard lock(mutex_);
+            // A drawing under way at another scale, of another map or size is of no use: it
+            // stops. One at the same scale (a drag) ends and is shown first, so a long drag
+            // shows pictures as it goes.
+            if (!drawing_ || !sameScale(*current_, map, view, size))
+                stop_ = true;
             next_ = Request{id, std::move(map), view, size};
-            stop_ = true; // the drawing under way is out of date
         }
         wake_.notify_all();
     }
@@ -173,11 +177,13 @@ private:
                 next_.reset();
                 stop_ = false;
                 drawing_ = true;
+                current_ = Request{request.id, request.map, request.view, request.size};
             }
             QImage picture = drawPolish(*request.map, request.view, request.size, &stop_);
             request.map.reset();
             std::lock_guard lock(mutex_);
             drawing_ = false;
+            current_.reset();
             if (stop_ || quit_)
                 continue;
             PreviewBox* box = &box_;
@@ -187,10 +193,17 @@ private:
         }
     }
 
+    static bool sameScale(const Request& drawn, const PolishSnapshotPtr& map,
+                          const std::optional<MapView>& view, QSize size) {
+        return drawn.map == map && drawn.size == size && drawn.view && view &&
+               drawn.view->scale == view->scale;
+    }
+
     PreviewBox& box_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Request> next_;
+    std::optional<Request> current_; // the drawing under way
     std::atomic<bool> stop_{false};
     bool drawing_ = false;
     bool quit_ = false;
@@ -405,7 +418,7 @@ void PreviewBox::showShape(const ShapePreview& view) {
 void PreviewBox::forget() {
     kept_ = Kept::Nothing;
     polish_.reset();
-    ++request_; // a picture still being drawn belongs to the map that went
+    oldest_ = ++request_; // a picture still being drawn belongs to the map that went
     if (drawer_)
         drawer_->cancel();
     shape_ = nullptr;
@@ -482,7 +495,7 @@ void PreviewBox::redraw() {
             drawer_->ask(++request_, polish_, view_, size);
             return; // the readout follows when the picture arrives
         }
-        ++request_; // a picture still being drawn is out of date
+        oldest_ = ++request_; // a picture still being drawn is out of date
         if (drawer_)
             drawer_->cancel();
         const QImage picture = drawPolish(*polish_, view_, size, nullptr);
@@ -508,8 +521,9 @@ bool PreviewBox::redrawPending() const {
 }
 
 void PreviewBox::takeDrawing(std::uint64_t request, const QImage& picture) {
-    if (request != request_ || kept_ != Kept::Polish)
-        return; // a newer request, or another map, came meanwhile
+    if (request <= oldest_ || request <= shown_ || kept_ != Kept::Polish)
+        return; // another map, or a newer picture, came meanwhile
+    shown_ = request;
     endPainting();
     image_ = picture;
     syncSize(); // the box may have changed size meanwhile

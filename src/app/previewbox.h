@@ -127,6 +127,8 @@ private:
     class Drawer; // the drawing thread
     std::unique_ptr<Drawer> drawer_;
     std::uint64_t request_ = 0; // the newest redraw asked of the drawing thread
+    std::uint64_t oldest_ = 0;  // pictures of this request and older are out of date
+    std::uint64_t shown_ = 0;   // the request whose picture is shown
     std::size_t threadedFrom_ = std::size_t{4} << 20;
 };
 

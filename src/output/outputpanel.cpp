@@ -335,6 +335,14 @@ void OutputPanel::buildForDevice() {
         return;
     DeviceMapDialog dialog(services_.host(), *shell_, state_.imgdir, state_.apppath, window());
     dialog.setJarPath(state_.jarpath);
+    dialog.setJobRunner(
+        [this](std::function<void(Host&, Shell&)> work, std::function<void()> done) {
+            services_.runJob(std::move(work), [this, done = std::move(done)] {
+                if (done)
+                    done();
+                File1_->refresh(); // the device map and its overview are in the IMG folder
+            });
+        });
     dialog.exec();
     File1_->refresh(); // the device map and its overview are in the IMG folder
 }

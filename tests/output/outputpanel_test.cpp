@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -310,6 +311,30 @@ private slots:
         QVERIFY(guarded);
         QVERIFY(!w_->commandRunning());
         QVERIFY(boxes_.empty());
+    }
+
+    void buildForDeviceRunsAsTheWindowsJob() {
+        // The build runs in the window's job while the dialog stays live; its outcome is shown
+        // in the dialog when the job has ended.
+        bool started = false;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto* build = d->findChild<QPushButton*>(QStringLiteral("buildForDevice"));
+            QVERIFY(build);
+            build->click();
+            started = w_->workRunning() || !boxes_.empty();
+            gw::test::waitForJob(*w_);
+            shown = d->findChild<QPlainTextEdit*>()->toPlainText();
+            QVERIFY(build->isEnabled());
+            d->reject();
+        });
+        w_->outputPanel().ml(4)->trigger();
+        QVERIFY(started);
+        QVERIFY2(!shown.isEmpty() || !boxes_.empty(), "the build said nothing");
+        QVERIFY(!w_->workRunning());
     }
 };
 

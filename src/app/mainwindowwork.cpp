@@ -71,6 +71,10 @@ struct MainWindow::Job {
 };
 
 void MainWindow::startJob(JobWork work, JobDone done) {
+    if (job_) { // one job at a time: its command has not ended
+        QApplication::beep();
+        return;
+    }
     stopflag = false;
     job_ = std::make_shared<Job>(*this, std::move(work), std::move(done));
     job_->host.pace = workerPace;

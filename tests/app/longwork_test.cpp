@@ -309,6 +309,23 @@ private slots:
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
     }
 
+    // The window goes (the program ends) while a job runs: the job is stopped and waited for,
+    // what it waited for on the window's thread is dropped, and the old map stays as it was.
+    void windowGoneWhileAJobRuns() {
+        const QString shp = makeShapefile(QStringLiteral("SU_Wood"), 600);
+        const QString out = appFile(QStringLiteral("SU_Wood.mp"));
+        const QByteArray old = "[IMG ID]\r\nName=old\r\n[END-IMG ID]\r\n";
+        writeFile(out, old);
+        w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+        w_->openFile(shp);
+        QVERIFY(w_->workRunning());
+        QTest::qWait(50); // the worker is under way, posting to the window
+        w_.reset();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(readAll(out), old);
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("tmp0.tmp"))));
+    }
+
     void statusLinesAndCaption() {
         const QString shp = makeShapefile(QStringLiteral("roads"), 3);
         const QString out = appFile(QStringLiteral("roads.mp"));

@@ -3,6 +3,7 @@
 // them, Preferences > Use Product Presets, and Open of several shapefiles or a folder merged
 // into one map.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/presetswitch.h"
 #include "app/previewbox.h"
@@ -168,6 +169,7 @@ private slots:
             QCOMPARE(static_cast<bool>(w_->shape.presets), c.on);
             w_->openDialogHook = [road] { return road; };
             w_->menus().mf(2)->trigger();
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
             QCOMPARE(QString::fromStdString(w_->state.curfile),
                      QString::fromStdString(out.string()));
@@ -212,6 +214,7 @@ private slots:
         fs::create_directories(src);
         gw::test::writeOmlRoads(src);
         w_->openFile(QString::fromStdString((src / "SU_Road.shp").string()));
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.size(), std::size_t(1)); // not shown again
         QVERIFY(status().contains(QStringLiteral("Preset: OS OpenMap Local, Road")));
         QVERIFY(has(gw::test::readBytes(app() / "SU_Road.mp"), "Type=0x01\r\nLabel=~[0x2d]M4"));
@@ -240,6 +243,7 @@ private slots:
              [&] {
                  w_->openFilesDialogHook = [&] { return QStringList{road, wood}; };
                  w_->menus().mf(2)->trigger();
+                 gw::test::waitForJob(*w_);
              },
              {"SU_Road.shp", "SU_Woodland.shp"},
              {"0x50", "0x01", "0x02", "0x04", "0x06"}},
@@ -253,6 +257,7 @@ private slots:
         };
         for (const auto& c : cases) {
             c.open();
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), boxes_.empty() ? c.how : boxes_[0].c_str());
             QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
             QCOMPARE(w_->windowTitle(), outText);
@@ -285,6 +290,7 @@ private slots:
         }
         // The merged map opens again from the recent entries as a Polish map.
         w_->openRecent(12);
+        gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
         QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
     }
@@ -305,15 +311,18 @@ private slots:
         } cases[] = {
             {[&] {
                  w_->openFiles({road, map});
+                 gw::test::waitForJob(*w_);
              },
              "old.mp: not a shapefile (.shp)"},
             {[&] {
                  w_->openFiles({road, missing});
+                 gw::test::waitForJob(*w_);
              },
              "SU_Gone.shp: no such file"},
             {[&] {
                  w_->openFolderDialogHook = [&] { return empty; };
                  w_->openShapefileFolder();
+                 gw::test::waitForJob(*w_);
              },
              "empty: no shapefiles (.shp) in this folder"},
         };
@@ -331,6 +340,7 @@ private slots:
         boxes_.clear();
         w_->openFolderDialogHook = [] { return QString(); };
         w_->openShapefileFolder();
+        gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
     }
 };

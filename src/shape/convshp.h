@@ -14,6 +14,7 @@
 #include "shape/shapepreview.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct ShapeState {
     // Exact datum: British National Grid files go straight to WGS84 through OSTN15, the Lat and
     // Lon corrections are not added and the map opens with kWgs84MapComment (shapecrs.h).
     bool exactDatum = false;
+    // When set, a record is converted only when this holds for its first point in the file's
+    // own coordinates (before any projection); the others are left out as a null shape is.
+    std::function<bool(double x, double y)> keepRecord;
 };
 
 // Themes of set_typ.

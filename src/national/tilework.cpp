@@ -164,54 +164,75 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
         r.features =
             static_cast<long long>(index.areas.size() + index.lines.size() + index.points.size());
 
-        // 2. Cut to mkgmap's limits and merged, each part into its own Polish file.
-        std::vector<std::uint8_t> part;
-        const int parts = splitByArea(representativePoints(index), c.options.rgnLimit, part);
+        // 2. Cut to mkgmap's limits and merged, each part into its own Polish file; then each
+        // map compiled. When mkgmap still finds a map too large (the estimate fell short), the
+        // tile is cut again under half the limit, at most twice.
+        const std::vector<SplitItem> items = representativePoints(index);
         std::vector<std::pair<std::string, fs::path>> maps;
-        for (int p = parts == 0 ? 0 : 1; p <= parts; ++p) {
-            const std::string number = buildMapNumber(job.squareIndex, p);
-            const fs::path mp = work / (number + ".mp");
-            writePolish(partIndex(index, part, p), mp);
-            maps.emplace_back(number, mp);
+        double limit = c.options.rgnLimit;
+        for (int attempt = 0;; ++attempt, limit /= 2) {
+            std::vector<std::uint8_t> part;
+            const int parts = splitByArea(items, limit, part);
+            maps.clear();
+            r.reports.clear();
+            r.warnings = 0;
+            for (int p = parts == 0 ? 0 : 1; p <= parts; ++p) {
+                const std::string number = buildMapNumber(job.squareIndex, p);
+                const fs::path mp = work / (number + ".mp");
+                writePolish(partIndex(index, part, p), mp);
+                maps.emplace_back(number, mp);
+            }
+            std::string failure;
+            bool tooLarge = false;
+            for (std::size_t m = 0; m < maps.size() && failure.empty(); ++m) {
+                const auto& [number, mp] = maps[m];
+                const std::string description =
+                    job.name + (maps.size() > 1 ? " part " + std::to_string(m + 1) + " of " +
+                                                      std::to_string(maps.size())
+                                                : std::string());
+                ScriptRun run;
+                {
+                    SlotHold hold(c.mkgmapSlots);
+                    if (c.outer.interrupted() || c.outer.stopflag())
+                        return r;
+                    run = runWords(tileMkgmapArguments(c, work / "out", number, description, mp),
+                                   work / (number + ".bat"), work, c.shell, host,
+                                   c.options.mkgmapLimitSeconds);
+                }
+                if (run.stopped)
+                    return r;
+                MkgmapReport report = classifyMkgmapOutput(run.output);
+                r.warnings += static_cast<long long>(report.warnings.size());
+                const fs::path img = work / "out" / (number + ".img");
+                if (!run.started || run.exitCode != 0 || !fs::is_regular_file(img)) {
+                    const std::string why = !run.error.empty() ? run.error
+                                            : run.timedOut     ? "mkgmap ran too long and was ended"
+                                            : !report.reason.empty()
+                                                ? report.reason
+                                                : "mkgmap ended with exit status " +
+                                                      std::to_string(run.exitCode) + ": " +
+                                                      lastLines(run.output, 1);
+                    failure = "map " + number + " (" + description + ") not compiled: " + why;
+                    std::string all = run.output;
+                    for (char& ch : all)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    tooLarge = all.find("too large") != std::string::npos ||
+                               all.find("too big") != std::string::npos;
+                }
+                r.reports.emplace_back(number, std::move(report));
+            }
+            if (failure.empty())
+                break;
+            if (!tooLarge || attempt >= 2) {
+                r.errors.push_back(failure);
+                return r;
+            }
+            for (const auto& [number, mp] : maps) {
+                fs::remove(mp, ec);
+                fs::remove(work / "out" / (number + ".img"), ec);
+            }
         }
         index = SectionIndex();
-        for (std::size_t i = 0; i < job.files.size(); ++i)
-            fs::remove_all(work / ("f" + std::to_string(i)));
-
-        // 3. Each map compiled; the maps renamed into the output folder once all are made.
-        for (std::size_t m = 0; m < maps.size(); ++m) {
-            const auto& [number, mp] = maps[m];
-            const std::string description =
-                job.name + (maps.size() > 1 ? " part " + std::to_string(m + 1) + " of " +
-                                                  std::to_string(maps.size())
-                                            : std::string());
-            ScriptRun run;
-            {
-                SlotHold hold(c.mkgmapSlots);
-                if (c.outer.interrupted() || c.outer.stopflag())
-                    return r;
-                run = runWords(tileMkgmapArguments(c, work / "out", number, description, mp),
-                               work / (number + ".bat"), work, c.shell, host,
-                               c.options.mkgmapLimitSeconds);
-            }
-            if (run.stopped)
-                return r;
-            MkgmapReport report = classifyMkgmapOutput(run.output);
-            r.warnings += static_cast<long long>(report.warnings.size());
-            const fs::path img = work / "out" / (number + ".img");
-            if (!run.started || run.exitCode != 0 || !fs::is_regular_file(img)) {
-                std::string why = !run.error.empty()       ? run.error
-                                  : run.timedOut           ? "mkgmap ran too long and was ended"
-                                  : !report.reason.empty() ? report.reason
-                                                           : "mkgmap ended with exit status " +
-                                                                 std::to_string(run.exitCode) +
-                                                                 ": " + lastLines(run.output, 1);
-                r.errors.push_back("map " + number + " (" + description + ") not compiled: " + why);
-                r.reports.emplace_back(number, std::move(report));
-                return r;
-            }
-            r.reports.emplace_back(number, std::move(report));
-        }
         for (const auto& [number, mp] : maps) {
             fs::rename(work / "out" / (number + ".img"), c.options.outDir / (number + ".img"));
             if (c.options.keepPolish)

@@ -3,6 +3,7 @@
 
 #include "common/error.h"
 #include "common/tempdir.h"
+#include "national/build.h"
 #include "national/manifest.h"
 #include "national/split.h"
 #include "national/tiles.h"
@@ -214,6 +215,32 @@ TEST(NationalManifest, FingerprintFollowsSizeTimeAndPresets) {
     test::writeBytes(dir / "a.preset", "product BB\n");
     EXPECT_NE(Fingerprint().addFileStamp(dir / "a.preset").hex(), f1);
     EXPECT_NE(Fingerprint().add("ab").add("c").hex(), Fingerprint().add("a").add("bc").hex());
+}
+
+TEST(NationalMemory, JavaHeapsFitTheFreeMemoryAndTheJobs) {
+    constexpr long long kGiB = 1024 * 1024; // in KiB
+    struct Case {
+        long long freeKiB;
+        int jobs;
+        int slots, heapMiB, deviceHeapMiB;
+    };
+    const Case cases[] = {
+        {20 * kGiB, 2, 2, 6144, 8192},    // plenty: every job compiles at once
+        {100 * kGiB, 64, 30, 2048, 8192}, // many jobs share it, each as much as a dense tile needs
+        {4 * kGiB, 4, 1, 2457, 2457},     // short: one mkgmap at a time
+        {kGiB / 2, 2, 1, 512, 512},       // very short: the least Java is given
+        {0, 3, 1, 3072, 3072},            // unknown: 1 GiB a job
+    };
+    for (const auto& c : cases) {
+        const MemoryPlan p = memoryPlan(c.freeKiB, c.jobs);
+        EXPECT_EQ(p.mkgmapSlots, c.slots) << c.freeKiB << " " << c.jobs;
+        EXPECT_EQ(p.heapMiB, c.heapMiB) << c.freeKiB << " " << c.jobs;
+        EXPECT_EQ(p.deviceHeapMiB, c.deviceHeapMiB) << c.freeKiB << " " << c.jobs;
+        EXPECT_LE(p.mkgmapSlots, c.jobs);
+        if (c.freeKiB > kGiB) {
+            EXPECT_LE(static_cast<long long>(p.mkgmapSlots) * p.heapMiB, c.freeKiB * 6 / 10 / 1024);
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/tempdir.h"
 #include "output/imgdir.h"
+#include "output/imgdump.h"
 #include "shape/clirun.h"
 #include "shape/fixtures.h"
 #include "shape/osfixtures.h"
@@ -203,6 +204,27 @@ TEST_F(NationalBuild, OneDeviceMapEveryFeatureOnceThenReused) {
     for (const auto& [data, times] : tqBuildings)
         EXPECT_EQ(times, 1) << data;
     EXPECT_NE(first.err.find("built: 2 tiles (0 reused)"), std::string::npos) << first.err;
+
+    // The same read back from the device map with mkgmap's own reader classes: at the most
+    // detailed level, the edge road once, every building once.
+    const test::ImgDumpResult dump = test::dumpImg(out / "gmapsupp.img");
+    ASSERT_TRUE(dump.ok) << dump.text;
+    int edgeRead = 0, suRead = 0, tqRead = 0;
+    std::set<std::string> mapsRead;
+    for (const auto& o : dump.objects) {
+        mapsRead.insert(o.map);
+        if (o.level != 0)
+            continue;
+        // (in capitals unless mkgmap is told --lower-case)
+        edgeRead += o.kind == "line" && (o.label == "Edge Road" || o.label == "EDGE ROAD");
+        if (o.kind == "polygon" && o.type == 0x13)
+            ++(o.map == su[0] ? suRead : tqRead);
+    }
+    EXPECT_EQ(edgeRead, 1) << dump.text.substr(0, 4000);
+    EXPECT_EQ(suRead, kSuBuildings);
+    EXPECT_EQ(tqRead, kTqBuildings);
+    for (const auto& n : tq)
+        EXPECT_TRUE(mapsRead.count(n)) << n;
 
     // Nothing of the build's scratch is left.
     for (const auto& f : files(out))

@@ -302,9 +302,21 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
             TileOutcome o = buildTile(todo[k], context);
             std::lock_guard<std::mutex> g(mutex);
             if (o.ok) {
+                // The maps an earlier build of the tile made that this one did not (it was
+                // cut into more parts then) go once the manifest no longer names them.
+                std::vector<std::string> gone;
+                if (const auto old = manifest.tiles.find(o.tile); old != manifest.tiles.end())
+                    for (const auto& m : old->second.maps)
+                        if (std::find(o.maps.begin(), o.maps.end(), m) == o.maps.end())
+                            gone.push_back(m);
                 manifest.tiles[o.tile] = {todo[k].fingerprint, o.maps, o.features, o.warnings};
                 try {
                     writeFileAtomic(manifestPath, manifestText(manifest));
+                    std::error_code removed;
+                    for (const auto& m : gone) {
+                        fs::remove(opt.outDir / (m + ".img"), removed);
+                        fs::remove(opt.outDir / (m + ".mp"), removed);
+                    }
                 } catch (const Error& e) {
                     o.ok = false;
                     o.errors.push_back(e.what());

@@ -247,6 +247,20 @@ TEST_F(NationalBuild, OneDeviceMapEveryFeatureOnceThenReused) {
     EXPECT_NE(third.err.find("built: 2 tiles (1 reused)"), std::string::npos) << third.err;
     EXPECT_NE(third.err.find("TQ: " + std::to_string(tq.size()) + " maps"), std::string::npos);
     EXPECT_NE(third.err.find("Compiling the device map"), std::string::npos) << third.err;
+
+    // A higher limit cuts TQ into fewer parts: the parts it no longer has are gone.
+    const auto fourth = test::cli(dir, "build -o out --keep-mp --rgn-limit 16000 src");
+    ASSERT_EQ(fourth.status, 0) << fourth.err;
+    std::vector<std::string> now;
+    for (const auto& f : files(out))
+        if (f[0] == '6' && f.rfind("6325070", 0) != 0 && f.substr(8) == ".img")
+            now.push_back(f.substr(0, 8));
+    EXPECT_LT(now.size(), tq.size());
+    const std::string line = manifestTiles(out)["TQ"];
+    std::string named;
+    for (const auto& n : now)
+        named += (named.empty() ? "" : ",") + n;
+    EXPECT_EQ(line.substr(line.find("maps=") + 5), named);
 }
 
 TEST_F(NationalBuild, KilledAfterTheFirstTileFinishesOnTheNextRun) {

@@ -244,9 +244,15 @@ int build(const Args& args) {
         if (!t.reused && killAfter > 0 && ++built >= killAfter)
             std::raise(SIGKILL);
     };
-    observer.stage = [&](const std::string& what) { console.stage(what); };
+    observer.stage = [&](const std::string& what) {
+        host.endProgress();
+        console.stage(what);
+    };
     PosixShell shell;
+    // The host's own progress line (unpacking, the device map) names what is being made.
+    host.setFile((b.outDir / "gmapsupp.img").string());
     const NationalResult r = buildNational(b, shell, host, observer);
+    host.endProgress();
     console.clear();
     for (const auto& w : r.deviceReport.warnings)
         console.say("device map: mkgmap warning: " + w);

@@ -2,12 +2,15 @@
 // cut to mkgmap's limits, the map numbers and the manifest.
 
 #include "common/error.h"
+#include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "national/build.h"
 #include "national/manifest.h"
 #include "national/split.h"
 #include "national/tiles.h"
 #include "national/tilework.h"
+#include "national/unpack.h"
+#include "platform/posixshell.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,67 @@ TEST(NationalManifest, FingerprintFollowsSizeTimeAndPresets) {
     test::writeBytes(dir / "a.preset", "product BB\n");
     EXPECT_NE(Fingerprint().addFileStamp(dir / "a.preset").hex(), f1);
     EXPECT_NE(Fingerprint().add("ab").add("c").hex(), Fingerprint().add("a").add("bc").hex());
+}
+
+// Archives made with Python's zipfile (entries: name -> content; a content starting "link:"
+// makes a symbolic link to the rest).
+void writeZip(const std::filesystem::path& zip,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string py = "import zipfile\nz = zipfile.ZipFile('" + zip.string() + "', 'w')\n";
+    for (const auto& [name, content] : entries) {
+        if (content.rfind("link:", 0) == 0)
+            py += "i = zipfile.ZipInfo('" + name +
+                  "'); i.create_system = 3; i.external_attr = 0o120777 << 16; z.writestr(i, '" +
+                  content.substr(5) + "')\n";
+        else
+            py += "z.writestr('" + name + "', '" + content + "')\n";
+    }
+    py += "z.close()\n";
+    test::writeBytes(zip.parent_path() / "mkzip.py", py);
+    ASSERT_EQ(std::system(("python3 '" + (zip.parent_path() / "mkzip.py").string() + "'").c_str()),
+              0);
+}
+
+TEST(NationalUnpack, DownloadsUnpackedSafelyOrRefusedWhole) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* refusal; // empty: unpacked
+    };
+    const Case cases[] = {
+        {"plain", {{"data/SU_Building.shp", "shp"}, {"data/doc/readme.txt", "hi"}}, ""},
+        {"climbs out",
+         {{"SU_Road.shp", "x"}, {"../../SU_Building.shp", "x"}},
+         "holds an entry outside its folder"},
+        {"absolute", {{"/tmp/SU_Building.shp", "x"}}, "holds an entry outside its folder"},
+        {"link", {{"SU_Road.shp", "link:/etc/passwd"}}, "holds a link or a special file"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir("gw-unzip");
+        writeZip(dir / "d.zip", c.entries);
+        test::FakeHost host;
+        PosixShell shell;
+        const std::string why = unpackZip(dir / "d.zip", dir / "scratch" / "z", shell, host);
+        if (std::string(c.refusal).empty()) {
+            EXPECT_EQ(why, "") << c.what;
+            EXPECT_EQ(test::readBytes(dir / "scratch/z/files/data/SU_Building.shp"), "shp");
+            EXPECT_TRUE(std::filesystem::exists(dir / "scratch/z/files/data/doc/readme.txt"));
+        } else {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << c.what << ": " << why;
+            EXPECT_NE(why.find("d.zip"), std::string::npos) << why;
+            EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "z")) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "SU_Building.shp"));
+        EXPECT_FALSE(std::filesystem::exists("/tmp/SU_Building.shp"));
+    }
+    test::TempDir dir("gw-unzip");
+    test::FakeHost host;
+    PosixShell shell;
+    test::writeBytes(dir / "bad.zip", "not a zip");
+    EXPECT_NE(unpackZip(dir / "bad.zip", dir / "z", shell, host).find("cannot be listed"),
+              std::string::npos);
+    EXPECT_NE(unpackZip(dir / "none.zip", dir / "z", shell, host).find("no such archive"),
+              std::string::npos);
 }
 
 TEST(NationalMemory, JavaHeapsFitTheFreeMemoryAndTheJobs) {

@@ -99,8 +99,8 @@ public:
                 line += "\n  " + e;
         } else {
             line += std::to_string(t.maps.size()) + (t.maps.size() == 1 ? " map, " : " maps, ") +
-                    std::to_string(t.features) + " features, " + std::to_string(t.warnings) +
-                    (t.warnings == 1 ? " warning" : " warnings") +
+                    std::to_string(t.features) + (t.features == 1 ? " feature, " : " features, ") +
+                    std::to_string(t.warnings) + (t.warnings == 1 ? " warning" : " warnings") +
                     (t.reused ? " (reused)" : ", " + minutesText(t.seconds));
         }
         say(line);
@@ -264,8 +264,9 @@ int build(const Args& args) {
                                         : "FAILED") +
                 ": " + std::to_string(r.tiles) + (r.tiles == 1 ? " tile (" : " tiles (") +
                 std::to_string(r.reused) + " reused), " + std::to_string(maps) +
-                (maps == 1 ? " map, " : " maps, ") + std::to_string(r.features) + " features, " +
-                std::to_string(r.warnings) + (r.warnings == 1 ? " warning" : " warnings") +
+                (maps == 1 ? " map, " : " maps, ") + std::to_string(r.features) +
+                (r.features == 1 ? " feature, " : " features, ") + std::to_string(r.warnings) +
+                (r.warnings == 1 ? " warning" : " warnings") +
                 (r.ok ? ", " + sizeText(r.gmapsuppBytes) : std::string()) + ", " +
                 minutesText(r.seconds));
     if (!r.ok)

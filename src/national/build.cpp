@@ -355,6 +355,8 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
     }
     if (!result.errors.empty())
         return finish();
+    if (numbers.empty())
+        return fail("no feature of the sources was kept: there is no map to put on a device");
     std::sort(numbers.begin(), numbers.end());
     result.maps = static_cast<int>(numbers.size());
     for (const auto& n : numbers)
@@ -367,8 +369,12 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
         device.add(o);
     if (!opt.device.typPath.empty())
         device.addFileStamp(opt.device.typPath);
+    std::vector<std::string> built; // in tile order, whatever order they finished in
     for (const auto& o : result.outcomes)
-        device.add(o.tile).add(manifest.tiles[o.tile].fingerprint);
+        built.push_back(o.tile + " " + manifest.tiles[o.tile].fingerprint);
+    std::sort(built.begin(), built.end());
+    for (const auto& b : built)
+        device.add(b);
     const fs::path gmapsupp = opt.outDir / "gmapsupp.img";
     if (manifest.device != device.hex() || !fs::is_regular_file(gmapsupp, ec) ||
         !fs::is_regular_file(opt.outDir / (opt.device.overviewName + ".img"), ec)) {

@@ -62,7 +62,7 @@ BuildManifest parseManifest(std::string_view text) {
                         good = false;
             }
         }
-        if (good && !r.maps.empty())
+        if (good) // a tile of no features has no map
             m.tiles[tile] = std::move(r);
     }
     return m;

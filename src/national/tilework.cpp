@@ -163,6 +163,11 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
         }
         r.features =
             static_cast<long long>(index.areas.size() + index.lines.size() + index.points.size());
+        if (r.features == 0) { // every record lies in a neighbour's square: no map (mkgmap
+            r.ok = true;       // refuses an empty one)
+            r.seconds = elapsed();
+            return r;
+        }
 
         // 2. Cut to mkgmap's limits and merged, each part into its own Polish file; then each
         // map compiled. When mkgmap still finds a map too large (the estimate fell short), the

@@ -297,6 +297,37 @@ TEST_F(NationalBuild, KilledAfterTheFirstTileFinishesOnTheNextRun) {
         EXPECT_TRUE(f.rfind(".gw-", 0) != 0 && f != ".build-work") << f;
 }
 
+TEST(NationalBuildEdge, ATileOfOnlyItsNeighboursFeaturesHasNoMap) {
+    // TQ holds only the edge road, which SU keeps: TQ has no map (mkgmap refuses an empty
+    // one), and a second run reuses everything, the device map too, whichever tile finished
+    // first the time before.
+    test::TempDir dir("gw-national-edge");
+    fs::create_directories(dir / "src");
+    for (const auto& [sq, e0] : {std::pair{std::string("SU"), 400000.0}, {"TQ", 500000.0}}) {
+        ShpFile f = test::bngFile(3);
+        f.box = {e0, 100000, e0 + 100000, 200000};
+        f.addPoly({{{499700, 150000}, {500300, 150100}}});
+        test::writeTheme(dir / "src", sq + "_Road", f,
+                         {{"ID", 38},
+                          {"DISTNAME", 120},
+                          {"ROADNUMBER", 32},
+                          {"CLASSIFICA", 42},
+                          {"DRAWLEVEL", 2},
+                          {"OVERRIDE", 1},
+                          {"FEATCODE", 5}},
+                         {{"EDGE-1", "Edge Road", "", "Local Road", "0", "F", "15760"}});
+    }
+    const auto first = test::cli(dir, "build -o out src");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("TQ: 0 maps, 0 features"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("built: 2 tiles (0 reused), 1 map, 1 feature,"), std::string::npos)
+        << first.err;
+    const auto second = test::cli(dir, "build -o out src");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("built: 2 tiles (2 reused)"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("The device map is up to date"), std::string::npos) << second.err;
+}
+
 TEST_F(NationalBuild, WrongUseAndUnsafeDownloadsRefused) {
     struct Case {
         std::string args, message;

@@ -197,14 +197,16 @@ TEST(NationalManifest, RoundTripAndBadLinesIgnored) {
     EXPECT_EQ(back.tiles.at("TQ").maps.size(), 2u);
     EXPECT_EQ(back.tiles.at("TQ").features, 1500000);
     EXPECT_EQ(back.device, m.device);
-    // A line cut short, a bad map number, a short fingerprint: that tile is built again.
+    // A line cut short, a bad map number, a short fingerprint: that tile is built again. A
+    // tile of no features (all in its neighbours' squares) has no map.
     const BuildManifest bad = parseManifest("tile SU 0123456789abcdef features=3 maps=6325\n"
                                             "tile TQ 0123 maps=63250768\n"
-                                            "tile NT 0123456789abcdef features=1 maps=\n"
+                                            "tile NT 0123456789abcdef features=0 maps=\n"
                                             "tile SP 0123456789abcdef features=1 maps=63250705\n"
                                             "garbage\n");
-    ASSERT_EQ(bad.tiles.size(), 1u);
+    ASSERT_EQ(bad.tiles.size(), 2u);
     EXPECT_TRUE(bad.tiles.count("SP"));
+    EXPECT_TRUE(bad.tiles.at("NT").maps.empty());
 }
 
 TEST(NationalManifest, FingerprintFollowsSizeTimeAndPresets) {

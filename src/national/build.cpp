@@ -28,10 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long long kMiB = 1024;                 // in KiB
-constexpr long long kMkgmapWantsMiB = 2048;      // a dense tile's map compiles within this
-constexpr long long kMaxHeapMiB = 8192;          // more does not help mkgmap
-constexpr const char* kWorkName = ".build-work"; // the scratch folder inside DIR
+constexpr long long kMiB = 1024;            // in KiB
+constexpr long long kMkgmapWantsMiB = 2048; // a dense tile's map compiles within this
+constexpr long long kMaxHeapMiB = 8192;     // more does not help mkgmap
+// The scratch folder inside DIR, ".build-work-PID": a run killed with kill -9 leaves its mkgmap
+// runs (their own process group) going on in its folder until they end; the next run never
+// shares that folder with them.
+constexpr const char* kWorkPrefix = ".build-work-";
 
 // An exclusive lock on DIR/.build-lock for the length of a run: two builds never share a folder.
 class FolderLock {
@@ -145,8 +148,15 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
         return fail("cannot locate mkgmap.jar");
     if (const std::string p = deviceSettingsProblem(opt.device); !p.empty())
         return fail("the device map setting " + p);
-    const fs::path work = opt.outDir / kWorkName;
-    fs::remove_all(work, ec); // what a killed run left
+    // What killed runs left: under the lock no other build is running in DIR.
+    for (fs::directory_iterator it(opt.outDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(kWorkPrefix, 0) == 0 && !it->is_symlink(ec) &&
+            it->is_directory(ec)) {
+            std::error_code removed;
+            fs::remove_all(it->path(), removed);
+        }
+    const fs::path work = opt.outDir / (kWorkPrefix + std::to_string(::getpid()));
+    ec.clear();
     fs::create_directories(work, ec);
     if (ec)
         return fail(fileMessage(work, "cannot be made: " + ec.message()));

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kUnzipSeconds = 4 * 3600;
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 struct RemoveOnFailure {
     fs::path path;
@@ -30,9 +31,14 @@ struct RemoveOnFailure {
 ScriptRun runWords(const std::vector<std::string>& words, const fs::path& script,
                    const fs::path& workdir, Shell& shell, Host& host, double limitSeconds) {
     ScriptRun r;
-    std::string line;
+    // The shell gives its place to the program, which ends with this process: a build killed
+    // with kill -9 leaves no mkgmap running on (setpriv, util-linux, is on every Debian).
+    std::error_code ec;
+    std::string line = fs::exists(kSetpriv, ec)
+                           ? std::string("exec ") + kSetpriv + " --pdeathsig KILL --"
+                           : std::string("exec");
     for (const auto& w : words)
-        line += (line.empty() ? "" : " ") + shellWord(w);
+        line += " " + shellWord(w);
     try {
         writeFileAtomic(script, line + "\r\n");
     } catch (const Error& e) {

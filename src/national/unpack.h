@@ -21,7 +21,8 @@ struct ScriptRun {
 };
 
 // Writes `words` (each quoted for /bin/sh) as one line into script and runs it in workdir until
-// it ends, STOP or the limit.
+// it ends, STOP or the limit. The program is ended when the thread that started it ends
+// (a parent-death signal), so a killed build leaves none running.
 ScriptRun runWords(const std::vector<std::string>& words, const std::filesystem::path& script,
                    const std::filesystem::path& workdir, Shell& shell, Host& host,
                    double limitSeconds);

@@ -228,7 +228,7 @@ TEST_F(NationalBuild, OneDeviceMapEveryFeatureOnceThenReused) {
 
     // Nothing of the build's scratch is left.
     for (const auto& f : files(out))
-        EXPECT_TRUE(f.rfind(".gw-", 0) != 0 && f != ".build-work") << f;
+        EXPECT_TRUE(f.rfind(".gw-", 0) != 0 && f.rfind(".build-work", 0) != 0) << f;
 
     // A second run reuses every tile and the device map.
     const auto stamp = fs::last_write_time(out / (tq[0] + ".img"));
@@ -294,7 +294,7 @@ TEST_F(NationalBuild, KilledAfterTheFirstTileFinishesOnTheNextRun) {
     }
     EXPECT_TRUE(fs::exists(dir / "out" / "gmapsupp.img"));
     for (const auto& f : files(dir / "out"))
-        EXPECT_TRUE(f.rfind(".gw-", 0) != 0 && f != ".build-work") << f;
+        EXPECT_TRUE(f.rfind(".gw-", 0) != 0 && f.rfind(".build-work", 0) != 0) << f;
 }
 
 TEST(NationalBuildEdge, ATileOfOnlyItsNeighboursFeaturesHasNoMap) {
@@ -360,7 +360,8 @@ TEST_F(NationalBuild, WrongUseAndUnsafeDownloadsRefused) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
     EXPECT_FALSE(fs::exists(dir / "SU_Building.shp"));
-    EXPECT_FALSE(fs::exists(dir / "out" / ".build-work"));
+    for (const auto& f : files(dir / "out"))
+        EXPECT_NE(f.rfind(".build-work", 0), 0u) << f;
 }
 
 } // namespace

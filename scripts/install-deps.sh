@@ -8,7 +8,7 @@ qt6-base-dev qt6-base-dev-tools libgl-dev
 clang libclang-rt-14-dev clang-format
 libshp-dev libproj-dev proj-data proj-bin
 libgtest-dev libgmock-dev
-mkgmap default-jre-headless default-jdk-headless
+mkgmap default-jre-headless default-jdk-headless unzip
 fonts-liberation fonts-dejavu-core
 gdal-bin libxml2-utils libxml2-dev python3 xvfb xauth time"
 

@@ -19,6 +19,7 @@ int datum(const Args& args);
 int correct(const Args& args);
 int kml(const Args& args);
 int img(const Args& args);
+int build(const Args& args); // build_cmd.cpp: the national build
 
 // img --gmapsupp: the device map (device_cmd.cpp).
 bool wantsDeviceMap(const Args& args);

@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {"correct", gw::cli::correct, "shift every coordinate of a Polish map by a correction"},
     {"kml", gw::cli::kml, "write the lines or areas of a Polish map as KML"},
     {"img", gw::cli::img, "compile a Polish map into a Garmin .img with mkgmap"},
+    {"build", gw::cli::build, "every tile of an OS download into one device map"},
 };
 
 void usage(std::FILE* out) {

@@ -110,6 +110,8 @@ private:
         return inverse_ ? inverse_->toLonLat(points, n)
                         : grid_->toLonLat(&points->x, &points->y, n, sizeof(XY), offGrid);
     }
+    // The record filter of ShapeState: true when the record whose first point is p is kept.
+    bool kept(const XY& p) const { return !shape_.keepRecord || shape_.keepRecord(p.x, p.y); }
     // The points of a polygon record to project, into scratch_; false when every point is.
     bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
@@ -431,7 +433,7 @@ void Converter::abandon() {
 
 bool Converter::convpoint(long long k) {
     XY p;
-    if (!reader_->readPoint(k, p))
+    if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
     for (const char* level : {"Data2=(", "Data1=(", "Data0=("}) {
@@ -449,7 +451,7 @@ bool Converter::convpoint(long long k) {
 
 bool Converter::convpointPreset(long long k, const PresetRule& rule) {
     XY p;
-    if (!reader_->readPoint(k, p))
+    if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
     mptext_ += "[POI]";
@@ -464,7 +466,7 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
 }
 
 bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const PresetRule* rule) {
-    if (!reader_->readPoly(k, parts_, points_))
+    if (!reader_->readPoly(k, parts_, points_) || (!points_.empty() && !kept(points_[0])))
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 

@@ -14,6 +14,7 @@
 #include "shape/shapepreview.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ struct ShapeState {
     // The last conversion was abandoned for an interrupt or a write failure (not a fault in
     // its input): no map was written and the old one, if any, is as it was.
     bool abandoned = false;
+    // When set, a record is converted only when this holds for its first point in the file's
+    // own coordinates (before any projection); the others are left out as a null shape is.
+    std::function<bool(double x, double y)> keepRecord;
 };
 
 // Themes of set_typ.

@@ -6,10 +6,13 @@
 #include "shape/mergemp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <numeric>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace gw {
 
@@ -92,6 +95,142 @@ bool firstPair(std::string_view text, float& lat, float& lon) {
     return false;
 }
 
+// The files of an index, each opened when first read, read by offsets among all of them.
+class IndexFiles {
+public:
+    explicit IndexFiles(const SectionIndex& index) : index_(index), fds_(index.files.size(), -1) {}
+    ~IndexFiles() {
+        for (int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    IndexFiles(const IndexFiles&) = delete;
+    IndexFiles& operator=(const IndexFiles&) = delete;
+
+    // size bytes at offset, all within one file.
+    void read(char* to, std::size_t size, std::uint64_t offset) {
+        const std::size_t k = fileOf(offset);
+        if (fds_[k] < 0) {
+            fds_[k] = ::open(index_.files[k].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fds_[k] < 0)
+                throw Error(
+                    fileMessage(index_.files[k], "the map file cannot be read: " + systemError()));
+        }
+        const std::uint64_t at = offset - index_.bases[k];
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::pread(fds_[k], to + got, size - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Error(
+                    fileMessage(index_.files[k], "the map file cannot be read: " + systemError()));
+            if (n == 0)
+                throw Error(fileMessage(index_.files[k], "the map file ended early"));
+            got += static_cast<std::size_t>(n);
+        }
+    }
+
+    // The sections found at offset are not those indexed there.
+    [[noreturn]] void changed(std::uint64_t offset) const {
+        if (index_.files.empty())
+            throw Error("the index of the tile's sections names no map file");
+        throw Error(fileMessage(index_.files[fileOf(offset)],
+                                "the map file changed after its sections were indexed"));
+    }
+
+private:
+    std::size_t fileOf(std::uint64_t offset) const {
+        const auto after = std::upper_bound(index_.bases.begin(), index_.bases.end(), offset);
+        return after == index_.bases.begin()
+                   ? 0
+                   : static_cast<std::size_t>(after - index_.bases.begin()) - 1;
+    }
+
+    const SectionIndex& index_;
+    std::vector<int> fds_;
+};
+
+constexpr std::size_t kReadBytes = 256 << 10;
+constexpr std::size_t kLineKept = 4096; // of a line: enough for its key and its first pair
+
+// The sections of a stretch of a map file (an area, or a run of lines or points), read a
+// block at a time: a section opens with a "[" line and ends with its "[END]" line.
+class SectionReader {
+public:
+    explicit SectionReader(IndexFiles& files) : files_(files) {}
+
+    // Each section within [offset, offset + length): done(its offset, its length, its first
+    // point).
+    template <class Done> void cut(std::uint64_t offset, std::uint64_t length, Done&& done) {
+        open_ = false;
+        line_.clear();
+        long_ = false;
+        lineStart_ = offset;
+        const std::uint64_t end = offset + length;
+        for (std::uint64_t pos = offset; pos < end;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(end - pos, kReadBytes));
+            buf_.resize(want);
+            files_.read(buf_.data(), want, pos);
+            const char* const begin = buf_.data();
+            const char* const stop = begin + want;
+            const char* from = begin;
+            while (const char* nl = static_cast<const char*>(
+                       std::memchr(from, '\n', static_cast<std::size_t>(stop - from)))) {
+                keep(from, static_cast<std::size_t>(nl - from));
+                line(done);
+                lineStart_ = pos + static_cast<std::uint64_t>(nl - begin) + 1;
+                from = nl + 1;
+            }
+            keep(from, static_cast<std::size_t>(stop - from));
+            pos += want;
+        }
+        if (!line_.empty())
+            line(done); // the last "[END]", its line end not part of the stretch
+    }
+
+private:
+    void keep(const char* from, std::size_t n) {
+        const std::size_t room = kLineKept - line_.size();
+        long_ = long_ || n > room;
+        line_.append(from, std::min(n, room));
+    }
+
+    template <class Done> void line(Done& done) {
+        std::string_view text = line_;
+        if (!long_ && !text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (!open_) {
+            if (text.size() > 2 && text.front() == '[') {
+                open_ = true;
+                start_ = lineStart_;
+                item_ = SplitItem();
+                point_ = false;
+            }
+        } else if (!long_ && text == "[END]") {
+            const std::uint64_t length = lineStart_ + text.size() - start_;
+            item_.bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xffffffffu));
+            done(start_, length, item_);
+            open_ = false;
+        } else if (!point_ && text.rfind("Data", 0) == 0) {
+            point_ = firstPair(text, item_.lat, item_.lon); // none: the section stays at 0,0
+        }
+        line_.clear();
+        long_ = false;
+    }
+
+    IndexFiles& files_;
+    std::string buf_;
+    std::string line_;  // the start of the line being read
+    bool long_ = false; // the line is longer than line_ holds
+    std::uint64_t lineStart_ = 0;
+    bool open_ = false; // within a section
+    std::uint64_t start_ = 0;
+    SplitItem item_;
+    bool point_ = false; // item_ has its first point
+};
+
 } // namespace
 
 std::string buildMapNumber(int squareIndex, int part) {
@@ -123,40 +262,51 @@ int splitByArea(const std::vector<SplitItem>& items, double limit,
     return c.parts;
 }
 
-std::vector<SplitItem> representativePoints(const SectionIndex& index) {
-    const std::size_t total = index.areas.size() + index.lines.size() + index.points.size();
-    std::vector<SplitItem> items(total);
-    // Read file by file in offset order, so each file is read once from start to end.
-    std::vector<std::pair<const SectionSpan*, std::size_t>> order;
-    order.reserve(total);
-    std::size_t k = 0;
-    for (const auto* group : {&index.areas, &index.lines, &index.points})
-        for (const auto& span : *group)
-            order.emplace_back(&span, k++);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return a.first->file != b.first->file ? a.first->file < b.first->file
-                                              : a.first->offset < b.first->offset;
-    });
-    std::ifstream in;
-    std::size_t open = static_cast<std::size_t>(-1);
-    std::string text;
-    for (const auto& [span, at] : order) {
-        if (span->file != open) {
-            in.close();
-            in.clear();
-            open = span->file;
-            in.open(index.files[open], std::ios::binary);
-            if (!in)
-                throw Error(fileMessage(index.files[open], "the map file cannot be read"));
+std::vector<SplitItem> representativePoints(const SectionIndex& index,
+                                            std::vector<SectionPlace>& linesAndPoints) {
+    std::vector<SplitItem> items;
+    items.reserve(index.areas.size() + index.lineCount + index.pointCount);
+    linesAndPoints.clear();
+    linesAndPoints.reserve(index.lineCount + index.pointCount);
+    IndexFiles files(index);
+    SectionReader reader(files);
+    for (const SectionIndex::Area& a : index.areas) {
+        const std::uint64_t offset = a.where >> SectionIndex::kLengthBits;
+        std::uint64_t length = a.where & SectionIndex::kLongArea;
+        if (length == SectionIndex::kLongArea) {
+            const auto it = std::lower_bound(
+                index.longAreas.begin(), index.longAreas.end(), offset,
+                [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+            if (it == index.longAreas.end() || it->offset != offset)
+                throw Error("a long area is missing from the index of the tile's sections");
+            length = it->length;
         }
-        text.resize(static_cast<std::size_t>(span->length));
-        in.seekg(static_cast<std::streamoff>(span->offset));
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        if (in.gcount() != static_cast<std::streamsize>(text.size()))
-            throw Error(fileMessage(index.files[open], "the map file ended early"));
-        SplitItem& item = items[at];
-        item.bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(span->length, 0xffffffffu));
-        firstPair(text, item.lat, item.lon); // a section without points stays at 0,0
+        std::size_t found = 0;
+        SplitItem item;
+        reader.cut(offset, length, [&](std::uint64_t, std::uint64_t, const SplitItem& got) {
+            if (found++ == 0)
+                item = got;
+        });
+        if (found != 1)
+            files.changed(offset);
+        item.bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xffffffffu));
+        items.push_back(item);
+    }
+    for (const auto& [runs, count] :
+         {std::pair{&index.lines, index.lineCount}, std::pair{&index.points, index.pointCount}}) {
+        std::size_t found = 0;
+        for (const SectionIndex::Run& r : *runs) {
+            reader.cut(r.offset, r.length,
+                       [&](std::uint64_t offset, std::uint64_t length, const SplitItem& item) {
+                           items.push_back(item);
+                           linesAndPoints.push_back({offset, length});
+                           ++found;
+                       });
+            if (found > count)
+                files.changed(r.offset);
+        }
+        if (found != count)
+            files.changed(runs->empty() ? 0 : runs->back().offset);
     }
     return items;
 }

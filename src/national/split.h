@@ -46,8 +46,18 @@ struct SplitItem {
 // kMaxParts parts would be needed or a part cannot be cut further (too much at one point).
 int splitByArea(const std::vector<SplitItem>& items, double limit, std::vector<std::uint8_t>& part);
 
-// The representative point of every section of the index (areas, then lines, then points, in
-// index order): the first pair of its first Data line, read from its file.
-std::vector<SplitItem> representativePoints(const SectionIndex& index);
+// Where a section lies: its offset among all the files of an index and its length.
+struct SectionPlace {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// The representative point and bytes of every section of the index (areas in index order,
+// then each section of the line runs, then of the point runs, in their order): the first pair
+// of its first Data line, read from its file a block at a time. linesAndPoints gets the place
+// of each line and point section, in the same order. Throws gw::Error when a file cannot be
+// read or no longer holds the sections indexed.
+std::vector<SplitItem> representativePoints(const SectionIndex& index,
+                                            std::vector<SectionPlace>& linesAndPoints);
 
 } // namespace gw

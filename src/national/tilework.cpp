@@ -9,6 +9,7 @@
 #include "shape/convshp.h"
 #include "shape/mergemp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -57,17 +58,42 @@ struct RemoveTree {
     }
 };
 
-// The index of only the sections of one part (part numbers per section in index order).
-SectionIndex partIndex(const SectionIndex& all, const std::vector<std::uint8_t>& part, int which) {
+// The index of only the sections of one part (part numbers per section in the order of
+// representativePoints; linesAndPoints the places of the line and point sections). Each line
+// and point section is a run of its own, so the part's map holds them in the tile's order.
+SectionIndex partIndex(const SectionIndex& all, const std::vector<SectionPlace>& linesAndPoints,
+                       const std::vector<std::uint8_t>& part, int which) {
     SectionIndex out;
     out.files = all.files;
+    out.bases = all.bases;
+    out.total = all.total;
     out.wgs84 = all.wgs84;
     std::size_t k = 0;
-    for (auto [from, to] : {std::pair{&all.areas, &out.areas}, std::pair{&all.lines, &out.lines},
-                            std::pair{&all.points, &out.points}})
-        for (const auto& span : *from)
-            if (part[k++] == which)
-                to->push_back(span);
+    for (const SectionIndex::Area& a : all.areas) {
+        if (part[k++] != which)
+            continue;
+        out.areas.push_back(a);
+        if ((a.where & SectionIndex::kLongArea) != SectionIndex::kLongArea)
+            continue;
+        const std::uint64_t offset = a.where >> SectionIndex::kLengthBits;
+        const auto it = std::lower_bound(
+            all.longAreas.begin(), all.longAreas.end(), offset,
+            [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+        if (it == all.longAreas.end() || it->offset != offset)
+            throw Error("a long area is missing from the index of the tile's sections");
+        out.longAreas.push_back(*it);
+    }
+    std::sort(
+        out.longAreas.begin(), out.longAreas.end(),
+        [](const SectionIndex::Run& a, const SectionIndex::Run& b) { return a.offset < b.offset; });
+    for (std::size_t i = 0; i < linesAndPoints.size(); ++i) {
+        if (part[k++] != which)
+            continue;
+        const bool line = i < all.lineCount;
+        (line ? out.lines : out.points)
+            .push_back({linesAndPoints[i].offset, linesAndPoints[i].length});
+        ++(line ? out.lineCount : out.pointCount);
+    }
     return out;
 }
 
@@ -162,7 +188,7 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
                     indexSections(it->path(), index);
         }
         r.features =
-            static_cast<long long>(index.areas.size() + index.lines.size() + index.points.size());
+            static_cast<long long>(index.areas.size() + index.lineCount + index.pointCount);
         if (r.features == 0) { // every record lies in a neighbour's square: no map (mkgmap
             r.ok = true;       // refuses an empty one)
             r.seconds = elapsed();
@@ -172,7 +198,8 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
         // 2. Cut to mkgmap's limits and merged, each part into its own Polish file; then each
         // map compiled. When mkgmap still finds a map too large (the estimate fell short), the
         // tile is cut again under half the limit, at most twice.
-        const std::vector<SplitItem> items = representativePoints(index);
+        std::vector<SectionPlace> linesAndPoints;
+        const std::vector<SplitItem> items = representativePoints(index, linesAndPoints);
         std::vector<std::pair<std::string, fs::path>> maps;
         double limit = c.options.rgnLimit;
         for (int attempt = 0;; ++attempt, limit /= 2) {
@@ -184,7 +211,7 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
             for (int p = parts == 0 ? 0 : 1; p <= parts; ++p) {
                 const std::string number = buildMapNumber(job.squareIndex, p);
                 const fs::path mp = work / (number + ".mp");
-                writePolish(partIndex(index, part, p), mp);
+                writePolish(partIndex(index, linesAndPoints, part, p), mp);
                 maps.emplace_back(number, mp);
             }
             std::string failure;

@@ -11,6 +11,7 @@
 #include "national/tilework.h"
 #include "national/unpack.h"
 #include "platform/posixshell.h"
+#include "shape/mergemp.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,75 @@ TEST(NationalSplit, RefusedWhenTooMuchLiesAtOnePointOrTooManyParts) {
     EXPECT_THROW(splitByArea(stacked, estimatedRgnBytes(100, 20000), part), Error);
     const auto items = spread(20000, 3);
     EXPECT_THROW(splitByArea(items, estimatedRgnBytes(2, 600), part), Error);
+}
+
+// Every section of an index, read back from its files: areas (a long one among them) by their
+// places, lines and points cut from their runs at each "[END]", in the order of the index.
+TEST(NationalSplit, EverySectionOfTheIndexReadFromItsFiles) {
+    test::TempDir dir("gw-points");
+    const std::string header = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n";
+    auto section = [](const std::string& tag, const std::string& data) {
+        return "[" + tag + "]\r\nType=0x1\r\nLabel=x\r\n" + data + "\r\n[END]\r\n";
+    };
+    // An area longer than an area's place holds (SectionIndex::kLongArea), its first line long.
+    std::string longData = "Data0=(52.5,-2.5)";
+    while (longData.size() <= SectionIndex::kLongArea)
+        longData += ",(52.51,-2.51)";
+    const std::string a = header + section("POLYGON", "Data0=(51.1,-1.1),(51.2,-1.1),(51.2,-1.2)") +
+                          section("POLYLINE", "Data0=(51.3,-1.3),(51.4,-1.4)") +
+                          section("POLYLINE", "Label2=y\r\nData0=(51.5,-1.5),(51.6,-1.6)") +
+                          section("POI", "Data0=(51.7,-1.7)") +
+                          section("POLYLINE", "Data0=(51.8,-1.8),(51.9,-1.9)");
+    const std::string b = header + section("POI", "Data0=(53.1,-3.1)") +
+                          section("POLYGON", longData) + section("POI", "Data1=(53.2,-3.2)") +
+                          section("POI", "Label=none");
+    test::writeBytes(dir / "a.mp", a);
+    test::writeBytes(dir / "b.mp", b);
+    SectionIndex index;
+    indexSections(dir / "a.mp", index);
+    indexSections(dir / "b.mp", index);
+    ASSERT_EQ(index.longAreas.size(), 1u);
+    ASSERT_EQ(index.lineCount, 3u);
+    ASSERT_EQ(index.pointCount, 4u);
+
+    std::vector<SectionPlace> places;
+    const auto items = representativePoints(index, places);
+    struct Want {
+        float lat, lon;
+        const char* starts;
+    };
+    const Want want[] = {
+        {51.1f, -1.1f, "[POLYGON]"},  {52.5f, -2.5f, "[POLYGON]"},  {51.3f, -1.3f, "[POLYLINE]"},
+        {51.5f, -1.5f, "[POLYLINE]"}, {51.8f, -1.8f, "[POLYLINE]"}, {51.7f, -1.7f, "[POI]"},
+        {53.1f, -3.1f, "[POI]"},      {53.2f, -3.2f, "[POI]"},      {0, 0, "[POI]"},
+    };
+    ASSERT_EQ(items.size(), std::size(want));
+    ASSERT_EQ(places.size(), items.size() - 2);
+    const std::string all = a + b;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].lat, want[i].lat) << i;
+        EXPECT_EQ(items[i].lon, want[i].lon) << i;
+        if (i < 2)
+            continue;
+        const auto& p = places[i - 2];
+        const std::string text = all.substr(p.offset, p.length);
+        EXPECT_EQ(text.rfind(want[i].starts, 0), 0u) << i << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - 5), "[END]") << i;
+        EXPECT_EQ(text.find("[END]"), text.size() - 5) << i << ": one section";
+        EXPECT_EQ(items[i].bytes, p.length) << i;
+    }
+    EXPECT_EQ(items[0].bytes,
+              section("POLYGON", "Data0=(51.1,-1.1),(51.2,-1.1),(51.2,-1.2)").size() - 2);
+    EXPECT_EQ(items[1].bytes, index.longAreas[0].length);
+
+    // A file that no longer holds what was indexed is named, not read past.
+    test::writeBytes(dir / "b.mp", b.substr(0, b.size() - 40));
+    try {
+        representativePoints(index, places);
+        ADD_FAILURE() << "a shortened file read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("b.mp"), std::string::npos) << e.what();
+    }
 }
 
 TEST(NationalManifest, RoundTripAndBadLinesIgnored) {

@@ -39,6 +39,44 @@ std::string openFolder(const std::array<std::string, 4>& recent, const std::stri
     return maindir;
 }
 
+namespace {
+
+// A filter's name as the dialog shows it without details: its last "(patterns)" left off.
+std::string_view shownName(std::string_view entry) {
+    entry = trimBlanks(entry);
+    const std::size_t open = entry.rfind(" (");
+    if (open != std::string_view::npos && entry.ends_with(')'))
+        return trimBlanks(entry.substr(0, open));
+    return entry;
+}
+
+} // namespace
+
+std::string openDialogFilterNamed(std::string_view text) {
+    const std::string_view all = kOpenDialogFilters;
+    const std::string_view wanted = trimBlanks(text);
+    if (wanted.empty())
+        return {};
+    for (std::size_t from = 0; from <= all.size();) {
+        std::size_t end = all.find(";;", from);
+        if (end == std::string_view::npos)
+            end = all.size();
+        const std::string_view entry = all.substr(from, end - from);
+        if (trimBlanks(entry) == wanted || shownName(entry) == wanted)
+            return std::string(entry);
+        from = end + 2;
+    }
+    return {};
+}
+
+std::string openDialogStartFilter(std::string_view remembered) {
+    std::string named = openDialogFilterNamed(remembered);
+    if (!named.empty())
+        return named;
+    const std::string_view all = kOpenDialogFilters;
+    return std::string(all.substr(0, all.find(";;")));
+}
+
 bool acceptableSourceName(const std::string& name) {
     if (name.empty() || contains(name, "*"))
         return false;

@@ -21,6 +21,17 @@ void updatmf(std::array<std::string, 4>& recent, const std::string& path);
 // whose folder exists; the main folder when none does.
 std::string openFolder(const std::array<std::string, 4>& recent, const std::string& maindir);
 
+// The Open dialog's filters, separated by ";;" (the first shows every name ending in "mp").
+inline constexpr const char* kOpenDialogFilters =
+    "Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp);; All files (*)";
+
+// The entry of kOpenDialogFilters a text names, whole or as the dialog gives it back without
+// its details (its last "(patterns)" left off); blanks around either do not count. Empty when
+// it names none.
+std::string openDialogFilterNamed(std::string_view text);
+// The filter the Open dialog starts on: the one the remembered text names, otherwise the first.
+std::string openDialogStartFilter(std::string_view remembered);
+
 // A name Open accepts: not empty, no "*", and an existing file.
 bool acceptableSourceName(const std::string& name);
 

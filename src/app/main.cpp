@@ -1,6 +1,7 @@
 // Gridwell: the main window is the program; closing it ends the program.
 
 #include "app/mainwindow.h"
+#include "app/windowguides.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QObject::connect(&f1, &gw::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     f1.start();
+    gw::addWindowGuides(f1);
     f1.show();
     return app.exec();
 }

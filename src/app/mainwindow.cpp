@@ -341,9 +341,7 @@ void MainWindow::open() {
         // shapefiles chosen together are merged.
         names = QFileDialog::getOpenFileNames(
             this, QStringLiteral("Open"), fromUtf8(gw::openFolder(state.recent, state.maindir)),
-            QStringLiteral(
-                "Polish Format (*.mp) (*mp);; ESRA shape (*.shp) (*.shp);; All files (*)"),
-            nullptr, QFileDialog::HideNameFilterDetails);
+            QString::fromLatin1(kOpenDialogFilters), nullptr, QFileDialog::HideNameFilterDetails);
     }
     if (names.size() > 1) {
         std::vector<std::string> files;

@@ -56,6 +56,16 @@ WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
     showRecent({}); // no recent files yet: no empty rows
 }
 
+QMenu* WindowMenus::addImgMenu(const QList<QAction*>& entries) {
+    if (mimg_)
+        return mimg_;
+    mimg_ = named(new QMenu(QStringLiteral("&IMG"), this), QStringLiteral("mimg"),
+                  QStringLiteral("IMG"));
+    mimg_->addActions(entries);
+    insertMenu(mhelp_->menuAction(), mimg_);
+    return mimg_;
+}
+
 void WindowMenus::showRecent(const std::array<std::string, 4>& recent) {
     const QFontMetrics metrics(mfil_->font());
     const int widest = recentCaptionWidth(metrics);
@@ -112,6 +122,10 @@ void WindowStatus::setPosition(double lon, double lat) {
 
 void WindowStatus::showDate() {
     panel_[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+}
+
+QString WindowStatus::firstStepHint() {
+    return QStringLiteral("Open a shapefile or a Polish map with >> (or File > Open)");
 }
 
 void WindowStatus::fitLastPanel() {

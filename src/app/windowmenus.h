@@ -35,6 +35,10 @@ public:
     QAction* mpr() const { return mpr_; }
     QAction* mprDatum() const { return mprDatum_; }
     QMenu* mhelp() const { return mhelp_; }
+    // "IMG" (object name "mimg"), before Help: the given entries (those of the IMG list's pop-up
+    // menu), so that each is reached from the menu bar too (Alt+I). Made once; null before.
+    QMenu* addImgMenu(const QList<QAction*>& entries);
+    QMenu* mimg() const { return mimg_; }
     QAction* mh(std::size_t i) const { return mh_[i]; }
 
 signals:
@@ -47,6 +51,7 @@ private:
     QAction* mpr_ = nullptr;
     QAction* mprDatum_ = nullptr; // "Fill Every Tile from Datum..."
     QMenu* mhelp_ = nullptr;
+    QMenu* mimg_ = nullptr;
     std::array<QAction*, 3> mh_{}; // "Manual", separator, "Online"
 };
 
@@ -60,6 +65,8 @@ public:
     void setPosition(double lon, double lat); // panels 2 and 3
     void showDate();                          // panel 4
     void fitLastPanel();                      // panel 4 takes the width the others leave
+    // The first step, shown in panel 1 at start while no file is open.
+    static QString firstStepHint();
     QLabel* panel(std::size_t i) const { return panel_[i]; }
 
 private:

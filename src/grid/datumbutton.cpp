@@ -30,7 +30,7 @@ DatumButton::DatumButton(TilePicker& picker, const AppState& state, GridTables& 
     : QObject(&picker), picker_(picker), state_(state), grid_(grid), services_(services) {
     // Under Paste, in its style.
     QPushButton* paste = picker.Command7();
-    cmdDatum = new QPushButton(QStringLiteral("Datum"), &picker);
+    cmdDatum = new QPushButton(QStringLiteral("&Datum"), &picker); // Alt+D
     cmdDatum->setObjectName(QStringLiteral("cmdDatum"));
     cmdDatum->setAccessibleName(QStringLiteral("Datum"));
     cmdDatum->setAccessibleDescription(QStringLiteral("cmdDatum"));

@@ -194,12 +194,12 @@ void TilePicker::build() {
     setColours(Label3_[3], QColor(0, 0, 255));
 
     Command3_ =
-        button(a, QStringLiteral("Command3"), QStringLiteral("Copy"), at(7956, 3624, 696, 360));
+        button(a, QStringLiteral("Command3"), QStringLiteral("C&opy"), at(7956, 3624, 696, 360));
     Command7_ =
-        button(a, QStringLiteral("Command7"), QStringLiteral("Paste"), at(7944, 4176, 684, 360));
+        button(a, QStringLiteral("Command7"), QStringLiteral("Pas&te"), at(7944, 4176, 684, 360));
     Command4_ =
-        button(a, QStringLiteral("Command4"), QStringLiteral("Save"), at(5736, 6804, 1116, 360));
-    Command8_ = button(a, QStringLiteral("Command8"), QStringLiteral("Check Correction"),
+        button(a, QStringLiteral("Command4"), QStringLiteral("&Save"), at(5736, 6804, 1116, 360));
+    Command8_ = button(a, QStringLiteral("Command8"), QStringLiteral("Chec&k Correction"),
                        at(6960, 6756, 1596, 408));
 
     Pic1_ = named(new QLabel(a), QStringLiteral("Pic1"), QStringLiteral("Region list background"));

@@ -7,6 +7,7 @@
 #include "common/textfile.h"
 #include "output/imgdir.h"
 #include "output/mkgmap.h"
+#include "output/mkgmapleftovers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -177,7 +178,7 @@ std::vector<DeviceMapInput> imgFolderMaps(const fs::path& imgdir,
         if (!it->is_regular_file(ec) || extensionOf(p) != ".img")
             continue;
         const std::string name = lower(p.filename().string());
-        if (name == "gmapsupp.img" || name == lower(settings.overviewName) + ".img")
+        if (isMkgmapByproduct(name) || name == lower(settings.overviewName) + ".img")
             continue;
         try {
             const auto subfiles = readImgDirectory(p);

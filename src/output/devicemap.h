@@ -32,7 +32,8 @@ struct MapNumber {
 MapNumber deviceMapNumber(const DeviceMapInput& input);
 
 // The maps of an IMG folder that go into a device map: every .img holding one map (a TRE
-// subfile and no map product file), without gmapsupp.img and the overview map; sorted by name.
+// subfile and no map product file), without the overview map and mkgmap's by-products
+// (isMkgmapByproduct: gmapsupp.img, osmmap.img, ovm_*.img); sorted by name.
 std::vector<DeviceMapInput> imgFolderMaps(const std::filesystem::path& imgdir,
                                           const DeviceMapSettings& settings);
 

@@ -5,6 +5,7 @@
 #include "common/numtext.h"
 #include "common/savetext.h"
 #include "common/textfile.h"
+#include "output/mkgmapleftovers.h"
 #include "output/mkgmapreport.h"
 
 #include <cerrno>
@@ -299,6 +300,7 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
 
     host.yield();
     std::string error;
+    MkgmapLeftovers leftovers(build.apppath); // its overview map and .tdb go when it is over
     auto proc = shell.start(bat, build.apppath, error);
     if (!proc) {
         unsuccessful(host, dest, "run2.bat could not be started: " + error);

@@ -91,7 +91,8 @@ ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& she
 
 // mkgmap: writes run2.bat, runs it with apppath as working folder while the event loop stays
 // live (STOP ends it), and after a successful end copies the map into imgdir and deletes
-// mkgmap's own file (when imgdir is the working folder that file is the map: it stays). A map
+// mkgmap's own file (when imgdir is the working folder that file is the map: it stays); the
+// overview map and .tdb mkgmap makes beside it are removed on every path (MkgmapLeftovers). A map
 // whose coordinates are not degrees is refused first (mapBoundsProblem). Every outcome is
 // reported through the host: a failure says why in its first sentence, with mkgmap's errors
 // and warnings as details; a built map is reported only when mkgmap printed errors or warnings.

@@ -77,6 +77,8 @@ OutputPanel::OutputPanel(AppState& state, WindowServices& services, QWidget* par
     connect(File1_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { showimg(File1_->row(item)); });
     connect(File1_, &ImgFileList::mousePressed, this, &OutputPanel::filePressed);
+    connect(File1_, &ImgFileList::menuRequested, this,
+            [this](const QPoint& globalPos) { mlist_->popup(globalPos); });
     connect(ml_[0], &QAction::triggered, this, [this] { listCommand(0); });
     connect(ml_[2], &QAction::triggered, this, [this] { listCommand(2); });
     connect(ml_[4], &QAction::triggered, this, [this] { buildForDevice(); });
@@ -130,7 +132,7 @@ void OutputPanel::buildTarget() {
     Label2_[0] =
         captionBefore(a, element("Label2", 0), QStringLiteral("Woodland"), 8916, 1572, Combo2_);
 
-    Command2_ = button(a, QStringLiteral("Command2"), QStringLiteral("Apply Correction"),
+    Command2_ = button(a, QStringLiteral("Command2"), QStringLiteral("&Apply Correction"),
                        at(11184, 2280, 1848, 540));
 }
 
@@ -155,10 +157,11 @@ void OutputPanel::buildImg() {
     Dir1_ = named(new FolderList(a), QStringLiteral("Dir1"), QStringLiteral("Folder"));
     Dir1_->setGeometry(at(11616, 4872, 1728, 1584));
 
-    Command6_ = button(a, QStringLiteral("Command6"), QStringLiteral("Create IMG"),
+    Command6_ = button(a, QStringLiteral("Command6"), QStringLiteral("&Create IMG"),
                        at(11604, 6696, 1668, 444));
 
-    // The pop-up menu of File1; never in the menu bar.
+    // The pop-up menu of File1 (the right button, the context-menu key or Shift+F10 on the
+    // list); the window may show its entries in a menu of its own too.
     mlist_ = named(new QMenu(QStringLiteral("mlist"), this), QStringLiteral("mlist"),
                    QStringLiteral("mlist"));
     ml_[0] = mlist_->addAction(QStringLiteral("Display (on GPSMapEdit)"));

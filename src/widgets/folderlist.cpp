@@ -1,8 +1,10 @@
 #include "widgets/folderlist.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -144,6 +146,35 @@ QString ImgFileList::filePath(int row) const {
     if (!it)
         return {};
     return QDir(folder_).absoluteFilePath(it->text());
+}
+
+QPoint ImgFileList::keyboardMenuPos() {
+    QListWidgetItem* current = currentItem();
+    if (!current)
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    if (!current->isSelected())
+        setCurrentItem(current); // the entry the menu acts on is the one it opens at
+    scrollToItem(current);
+    return viewport()->mapToGlobal(visualItemRect(current).bottomLeft());
+}
+
+void ImgFileList::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        event->accept();
+        emit menuRequested(keyboardMenuPos());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void ImgFileList::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button opens the menu on its press (mousePressed); a menu asked for otherwise
+    // (a context-menu key the platform turns into this event) opens at the current entry.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        emit menuRequested(keyboardMenuPos());
+    event->accept();
 }
 
 void ImgFileList::mousePressEvent(QMouseEvent* event) {

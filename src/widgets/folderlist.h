@@ -54,12 +54,20 @@ public:
     // Full path of the entry at row (empty when there is none).
     QString filePath(int row) const;
 
+    // Where a pop-up menu asked for from the keyboard opens: at the current entry (selected
+    // first, so the menu acts on it), or at the list's top left corner when it is empty.
+    QPoint keyboardMenuPos();
+
 signals:
     // Any mouse button pressed over the list (the right button opens the pop-up menu).
     void mousePressed(Qt::MouseButton button, const QPoint& globalPos);
+    // The context-menu key or Shift+F10 pressed in the list: the pop-up menu opens there.
+    void menuRequested(const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QString folder_;

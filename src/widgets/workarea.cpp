@@ -78,7 +78,8 @@ QLabel* areaNumber(WorkArea* area, int index, const QString& text, int x, int y)
 }
 
 QPushButton* button(WorkArea* area, const QString& name, const QString& text, QRect r) {
-    auto* b = named(new QPushButton(text, area), name, text);
+    // The accessible name is the caption without its mnemonic mark ("&").
+    auto* b = named(new QPushButton(text, area), name, QString(text).remove(QLatin1Char('&')));
     b->setGeometry(r);
     return b;
 }

@@ -70,6 +70,27 @@ TEST(OpenRouting, OpenStartsInTheLastFolderUsed) {
         EXPECT_EQ(openFolder(c.recent, maindir), c.want) << c.recent[0];
 }
 
+TEST(OpenRouting, TheDialogStartsOnTheFilterUsedLast) {
+    const struct {
+        const char* remembered;
+        const char* start;
+    } cases[] = {
+        {"", "Polish Format (*.mp) (*mp)"}, // nothing used yet: the first
+        {"Polish Format (*.mp) (*mp)", "Polish Format (*.mp) (*mp)"},
+        {" ESRA shape (*.shp) (*.shp)", " ESRA shape (*.shp) (*.shp)"},
+        {"ESRA shape (*.shp) (*.shp)", " ESRA shape (*.shp) (*.shp)"}, // as an ini file keeps it
+        {"All files (*)", " All files (*)"},
+        {"ESRA shape (*.shp)", " ESRA shape (*.shp) (*.shp)"}, // as the dialog gives it back
+        {"Polish Format (*.mp)", "Polish Format (*.mp) (*mp)"},
+        {"All files", " All files (*)"},
+        {"ESRA", "Polish Format (*.mp) (*mp)"}, // not an entry of the list
+        {"Anything (*.exe)", "Polish Format (*.mp) (*mp)"},
+        {";;", "Polish Format (*.mp) (*mp)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(openDialogStartFilter(c.remembered), c.start) << c.remembered;
+}
+
 TEST(ShapefileSets, TheShapefilesOfAFolderInNameOrder) {
     test::TempDir dir("gw-tileset");
     for (const char* name : {"SU_Road.shp", "SU_Road.shx", "SU_Road.dbf", "SU_Building.SHP",

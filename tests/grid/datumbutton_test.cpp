@@ -145,7 +145,7 @@ private slots:
         QPushButton* b = datumButton();
         QVERIFY(b);
         QVERIFY(b->isVisible());
-        QCOMPARE(b->text(), QStringLiteral("Datum"));
+        QCOMPARE(b->text(), QStringLiteral("&Datum"));
         QCOMPARE(b->accessibleName(), QStringLiteral("Datum"));
         QCOMPARE(b->accessibleDescription(), QStringLiteral("cmdDatum"));
         // Under Paste, as wide, not over it.

@@ -103,7 +103,7 @@ private slots:
         for (std::size_t i = 0; i < 100; ++i)
             QVERIFY(picker_->lab2(i));
         QCOMPARE(picker_->findChild<QPushButton*>(QStringLiteral("cmdDatum"))->text(),
-                 QStringLiteral("Datum"));
+                 QStringLiteral("&Datum"));
         QCOMPARE(picker_->Text11(0)->accessibleName(), QStringLiteral("Lat"));
         QVERIFY(!picker_->region() && !picker_->tile()); // captions "-"
     }

@@ -6,6 +6,8 @@
 #include "output/deviceinstall.h"
 #include "output/devicemap.h"
 #include "output/imgdir.h"
+#include "output/mkgmap.h"
+#include "output/mkgmapleftovers.h"
 #include "platform/posixshell.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
@@ -105,6 +107,40 @@ TEST(DeviceMapEndToEnd, TwoConvertedMapsAndTheTypBecomeOneDeviceMapOnTheCard) {
     EXPECT_EQ(in.installed, card / "Garmin" / "gridwell-2769.img");
     EXPECT_EQ(test::readBytes(in.installed), bytes);
     EXPECT_EQ(test::readBytes(card / "Garmin" / "gmapsupp.img"), "an older map");
+}
+
+// The default set-up: the IMG folder is the program folder, where Create IMG runs mkgmap. The
+// first device build after it finds one map there, not mkgmap's overview beside it.
+TEST(DeviceMapEndToEnd, FirstDeviceBuildAfterCreateImgInAFreshProgramFolder) {
+    ASSERT_EQ(std::system("command -v java >/dev/null 2>&1"), 0) << "java is not installed";
+    ASSERT_TRUE(fs::exists(kJar)) << kJar << " is not installed";
+
+    test::TempDir app("gw-fresh-app");
+    test::TempDir data("gw-fresh-data");
+    const auto map = convertedFixture(data.path(), "wood", -1.5, 51.5);
+
+    test::FakeHost host;
+    PosixShell shell;
+    ImgBuild img;
+    img.apppath = app.path();
+    img.imgdir = app.path().string();
+    img.mapNumberText = "11110000";
+    img.layer = "10";
+    img.target = map.string();
+    img.mkgmapLimitSeconds = 240;
+    ASSERT_EQ(createImg(img, true, host, shell), ImgResult::Built)
+        << ::testing::PrintToString(host.messages);
+    for (const auto& e : fs::directory_iterator(app.path()))
+        EXPECT_FALSE(isMkgmapByproduct(e.path().filename().string()))
+            << e.path() << " is left in the program folder";
+
+    DeviceBuild b;
+    b.imgdir = app.path();
+    b.mkgmapLimitSeconds = 240;
+    const DeviceBuildResult r = buildDeviceMap(b, host, shell);
+    ASSERT_EQ(r.end, DeviceBuildEnd::Built) << r.summary << "\n" << r.output;
+    EXPECT_NE(r.summary.find("holds 1 map"), std::string::npos) << r.summary;
+    EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
 }
 
 } // namespace

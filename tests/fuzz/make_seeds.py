@@ -141,3 +141,30 @@ put("fuzz_shapecrs", "bng", gb + bng.encode())
 put("fuzz_shapecrs", "wgs84", ll + geog_wgs.encode())
 put("fuzz_shapecrs", "utm30", gb + utm.encode())
 put("fuzz_shapecrs", "not-a-crs", gb + b"not a coordinate system")
+
+# ---- Product presets: the shipped files and a few short tables ----
+
+presets = os.path.join(os.path.dirname(TESTS), "resources", "presets")
+for name in sorted(os.listdir(presets)):
+    if name.endswith(".preset"):
+        with open(os.path.join(presets, name), "rb") as f:
+            put("fuzz_preset", name[:-len(".preset")], f.read())
+put("fuzz_preset", "two-fields-lines",
+    "product P\ntable T\nfields A B C\nkind line\nlabel '${C}'\nC=1 [0x01]\nfields X Y\n")
+put("fuzz_preset", "tabs-and-themes",
+    "product P\nfolder p\ntable T\ntheme Road\nfields A\nkind point\nA=1\t[0x2f00 level 3]\n"
+    "A=* [none]\n")
+
+# ---- The device map's settings file ----
+
+put("fuzz_devicesettings", "all-keys",
+    "family-id=2768\r\nproduct-id=1\r\nfamily-name=Gridwell\r\nseries-name=Gridwell\r\n"
+    "overview-name=Gridwell overview\r\noverview-number=63240000\r\ntyp=gridwell.typ\r\n"
+    "device=/media/card\r\n")
+put("fuzz_devicesettings", "bad-number", "family-id=2768\r\nproduct-id=x1\r\n")
+
+# ---- .img containers: a one-point map compiled by mkgmap (committed as it is), cut short ----
+
+with open(os.path.join(HERE, "corpus", "fuzz_imgdir", "one-point-map"), "rb") as f:
+    img = f.read()
+put("fuzz_imgdir", "cut-short", img[:1536])

@@ -30,7 +30,8 @@ run_one() {
 
 status=0
 pids=""
-for name in fuzz_convshp fuzz_plotmp fuzz_correction fuzz_kml fuzz_settingsfile fuzz_shapecrs; do
+for name in fuzz_convshp fuzz_plotmp fuzz_correction fuzz_kml fuzz_settingsfile fuzz_shapecrs \
+    fuzz_preset fuzz_imgdir fuzz_devicesettings; do
     run_one "$name" &
     pids="$pids $!"
     if [ "$(echo $pids | wc -w)" -ge 2 ]; then

@@ -328,7 +328,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 
     // 7, 8. A fresh output file with the header and its empty line: a temporary file beside
     // the old map, renamed over it at the end, so the old map stays whole until then.
-    sink_ = std::make_unique<AtomicFile>(out);
+    sink_ = std::make_unique<AtomicFile>(out, shape_.scratchOutput ? AtomicFile::Sync::Skipped
+                                                                   : AtomicFile::Sync::ToDisk);
     if (wgs84_)
         sink_->line(kWgs84MapComment);
     sink_->line(getstart_mp());

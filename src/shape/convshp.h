@@ -45,6 +45,9 @@ struct ShapeState {
     // The last conversion was abandoned for an interrupt or a write failure (not a fault in
     // its input): no map was written and the old one, if any, is as it was.
     bool abandoned = false;
+    // The map is a scratch copy, thrown away after use (a member of a merge): it is not synced
+    // to disk when written. Set and cleared again by whoever makes such copies.
+    bool scratchOutput = false;
 };
 
 // Themes of set_typ.

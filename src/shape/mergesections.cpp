@@ -275,78 +275,255 @@ private:
 
 constexpr std::size_t kBatchBytes = 8 << 20; // areas gathered at a time
 constexpr std::size_t kBatchAreas = 1 << 17;
-constexpr std::uint64_t kNearBytes = 8 << 10; // areas this close are read together
+constexpr std::uint64_t kNearBytes = 8 << 10;   // areas this close are read together
+constexpr std::size_t kRegroupBuffers = 2 << 20; // the write buffers of the regrouping, in all
 
-// The areas, in their sorted order, a batch at a time: the areas of a batch are read in the
-// order of their places into one buffer (neighbours in one read: the file is read a block at a
-// time, not a section at a time), then handed on in the sorted order.
-void copyAreas(const SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+bool areaBefore(const SectionIndex::Area& a, const SectionIndex::Area& b) {
+    // Larger areas first; among equals in the order indexed, as their offsets are.
+    return a.size > b.size || (a.size == b.size && a.where < b.where);
+}
+
+std::uint64_t offsetOf(const SectionIndex::Area& a) {
+    return a.where >> SectionIndex::kLengthBits;
+}
+
+std::uint64_t lengthOf(const SectionIndex& index, const SectionIndex::Area& a) {
+    const std::uint64_t length = a.where & SectionIndex::kLongArea;
+    if (length != SectionIndex::kLongArea)
+        return length;
+    const std::uint64_t offset = offsetOf(a);
+    const auto it =
+        std::lower_bound(index.longAreas.begin(), index.longAreas.end(), offset,
+                         [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+    return it->length;
+}
+
+// The sorted areas cut into batches: [begin, end) of index.areas, of at most kBatchBytes and
+// kBatchAreas; an area of kBatchBytes or more is a batch of its own (alone), copied straight.
+struct Batch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint64_t bytes = 0;
+    bool alone = false;
+    std::uint64_t at = 0; // where it starts in the regrouped areas (batches not alone)
+};
+
+std::vector<Batch> planBatches(const SectionIndex& index) {
+    std::vector<Batch> batches;
+    std::uint64_t regrouped = 0;
+    for (std::size_t i = 0; i < index.areas.size();) {
+        Batch b;
+        b.begin = i;
+        const std::uint64_t first = lengthOf(index, index.areas[i]);
+        if (first >= kBatchBytes) {
+            b.bytes = first;
+            b.alone = true;
+            ++i;
+        } else {
+            for (; i < index.areas.size() && i - b.begin < kBatchAreas; ++i) {
+                const std::uint64_t length = lengthOf(index, index.areas[i]);
+                if (b.bytes + length > kBatchBytes)
+                    break;
+                b.bytes += length;
+            }
+            b.at = regrouped;
+            regrouped += b.bytes;
+        }
+        b.end = i;
+        batches.push_back(b);
+    }
+    return batches;
+}
+
+// An unnamed file beside the members (gone with its descriptor, whatever ends the process):
+// the areas of several batches regrouped, each batch's in one place in the order of their
+// offsets, so that a batch is read back in one piece instead of from all over the members.
+class RegroupFile {
+public:
+    explicit RegroupFile(const fs::path& folder) : folder_(folder) {
+        const std::string dir = folder.empty() ? std::string(".") : folder.string();
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) { // a file system without unnamed files: a named one, removed at once
+            std::string name = dir + "/.gw-regroup-XXXXXX";
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ >= 0)
+                ::unlink(name.c_str());
+        }
+        if (fd_ < 0)
+            fail();
+    }
+    ~RegroupFile() { ::close(fd_); }
+    RegroupFile(const RegroupFile&) = delete;
+    RegroupFile& operator=(const RegroupFile&) = delete;
+
+    void write(std::string_view bytes, std::uint64_t offset) const {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void read(char* to, std::size_t size, std::uint64_t offset) const {
+        for (std::size_t got = 0; got < size;) {
+            const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            got += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        throw WriteError(fileMessage(
+            folder_, "the merge's scratch file of areas cannot be used: " + systemError()));
+    }
+    fs::path folder_;
+    int fd_ = -1;
+};
+
+// Every area of the batches not alone copied into out, at its batch's place, in the order of
+// the offsets: the members read once, front to back, in large pieces. Leaves index.areas in
+// the order of their offsets.
+void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batch>& batches,
+                  const RegroupFile& out) {
+    // The first area of each batch: an area's batch is the last one whose first it does not
+    // come before.
+    std::vector<SectionIndex::Area> firsts;
+    for (const Batch& b : batches)
+        firsts.push_back(index.areas[b.begin]);
+    std::sort(index.areas.begin(), index.areas.end(),
+              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
+                  return a.where < b.where;
+              });
+    struct Pending {
+        std::string bytes;
+        std::uint64_t at = 0; // where they go in out
+    };
+    std::vector<Pending> pending(batches.size());
+    const std::size_t room = std::max<std::size_t>(16 << 10, kRegroupBuffers / batches.size());
+    for (std::size_t b = 0; b < batches.size(); ++b)
+        pending[b].at = batches[b].at;
+    std::string window; // of a member, from windowFrom, within one file
+    std::uint64_t windowFrom = 0;
+    for (const SectionIndex::Area& a : index.areas) {
+        const std::size_t b =
+            static_cast<std::size_t>(
+                std::upper_bound(firsts.begin(), firsts.end(), a, areaBefore) - firsts.begin()) -
+            1;
+        if (batches[b].alone)
+            continue;
+        const std::uint64_t offset = offsetOf(a);
+        const std::uint64_t length = lengthOf(index, a);
+        if (offset < windowFrom || offset + length > windowFrom + window.size()) {
+            const std::size_t k = files.fileOf(offset);
+            const std::uint64_t want =
+                std::min(std::max<std::uint64_t>(length, kBlock), files.endOf(k) - offset);
+            window.resize(static_cast<std::size_t>(want));
+            files.read(window.data(), offset, window.size());
+            windowFrom = offset;
+        }
+        Pending& p = pending[b];
+        if (p.bytes.size() + length > room && !p.bytes.empty()) {
+            out.write(p.bytes, p.at);
+            p.at += p.bytes.size();
+            p.bytes.clear();
+        }
+        p.bytes.append(window.data() + (offset - windowFrom), static_cast<std::size_t>(length));
+    }
+    for (Pending& p : pending)
+        if (!p.bytes.empty())
+            out.write(p.bytes, p.at);
+}
+
+// The areas, in their sorted order, a batch at a time, each batch gathered into one buffer.
+// With one batch (or one besides those alone) its areas are read straight from the members in
+// the order of their places (neighbours in one read: the file is read a block at a time, not a
+// section at a time); with more, the areas are first regrouped by batch (regroupAreas) into a
+// scratch file beside the members, from which each batch is read back in one piece: the
+// members are read once in all instead of once a batch.
+void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+    const std::vector<Batch> batches = planBatches(index);
+    const auto gathered = std::count_if(batches.begin(), batches.end(),
+                                        [](const Batch& b) { return !b.alone; });
+    std::unique_ptr<RegroupFile> regrouped;
+    if (gathered > 1) {
+        regrouped = std::make_unique<RegroupFile>(index.files.front().parent_path());
+        regroupAreas(index, files, batches, *regrouped);
+        std::sort(index.areas.begin(), index.areas.end(), areaBefore);
+    }
     struct Pick {
         std::uint64_t offset;
         std::uint32_t length;
-        std::uint32_t at; // in the batch's buffer
+        std::uint32_t rank; // in the batch's sorted order
     };
     std::vector<Pick> picks;
-    std::vector<std::uint32_t> starts; // of each area of the batch, in the sorted order
+    std::vector<std::uint32_t> from;   // where each area of the batch lies in the buffer, by rank
+    std::vector<std::uint32_t> length; // its length, by rank
     picks.reserve(kBatchAreas);
-    starts.reserve(kBatchAreas + 1);
+    from.reserve(kBatchAreas);
+    length.reserve(kBatchAreas);
     const auto batch = std::make_unique<char[]>(kBatchBytes); // touched as far as used
-    const auto lengthOf = [&index](const SectionIndex::Area& a, std::uint64_t offset) {
-        const std::uint64_t length = a.where & SectionIndex::kLongArea;
-        if (length != SectionIndex::kLongArea)
-            return length;
-        const auto it = std::lower_bound(
-            index.longAreas.begin(), index.longAreas.end(), offset,
-            [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
-        return it->length;
-    };
-    std::size_t i = 0;
-    while (i < index.areas.size()) {
-        const std::uint64_t first = index.areas[i].where >> SectionIndex::kLengthBits;
-        const std::uint64_t firstLength = lengthOf(index.areas[i], first);
-        if (firstLength >= kBatchBytes) { // a large one on its own
-            files.copy(first, firstLength, buf, out);
-            ++i;
+    for (const Batch& b : batches) {
+        if (b.alone) {
+            const SectionIndex::Area& a = index.areas[b.begin];
+            files.copy(offsetOf(a), b.bytes, buf, out);
             continue;
         }
         picks.clear();
-        starts.clear();
-        std::size_t bytes = 0;
-        for (; i < index.areas.size() && picks.size() < kBatchAreas; ++i) {
-            const std::uint64_t offset = index.areas[i].where >> SectionIndex::kLengthBits;
-            const std::uint64_t length = lengthOf(index.areas[i], offset);
-            if (bytes + length > kBatchBytes)
-                break;
-            picks.push_back(
-                {offset, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(bytes)});
-            starts.push_back(static_cast<std::uint32_t>(bytes));
-            bytes += static_cast<std::size_t>(length);
+        length.clear();
+        from.clear();
+        for (std::size_t i = b.begin; i < b.end; ++i) {
+            const std::uint64_t len = lengthOf(index, index.areas[i]);
+            picks.push_back({offsetOf(index.areas[i]), static_cast<std::uint32_t>(len),
+                             static_cast<std::uint32_t>(i - b.begin)});
+            length.push_back(static_cast<std::uint32_t>(len));
         }
-        starts.push_back(static_cast<std::uint32_t>(bytes));
-        std::sort(picks.begin(), picks.end(),
-                  [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
-        for (std::size_t p = 0; p < picks.size();) {
-            // This area and the next ones near it in the same file, in one read.
-            const std::uint64_t from = picks[p].offset;
-            const std::uint64_t fileEnd = files.endOf(files.fileOf(from));
-            std::uint64_t to = from + picks[p].length;
-            std::size_t q = p + 1;
-            while (q < picks.size() && picks[q].offset < fileEnd &&
-                   picks[q].offset <= to + kNearBytes &&
-                   picks[q].offset + picks[q].length - from <= kBlock) {
-                to = std::max(to, picks[q].offset + picks[q].length);
-                ++q;
+        from.resize(picks.size());
+        if (regrouped) { // in the order of the offsets, one after the other
+            regrouped->read(batch.get(), static_cast<std::size_t>(b.bytes), b.at);
+            std::sort(picks.begin(), picks.end(),
+                      [](const Pick& x, const Pick& y) { return x.offset < y.offset; });
+            std::uint32_t at = 0;
+            for (const Pick& p : picks) {
+                from[p.rank] = at;
+                at += p.length;
             }
-            buf.resize(static_cast<std::size_t>(to - from));
-            files.read(buf.data(), from, buf.size());
-            for (; p < q; ++p)
-                std::memcpy(batch.get() + picks[p].at, buf.data() + (picks[p].offset - from),
-                            picks[p].length);
+        } else { // laid out in the sorted order, read in the order of the offsets
+            std::uint32_t at = 0;
+            for (std::size_t r = 0; r < picks.size(); ++r) {
+                from[r] = at;
+                at += length[r];
+            }
+            std::sort(picks.begin(), picks.end(),
+                      [](const Pick& x, const Pick& y) { return x.offset < y.offset; });
+            for (std::size_t p = 0; p < picks.size();) {
+                // This area and the next ones near it in the same file, in one read.
+                const std::uint64_t first = picks[p].offset;
+                const std::uint64_t fileEnd = files.endOf(files.fileOf(first));
+                std::uint64_t to = first + picks[p].length;
+                std::size_t q = p + 1;
+                while (q < picks.size() && picks[q].offset < fileEnd &&
+                       picks[q].offset <= to + kNearBytes &&
+                       picks[q].offset + picks[q].length - first <= kBlock) {
+                    to = std::max(to, picks[q].offset + picks[q].length);
+                    ++q;
+                }
+                buf.resize(static_cast<std::size_t>(to - first));
+                files.read(buf.data(), first, buf.size());
+                for (; p < q; ++p)
+                    std::memcpy(batch.get() + from[picks[p].rank],
+                                buf.data() + (picks[p].offset - first), picks[p].length);
+            }
         }
-        for (std::size_t a = 0; a + 1 < starts.size(); ++a) {
+        for (std::size_t r = 0; r < length.size(); ++r) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + starts[a], starts[a + 1] - starts[a]), afterCr,
-                     out);
+            putLines(std::string_view(batch.get() + from[r], length[r]), afterCr, out);
             out.put("\r\n");
         }
     }
@@ -394,11 +571,7 @@ void indexSections(const fs::path& map, SectionIndex& index) {
 }
 
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
-    // Larger areas first; among equals in the order indexed, as their offsets are.
-    std::sort(index.areas.begin(), index.areas.end(),
-              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
-                  return a.size > b.size || (a.size == b.size && a.where < b.where);
-              });
+    std::sort(index.areas.begin(), index.areas.end(), areaBefore);
     Output out(write);
     if (index.wgs84) {
         out.put(kWgs84MapComment);

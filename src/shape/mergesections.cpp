@@ -26,6 +26,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The number a coordinate's text holds, as leadingNumber reads it. The usual form (a sign, at
+// most 15 digits with or without a point between them) is read here: the digits as a whole
+// number divided by the power of ten, both exact in a double, which gives the nearest double
+// to the decimal, as from_chars does. Anything else goes to leadingNumber.
+double coordinate(std::string_view text) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative ? 1 : 0;
+    std::uint64_t whole = 0;
+    std::size_t digits = 0;
+    std::size_t point = 0; // digits after the point
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            point += seenPoint ? 1 : 0;
+        } else if (c == '.' && !seenPoint && digits > 0) {
+            seenPoint = true;
+        } else {
+            return leadingNumber(text);
+        }
+    }
+    if (digits == 0 || digits > 15 || (seenPoint && point == 0))
+        return leadingNumber(text);
+    const double v = static_cast<double>(whole) / kTens[point];
+    return negative ? -v : v;
+}
+
 // A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
 // point by point in the order of the pairs.
 class RingArea {
@@ -37,8 +69,8 @@ public:
             const auto close = data.find(')', i);
             if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
                 break;
-            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
-                leadingNumber(data.substr(comma + 1, close - comma - 1)));
+            add(coordinate(data.substr(i + 1, comma - i - 1)),
+                coordinate(data.substr(comma + 1, close - comma - 1)));
             i = close + 1;
         }
     }
@@ -204,7 +236,13 @@ private:
 
 // Text of a section handed on with every line followed by CR LF, whatever ended it in the
 // file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
-void putLines(std::string_view text, bool& afterCr, Output& out) {
+// asIs: no file of the merge has a line ended by LF alone (the conversion's own maps): the text
+// is handed on as it is.
+void putLines(std::string_view text, bool& afterCr, Output& out, bool asIs) {
+    if (asIs) {
+        out.put(text);
+        return;
+    }
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* from = begin;
@@ -225,14 +263,14 @@ void putLines(std::string_view text, bool& afterCr, Output& out) {
 // A section (or a run of them) read once by its place and length, its last line followed by
 // CR LF too.
 void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
-                 std::string& buf, Output& out) {
+                 bool asIs, std::string& buf, Output& out) {
     bool afterCr = false;
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
         buf.resize(want);
         if (in.read(buf.data(), want, offset) != want)
             throw Error(fileMessage(path, "the map file cannot be read in full"));
-        putLines(std::string_view(buf.data(), want), afterCr, out);
+        putLines(std::string_view(buf.data(), want), afterCr, out, asIs);
         offset += want;
         length -= want;
     }
@@ -265,7 +303,8 @@ public:
     }
     void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, Output& out) {
         const std::size_t k = fileOf(offset);
-        copySection(file(k), index_.files[k], offset - index_.bases[k], length, buf, out);
+        copySection(file(k), index_.files[k], offset - index_.bases[k], length, !index_.bareLf, buf,
+                    out);
     }
 
 private:
@@ -278,10 +317,12 @@ constexpr std::size_t kBatchAreas = 1 << 17;
 constexpr std::uint64_t kNearBytes = 8 << 10;   // areas this close are read together
 constexpr std::size_t kRegroupBuffers = 2 << 20; // the write buffers of the regrouping, in all
 
-bool areaBefore(const SectionIndex::Area& a, const SectionIndex::Area& b) {
-    // Larger areas first; among equals in the order indexed, as their offsets are.
-    return a.size > b.size || (a.size == b.size && a.where < b.where);
-}
+// Larger areas first; among equals in the order indexed, as their offsets are.
+struct AreaBefore {
+    bool operator()(const SectionIndex::Area& a, const SectionIndex::Area& b) const {
+        return a.size > b.size || (a.size == b.size && a.where < b.where);
+    }
+};
 
 std::uint64_t offsetOf(const SectionIndex::Area& a) {
     return a.where >> SectionIndex::kLengthBits;
@@ -414,7 +455,7 @@ void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batc
     for (const SectionIndex::Area& a : index.areas) {
         const std::size_t b =
             static_cast<std::size_t>(
-                std::upper_bound(firsts.begin(), firsts.end(), a, areaBefore) - firsts.begin()) -
+                std::upper_bound(firsts.begin(), firsts.end(), a, AreaBefore{}) - firsts.begin()) -
             1;
         if (batches[b].alone)
             continue;
@@ -455,7 +496,7 @@ void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output&
     if (gathered > 1) {
         regrouped = std::make_unique<RegroupFile>(index.files.front().parent_path());
         regroupAreas(index, files, batches, *regrouped);
-        std::sort(index.areas.begin(), index.areas.end(), areaBefore);
+        std::sort(index.areas.begin(), index.areas.end(), AreaBefore{});
     }
     struct Pick {
         std::uint64_t offset;
@@ -523,7 +564,7 @@ void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output&
         }
         for (std::size_t r = 0; r < length.size(); ++r) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + from[r], length[r]), afterCr, out);
+            putLines(std::string_view(batch.get() + from[r], length[r]), afterCr, out, !index.bareLf);
             out.put("\r\n");
         }
     }
@@ -551,9 +592,13 @@ void indexSections(const fs::path& map, SectionIndex& index) {
             const std::size_t len = static_cast<std::size_t>(nl - from);
             const std::uint64_t next = pos + static_cast<std::uint64_t>(nl - begin) + 1;
             if (carry.empty()) {
+                if (len == 0 || from[len - 1] != '\r')
+                    index.bareLf = true;
                 indexer.line(std::string_view(from, len), lineStart, next);
             } else {
                 carry.append(from, len);
+                if (carry.back() != '\r')
+                    index.bareLf = true;
                 indexer.line(carry, lineStart, next);
                 carry.clear();
             }
@@ -571,7 +616,7 @@ void indexSections(const fs::path& map, SectionIndex& index) {
 }
 
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
-    std::sort(index.areas.begin(), index.areas.end(), areaBefore);
+    std::sort(index.areas.begin(), index.areas.end(), AreaBefore{});
     Output out(write);
     if (index.wgs84) {
         out.put(kWgs84MapComment);

@@ -10,6 +10,7 @@
 #include "grid/datum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,7 +316,6 @@ private:
 
 constexpr std::size_t kBatchBytes = 8 << 20; // areas gathered at a time
 constexpr std::size_t kBatchAreas = 1 << 17;
-constexpr std::uint64_t kNearBytes = 8 << 10;   // areas this close are read together
 constexpr std::size_t kRegroupBuffers = 2 << 20; // the write buffers of the regrouping, in all
 
 // Larger areas first; among equals in the order indexed, as their offsets are.
@@ -339,14 +340,21 @@ std::uint64_t lengthOf(const SectionIndex& index, const SectionIndex::Area& a) {
     return it->length;
 }
 
-// The sorted areas cut into batches: [begin, end) of index.areas, of at most kBatchBytes and
-// kBatchAreas; an area of kBatchBytes or more is a batch of its own (alone), copied straight.
+// An area regrouped: its rank in the sorted order and its length, then its text.
+struct Tag {
+    std::uint32_t rank; // within its batch
+    std::uint32_t length;
+};
+
+// The sorted areas cut into batches: ranks [begin, end), of at most kBatchBytes and kBatchAreas;
+// an area of kBatchBytes or more is a batch of its own (alone), copied straight from its file.
 struct Batch {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // of the areas' text
+    std::uint64_t offset = 0; // alone: where the area lies
     bool alone = false;
-    std::uint64_t at = 0; // where it starts in the regrouped areas (batches not alone)
+    std::uint64_t at = 0; // where the batch starts in the regrouped areas (not alone)
 };
 
 std::vector<Batch> planBatches(const SectionIndex& index) {
@@ -358,6 +366,7 @@ std::vector<Batch> planBatches(const SectionIndex& index) {
         const std::uint64_t first = lengthOf(index, index.areas[i]);
         if (first >= kBatchBytes) {
             b.bytes = first;
+            b.offset = offsetOf(index.areas[i]);
             b.alone = true;
             ++i;
         } else {
@@ -368,7 +377,7 @@ std::vector<Batch> planBatches(const SectionIndex& index) {
                 b.bytes += length;
             }
             b.at = regrouped;
-            regrouped += b.bytes;
+            regrouped += b.bytes + (i - b.begin) * sizeof(Tag);
         }
         b.end = i;
         batches.push_back(b);
@@ -376,9 +385,7 @@ std::vector<Batch> planBatches(const SectionIndex& index) {
     return batches;
 }
 
-// An unnamed file beside the members (gone with its descriptor, whatever ends the process):
-// the areas of several batches regrouped, each batch's in one place in the order of their
-// offsets, so that a batch is read back in one piece instead of from all over the members.
+// An unnamed file beside the members (gone with its descriptor, whatever ends the process).
 class RegroupFile {
 public:
     explicit RegroupFile(const fs::path& folder) : folder_(folder) {
@@ -429,15 +436,17 @@ private:
 };
 
 // Every area of the batches not alone copied into out, at its batch's place, in the order of
-// the offsets: the members read once, front to back, in large pieces. Leaves index.areas in
-// the order of their offsets.
+// their offsets, each after its Tag: the members read once, front to back, in large pieces.
+// Uses up index.areas (sorted by size, as planned into batches).
 void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batch>& batches,
                   const RegroupFile& out) {
-    // The first area of each batch: an area's batch is the last one whose first it does not
-    // come before.
-    std::vector<SectionIndex::Area> firsts;
+    std::vector<std::size_t> begins; // of the batches, by rank
     for (const Batch& b : batches)
-        firsts.push_back(index.areas[b.begin]);
+        begins.push_back(b.begin);
+    // The ordering done, each area's size is replaced by its rank (kept in its bits), then the
+    // areas are taken in the order of their offsets.
+    for (std::size_t r = 0; r < index.areas.size(); ++r)
+        index.areas[r].size = std::bit_cast<double>(static_cast<std::uint64_t>(r));
     std::sort(index.areas.begin(), index.areas.end(),
               [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
                   return a.where < b.where;
@@ -453,9 +462,10 @@ void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batc
     std::string window; // of a member, from windowFrom, within one file
     std::uint64_t windowFrom = 0;
     for (const SectionIndex::Area& a : index.areas) {
+        const auto rank = std::bit_cast<std::uint64_t>(a.size);
         const std::size_t b =
-            static_cast<std::size_t>(
-                std::upper_bound(firsts.begin(), firsts.end(), a, AreaBefore{}) - firsts.begin()) -
+            static_cast<std::size_t>(std::upper_bound(begins.begin(), begins.end(), rank) -
+                                     begins.begin()) -
             1;
         if (batches[b].alone)
             continue;
@@ -470,101 +480,59 @@ void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batc
             windowFrom = offset;
         }
         Pending& p = pending[b];
-        if (p.bytes.size() + length > room && !p.bytes.empty()) {
+        if (p.bytes.size() + sizeof(Tag) + length > room && !p.bytes.empty()) {
             out.write(p.bytes, p.at);
             p.at += p.bytes.size();
             p.bytes.clear();
         }
+        const Tag tag{static_cast<std::uint32_t>(rank - batches[b].begin),
+                      static_cast<std::uint32_t>(length)};
+        p.bytes.append(reinterpret_cast<const char*>(&tag), sizeof tag);
         p.bytes.append(window.data() + (offset - windowFrom), static_cast<std::size_t>(length));
     }
     for (Pending& p : pending)
         if (!p.bytes.empty())
             out.write(p.bytes, p.at);
+    std::vector<SectionIndex::Area>().swap(index.areas);
 }
 
-// The areas, in their sorted order, a batch at a time, each batch gathered into one buffer.
-// With one batch (or one besides those alone) its areas are read straight from the members in
-// the order of their places (neighbours in one read: the file is read a block at a time, not a
-// section at a time); with more, the areas are first regrouped by batch (regroupAreas) into a
-// scratch file beside the members, from which each batch is read back in one piece: the
-// members are read once in all instead of once a batch.
+// The areas, in their sorted order, a batch at a time: first regrouped by batch (regroupAreas)
+// into a scratch file beside the members, from which each batch is read back in one piece and
+// handed on in the sorted order. The members are read once in all, not once a batch.
 void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+    if (index.areas.empty())
+        return;
     const std::vector<Batch> batches = planBatches(index);
-    const auto gathered = std::count_if(batches.begin(), batches.end(),
-                                        [](const Batch& b) { return !b.alone; });
-    std::unique_ptr<RegroupFile> regrouped;
-    if (gathered > 1) {
-        regrouped = std::make_unique<RegroupFile>(index.files.front().parent_path());
-        regroupAreas(index, files, batches, *regrouped);
-        std::sort(index.areas.begin(), index.areas.end(), AreaBefore{});
-    }
-    struct Pick {
-        std::uint64_t offset;
-        std::uint32_t length;
-        std::uint32_t rank; // in the batch's sorted order
+    const RegroupFile regrouped(index.files.front().parent_path());
+    regroupAreas(index, files, batches, regrouped);
+    struct Placed {
+        std::uint32_t at = 0; // in the batch's buffer
+        std::uint32_t length = 0;
     };
-    std::vector<Pick> picks;
-    std::vector<std::uint32_t> from;   // where each area of the batch lies in the buffer, by rank
-    std::vector<std::uint32_t> length; // its length, by rank
-    picks.reserve(kBatchAreas);
-    from.reserve(kBatchAreas);
-    length.reserve(kBatchAreas);
-    const auto batch = std::make_unique<char[]>(kBatchBytes); // touched as far as used
+    std::vector<Placed> placed; // the areas of a batch by rank
+    placed.reserve(kBatchAreas);
+    const std::size_t room = kBatchBytes + kBatchAreas * sizeof(Tag);
+    const auto batch = std::make_unique<char[]>(room); // touched as far as used
     for (const Batch& b : batches) {
         if (b.alone) {
-            const SectionIndex::Area& a = index.areas[b.begin];
-            files.copy(offsetOf(a), b.bytes, buf, out);
+            files.copy(b.offset, b.bytes, buf, out);
             continue;
         }
-        picks.clear();
-        length.clear();
-        from.clear();
-        for (std::size_t i = b.begin; i < b.end; ++i) {
-            const std::uint64_t len = lengthOf(index, index.areas[i]);
-            picks.push_back({offsetOf(index.areas[i]), static_cast<std::uint32_t>(len),
-                             static_cast<std::uint32_t>(i - b.begin)});
-            length.push_back(static_cast<std::uint32_t>(len));
+        const std::size_t count = b.end - b.begin;
+        const std::size_t size = static_cast<std::size_t>(b.bytes) + count * sizeof(Tag);
+        regrouped.read(batch.get(), size, b.at);
+        placed.assign(count, Placed{});
+        for (std::size_t at = 0; at < size;) {
+            Tag tag;
+            std::memcpy(&tag, batch.get() + at, sizeof tag);
+            at += sizeof tag;
+            placed.at(tag.rank) = {static_cast<std::uint32_t>(at), tag.length};
+            at += tag.length;
         }
-        from.resize(picks.size());
-        if (regrouped) { // in the order of the offsets, one after the other
-            regrouped->read(batch.get(), static_cast<std::size_t>(b.bytes), b.at);
-            std::sort(picks.begin(), picks.end(),
-                      [](const Pick& x, const Pick& y) { return x.offset < y.offset; });
-            std::uint32_t at = 0;
-            for (const Pick& p : picks) {
-                from[p.rank] = at;
-                at += p.length;
-            }
-        } else { // laid out in the sorted order, read in the order of the offsets
-            std::uint32_t at = 0;
-            for (std::size_t r = 0; r < picks.size(); ++r) {
-                from[r] = at;
-                at += length[r];
-            }
-            std::sort(picks.begin(), picks.end(),
-                      [](const Pick& x, const Pick& y) { return x.offset < y.offset; });
-            for (std::size_t p = 0; p < picks.size();) {
-                // This area and the next ones near it in the same file, in one read.
-                const std::uint64_t first = picks[p].offset;
-                const std::uint64_t fileEnd = files.endOf(files.fileOf(first));
-                std::uint64_t to = first + picks[p].length;
-                std::size_t q = p + 1;
-                while (q < picks.size() && picks[q].offset < fileEnd &&
-                       picks[q].offset <= to + kNearBytes &&
-                       picks[q].offset + picks[q].length - first <= kBlock) {
-                    to = std::max(to, picks[q].offset + picks[q].length);
-                    ++q;
-                }
-                buf.resize(static_cast<std::size_t>(to - first));
-                files.read(buf.data(), first, buf.size());
-                for (; p < q; ++p)
-                    std::memcpy(batch.get() + from[picks[p].rank],
-                                buf.data() + (picks[p].offset - first), picks[p].length);
-            }
-        }
-        for (std::size_t r = 0; r < length.size(); ++r) {
+        for (const Placed& p : placed) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + from[r], length[r]), afterCr, out, !index.bareLf);
+            putLines(std::string_view(batch.get() + p.at, p.length), afterCr, out,
+                     !index.bareLf);
             out.put("\r\n");
         }
     }

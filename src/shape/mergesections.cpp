@@ -147,20 +147,20 @@ public:
         if (first_ && line == kWgs84MapComment)
             index_.wgs84 = true;
         first_ = false;
-        if (tag_.empty()) {
+        if (state_ == State::Between) {
             if (line.size() > 2 && line.front() == '[') {
-                tag_.assign(line);
+                state_ = line == "[IMG ID]" ? State::Header : State::Section;
                 offset_ = lineStart;
                 size_ = 0;
-                group_ = tag_ == "[POLYGON]" || tag_ == "[RGN80]"    ? 0
-                         : tag_ == "[POLYLINE]" || tag_ == "[RGN40]" ? 1
+                group_ = line == "[POLYGON]" || line == "[RGN80]"    ? 0
+                         : line == "[POLYLINE]" || line == "[RGN40]" ? 1
                                                                      : 2;
             }
             return;
         }
-        if (tag_ == "[IMG ID]") { // the header
+        if (state_ == State::Header) {
             if (line == "[END-IMG ID]")
-                tag_.clear();
+                state_ = State::Between;
             return;
         }
         if (group_ == 0 && line.rfind("Data", 0) == 0) {
@@ -170,7 +170,7 @@ public:
         }
         if (line == "[END]") {
             add(lineStart + line.size(), next);
-            tag_.clear();
+            state_ = State::Between;
         }
     }
 
@@ -203,7 +203,8 @@ private:
     SectionIndex& index_;
     std::uint64_t base_;
     bool first_ = true;
-    std::string tag_; // of the section being read; empty between sections
+    enum class State { Between, Header, Section };
+    State state_ = State::Between; // the header ("[IMG ID]" to "[END-IMG ID]"), a section
     std::uint64_t offset_ = 0;
     double size_ = 0;
     int group_ = 0;

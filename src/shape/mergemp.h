@@ -45,7 +45,7 @@ struct SectionIndex {
     std::size_t lineCount = 0;  // sections in lines
     std::size_t pointCount = 0; // sections in points
     bool wgs84 = false;         // a map opened with kWgs84MapComment: so does the merged map
-    bool bareLf = false; // a line of some file ended by LF alone (written with CR LF)
+    bool bareLf = false;        // a line of some file ended by LF alone (written with CR LF)
 };
 
 // Adds the sections of a map file (its header, "[IMG ID]" to "[END-IMG ID]", skipped) to the

@@ -33,7 +33,7 @@ namespace {
 // number divided by the power of ten, both exact in a double, which gives the nearest double
 // to the decimal, as from_chars does. Anything else goes to leadingNumber.
 double coordinate(std::string_view text) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -429,8 +429,8 @@ public:
 
 private:
     [[noreturn]] void fail() const {
-        throw WriteError(fileMessage(
-            folder_, "the merge's scratch file of areas cannot be used: " + systemError()));
+        throw WriteError(fileMessage(folder_, "the merge's scratch file of areas cannot be used: " +
+                                                  systemError()));
     }
     fs::path folder_;
     int fd_ = -1;
@@ -448,10 +448,9 @@ void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batc
     // areas are taken in the order of their offsets.
     for (std::size_t r = 0; r < index.areas.size(); ++r)
         index.areas[r].size = std::bit_cast<double>(static_cast<std::uint64_t>(r));
-    std::sort(index.areas.begin(), index.areas.end(),
-              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
-                  return a.where < b.where;
-              });
+    std::sort(
+        index.areas.begin(), index.areas.end(),
+        [](const SectionIndex::Area& a, const SectionIndex::Area& b) { return a.where < b.where; });
     struct Pending {
         std::string bytes;
         std::uint64_t at = 0; // where they go in out
@@ -532,8 +531,7 @@ void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output&
         }
         for (const Placed& p : placed) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + p.at, p.length), afterCr, out,
-                     !index.bareLf);
+            putLines(std::string_view(batch.get() + p.at, p.length), afterCr, out, !index.bareLf);
             out.put("\r\n");
         }
     }

@@ -77,7 +77,8 @@ TEST(MergeSections, AreasOrderedByTheNumbersAsLeadingNumberReadsThem) {
     };
     test::writeBytes(dir / "a.mp", kHeader + square("ten", "10") + square("fourteen", "14") +
                                        square("exponent", "1.5e1") + square("plus", "+20") +
-                                       square("point", "3.") + square("long", "10.000000000000001") +
+                                       square("point", "3.") +
+                                       square("long", "10.000000000000001") +
                                        square("blank", " 4") + square("half", "-.5"));
     SectionIndex index;
     indexSections(dir / "a.mp", index);
@@ -112,7 +113,8 @@ TEST(MergeSections, AreasOfManyBatchesAndOneLargerThanABatchInOrder) {
             sides[k] = k + 1;
         std::mt19937 random(7);
         std::shuffle(sides.begin(), sides.end(), random);
-        std::string a = kHeader, b = kHeader + "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n";
+        std::string a = kHeader,
+                    b = kHeader + "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n";
         for (const int side : sides)
             (side % 2 ? a : b) += square(side);
         a += large;

@@ -28,36 +28,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The number a coordinate's text holds, as leadingNumber reads it. The usual form (a sign, at
-// most 15 digits with or without a point between them) is read here: the digits as a whole
-// number divided by the power of ten, both exact in a double, which gives the nearest double
-// to the decimal, as from_chars does. Anything else goes to leadingNumber.
-double coordinate(std::string_view text) {
+// A number in the usual form (a sign, at most 15 digits with or without a point between them)
+// from p, followed by stop: the digits read as a whole number divided by the power of ten, both
+// exact in a double, which gives the nearest double to the decimal, as leadingNumber's
+// from_chars does. p is moved past stop; false (p as it was) for anything else.
+bool shortNumber(const char*& p, const char* end, char stop, double& value) {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    i += negative ? 1 : 0;
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    q += negative ? 1 : 0;
     std::uint64_t whole = 0;
-    std::size_t digits = 0;
-    std::size_t point = 0; // digits after the point
-    bool seenPoint = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-            ++digits;
-            point += seenPoint ? 1 : 0;
-        } else if (c == '.' && !seenPoint && digits > 0) {
-            seenPoint = true;
-        } else {
-            return leadingNumber(text);
-        }
+    const char* const first = q;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10)
+        whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    std::ptrdiff_t digits = q - first;
+    std::ptrdiff_t decimals = 0;
+    if (digits == 0)
+        return false;
+    if (q < end && *q == '.') {
+        const char* const point = ++q;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10)
+            whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
+        decimals = q - point;
+        if (decimals == 0)
+            return false;
+        digits += decimals;
     }
-    if (digits == 0 || digits > 15 || (seenPoint && point == 0))
-        return leadingNumber(text);
-    const double v = static_cast<double>(whole) / kTens[point];
-    return negative ? -v : v;
+    if (digits > 15 || q == end || *q != stop)
+        return false;
+    const double v = static_cast<double>(whole) / kTens[decimals];
+    value = negative ? -v : v;
+    p = q + 1;
+    return true;
 }
 
 // A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
@@ -66,13 +69,21 @@ class RingArea {
 public:
     explicit RingArea(std::string_view data) {
         std::size_t i = 0;
+        const char* const end = data.data() + data.size();
         while ((i = data.find('(', i)) != std::string_view::npos) {
+            const char* p = data.data() + i + 1;
+            double lat = 0, lon = 0;
+            if (shortNumber(p, end, ',', lat) && shortNumber(p, end, ')', lon)) {
+                add(lat, lon);
+                i = static_cast<std::size_t>(p - data.data());
+                continue;
+            }
             const auto comma = data.find(',', i);
             const auto close = data.find(')', i);
             if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
                 break;
-            add(coordinate(data.substr(i + 1, comma - i - 1)),
-                coordinate(data.substr(comma + 1, close - comma - 1)));
+            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
+                leadingNumber(data.substr(comma + 1, close - comma - 1)));
             i = close + 1;
         }
     }

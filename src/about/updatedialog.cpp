@@ -3,12 +3,13 @@
 #include "common/host.h"
 #include "widgets/widgetnames.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace gw {
@@ -65,22 +66,50 @@ UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& s
     setFixedSize(sizeHint());
 }
 
+UpdateDialog::~UpdateDialog() {
+    if (fetcher_) {
+        closing_ = true; // the fetch ends at its next look
+        fetcher_->wait();
+        delete fetcher_;
+    }
+    if (!checked_)
+        host_.busyoff();
+}
+
 void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch) {
     host_.busyon();
     Label2->setText(QString::fromStdString(currentVersionText(progversion)));
-    const std::string text = platform::fetchText(site_.updateFile(), fetch);
+    Label1->clear();
+    Command1->setEnabled(false);
+    platform::FetchOptions options = fetch;
+    options.cancel = &closing_;
+    const std::string address = site_.updateFile();
+    // Never a wait on the window's thread: the outcome comes back as a queued call, which goes
+    // with the window when it closes first.
+    fetcher_ = QThread::create([this, address, options, progversion] {
+        const std::string text = platform::fetchText(address, options);
+        if (closing_.load())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, text, progversion] { showOutcome(text, progversion); },
+            Qt::QueuedConnection);
+    });
+    fetcher_->start();
+}
+
+void UpdateDialog::showOutcome(const std::string& text, float progversion) {
     result_ = judgeUpdate(text, progversion, site_);
     Label1->setText(QString::fromStdString(result_.message));
     Command1->setEnabled(result_.downloadEnabled);
     host_.busyoff();
+    checked_ = true;
+    emit checked();
 }
 
 void UpdateDialog::download() {
     host_.busyon();
     if (openAddress_)
         openAddress_(site_.home());
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
     host_.busyoff();
     accept();
 }

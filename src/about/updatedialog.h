@@ -8,10 +8,12 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 class QFrame;
+class QThread;
 class QLabel;
 class QPushButton;
 
@@ -25,13 +27,17 @@ public:
     // Opens an address in the user's browser.
     using OpenAddress = std::function<void(const std::string& address)>;
 
-    // Builds the window and runs the update check at once (the window's load), so the result
-    // is known before the window shows. site: where the update file and the home page are;
-    // openAddress: how "Download" opens the home page.
+    // Builds the window and starts the update check (the window's load); the fetch runs in a
+    // thread of its own and its outcome is shown when it comes (checked()). site: where the
+    // update file and the home page are; openAddress: how "Download" opens the home page.
     UpdateDialog(float progversion, Host& host, const SiteAddresses& site, OpenAddress openAddress,
                  QWidget* parent = nullptr, const platform::FetchOptions& fetch = {});
 
+    ~UpdateDialog() override;
+
     const UpdateResult& outcome() const { return result_; }
+    // The outcome is shown.
+    bool isChecked() const { return checked_; }
 
     QLabel* Label2 = nullptr;        // "Current Version: .3"
     QLabel* Label1 = nullptr;        // the outcome
@@ -39,14 +45,22 @@ public:
     QPushButton* Command1 = nullptr; // "Download"
     QPushButton* Command2 = nullptr; // "Cancel"
 
+signals:
+    // The outcome of the check is shown.
+    void checked();
+
 private:
     void check(float progversion, const platform::FetchOptions& fetch);
+    void showOutcome(const std::string& text, float progversion);
     void download();
 
     Host& host_;
     SiteAddresses site_;
     OpenAddress openAddress_;
     UpdateResult result_;
+    bool checked_ = false;
+    std::atomic<bool> closing_{false}; // the window goes: the fetch gives up
+    QThread* fetcher_ = nullptr;
 };
 
 } // namespace gw

@@ -5,6 +5,7 @@
 
 #include "about/helpmenu.h"
 #include "app/filemenu.h"
+#include "app/jobresult.h"
 #include "app/presetswitch.h"
 #include "app/previewbox.h"
 #include "app/screenfit.h"
@@ -125,6 +126,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
 }
 
 MainWindow::~MainWindow() {
+    if (job_)
+        endJobNow();
     qthost_.busyoff();
     // The attribute view outlives `shape` (members go before child widgets): it lets go of
     // the table first, or its header reads the freed field names while it is torn down.
@@ -137,6 +140,10 @@ Host& MainWindow::host() {
 }
 
 CommandGuard MainWindow::beginCommand() {
+    if (job_) { // a job runs: its command has not ended
+        QApplication::beep();
+        return {};
+    }
     CommandGuard guard(&commandRunning_);
     if (!guard)
         QApplication::beep();
@@ -390,29 +397,29 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     source_->preview().clear();
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(out.string())));
-    // The merge runs off the window's thread like a single conversion (see mainwindowwork.cpp):
-    // it gets a copy of the state, taken back when it has ended.
+    // The merge is a job like a single conversion (see mainwindowwork.cpp): it gets a copy of
+    // the state, taken back when it has ended.
     const Correction correction = tilePicker_->correction();
-    AppState work;
-    std::string note;
-    const bool ok =
-        convertOffThread(work, note, [&](Host& host, Canvas& canvas, const ProjPaths& projPaths) {
-            return convertMerged(files, out, work, shape, host, canvas, correction, projPaths);
+    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.apppath);
+    auto work = std::make_shared<AppState>(state);
+    auto end = std::make_shared<MergeEnd>();
+    end->out = out.string();
+    startJob(
+        [this, files, out, work, end, correction, projPaths](Host& host, Canvas& canvas, Shell&) {
+            end->ok = convertMerged(files, out, *work, shape, host, canvas, correction, projPaths);
+        },
+        [this, work, end](const std::string& note) {
+            end->stopped = !end->ok && stopflag.load();
+            end->made = work->curfile;
+            std::error_code ec;
+            end->outExists = std::filesystem::exists(end->out, ec);
+            end->note = note;
+            const JobOutcome outcome = mergeOutcome(*end);
+            state.curfile = outcome.curfile;
+            // The preview shows every file; the table and classes belong to single files.
+            source_->preview().showShape(shape.view);
+            applyOutcome(outcome);
         });
-    const bool stopped = !ok && stopflag.load();
-    state.curfile = work.curfile;
-    // The preview shows every file; the table and classes belong to single files.
-    source_->preview().showShape(shape.view);
-    std::error_code ec;
-    const bool wrote = !stopped && std::filesystem::exists(out, ec);
-    showCaption(wrote ? out.string() : std::string());
-    if (stopped)
-        qthost_.status(stoppedStatus(out.string()));
-    else if (!note.empty())
-        qthost_.status(note);
-    // Only a map that every file went into joins the recent entries.
-    if (ok)
-        updatmf(out.string());
 }
 
 void MainWindow::openFile(const QString& path) {
@@ -431,9 +438,10 @@ void MainWindow::openChecked(const QString& path) {
     state.curfile = name;
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(state.curfile)));
-    // Only a file that opened joins the recent entries.
-    if (isShapefileName(name) ? convertShapefile() : previewPolish(path))
-        updatmf(name);
+    if (isShapefileName(name))
+        convertShapefile(false);
+    else
+        previewPolish(path, false);
 }
 
 void MainWindow::openRecent(int index) {
@@ -448,11 +456,11 @@ void MainWindow::openRecent(int index) {
         return;
     state.curfile = name;
     if (isShapefileName(name)) {
-        convertShapefile();
+        convertShapefile(true);
     } else {
         source_->setSourceName(fromUtf8(ftrim(state.curfile)));
         source_->clearTable();
-        previewPolish(fromUtf8(name));
+        previewPolish(fromUtf8(name), true);
     }
 }
 
@@ -473,17 +481,14 @@ void MainWindow::showImgDir(const QString& folder) {
 // ---- Window events ----
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Work running off the window's thread is stopped and waited for (a while). Any other
+    // A job is stopped, and the window closes once it has ended (closeAfterJob). Any other
     // command that is running still uses the window: it must end (or be stopped) first.
-    bool workStopped = false;
-    if (workRunning_) {
-        if (!stopWorkBeforeClosing()) {
-            event->ignore();
-            return;
-        }
-        workStopped = true; // its command only takes the results in after this
+    if (job_) {
+        closeAfterJob();
+        event->ignore();
+        return;
     }
-    if (commandRunning_ && !workStopped) {
+    if (commandRunning_) {
         QApplication::beep();
         event->ignore();
         return;

@@ -19,12 +19,16 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 namespace gw {
 
 class Canvas;
+struct JobOutcome;
 class OutputPanel;
 class PresetSwitch;
 class Shell;
@@ -63,12 +67,14 @@ public:
     // ---- Services ----
     Host& host() override;
     CommandGuard beginCommand() override;
+    void runJob(std::function<void(Host& host, Shell& shell)> work,
+                std::function<void()> done) override;
     bool saveval() override;
     bool savedata() override;
     QtHost& qtHost() { return qthost_; }
     bool commandRunning() const { return commandRunning_; }
-    // Work of a command runs off the window's thread right now.
-    bool workRunning() const { return workRunning_; }
+    // A command's job runs off the window's thread right now.
+    bool workRunning() const { return job_ != nullptr; }
     // Test seam: runs in the worker on every yield and bar move of off-thread work.
     std::function<void()> workerPace;
 
@@ -107,7 +113,8 @@ public:
 signals:
     // The window has closed (the closing sequence ran to its end): the program ends.
     void closed();
-    // Work that ran off the window's thread has ended (everything it posted has been shown).
+    // A command's job has ended and its result is applied (everything it posted has been
+    // shown).
     void workEnded();
 
 protected:
@@ -118,25 +125,29 @@ protected:
 private:
     void runStartupStep(const char* what, const std::function<void()>& step);
     void openChecked(const QString& path);
-    bool convertShapefile(); // false when the conversion failed
+    // The long commands: each starts a job and returns; the job's end applies its result.
+    // `fromRecentEntry`: opened through a recent entry (which stays where it is).
+    void convertShapefile(bool fromRecentEntry);
     void openSet(const std::vector<std::string>& files, const std::filesystem::path& folder);
-    bool previewPolish(const QString& path); // false when the file could not be read
+    void previewPolish(const QString& path, bool fromRecentEntry);
     void onPreviewMouse(double x, double y);
-    // Run the long part of a command off the window's thread; returns when it has ended.
-    // `lastStatus`, when given, gets the last status text the work set.
-    // A conversion off the window's thread: `work` gets a copy of the state (the caller takes
-    // back what it needs), `note` the last status line the conversion set. What the conversion
-    // reads of the window (the correction boxes) the caller copies into `convert` first.
-    using ProjPaths = std::vector<std::filesystem::path>;
-    using ConvertWork = std::function<bool(Host&, Canvas&, const ProjPaths&)>;
-    bool convertOffThread(AppState& work, std::string& note, const ConvertWork& convert);
-    void runWork(const std::function<void(Host&, Canvas&, Shell&)>& work,
-                 std::string* lastStatus = nullptr);
-    // Stop off-thread work and wait for it before the window closes; false when it did not
-    // end in time.
-    bool stopWorkBeforeClosing();
+    // A job: `work` runs in a worker thread against the worker's host, canvas (the preview) and
+    // shell; `done` runs on the window's thread once the work has ended and everything it
+    // posted has been shown, with the last status text the work set. Until then every other
+    // command is refused and the menu bar is off; STOP stays live.
+    using JobWork = std::function<void(Host&, Canvas&, Shell&)>;
+    using JobDone = std::function<void(const std::string& lastStatus)>;
+    void startJob(JobWork work, JobDone done);
+    void finishJob();
+    // Closing while a job runs: the job is stopped and the window closes once it has ended;
+    // when it has not ended within a while, the close is given up.
+    void closeAfterJob();
+    // The window goes before its job ended: stop the job and wait for it.
+    void endJobNow();
     // The caption names the map on screen, or the program when none is.
     void showCaption(const std::string& file);
+    // A finished command's caption, status line and recent entry.
+    void applyOutcome(const JobOutcome& outcome);
 
     QWidget* area_ = nullptr; // central widget: the client area
     SourceArea* source_ = nullptr;
@@ -147,8 +158,11 @@ private:
     PresetSwitch* presets_ = nullptr;
     QtHost qthost_;
     bool commandRunning_ = false;
-    bool workRunning_ = false;
-    std::atomic<bool> closing_{false}; // the window closes while work runs: it must end now
+    struct Job;
+    std::shared_ptr<Job> job_;
+    std::atomic<bool> closing_{false}; // the window closes while a job runs: it must end now
+    bool closeWhenEnded_ = false;      // close once the job has ended
+    QTimer* closeWait_ = nullptr;      // how long closing waits for the job
 };
 
 } // namespace gw

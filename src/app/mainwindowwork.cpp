@@ -1,22 +1,26 @@
-// The main window's long commands: conversion, the preview of a map file and the correction
-// pass (Check, with its KML, and Apply). Their long part runs off the window's thread while the
-// window stays live; each command ends with one status line saying what it did.
+// The main window's long commands: conversion, the merge, the preview of a map file and the
+// correction pass (Check, with its KML, and Apply). Each is a job: it starts on the window's
+// thread, its long part runs in a worker thread while the window stays live (the window never
+// waits for it), and its end is delivered to the window's thread, which applies the result
+// (the rules are in jobresult.h) and ends with one status line saying what it did.
 //
 // Sharing with the worker is kept sound this way:
-// - the command's guard is held until the work has ended, so no other command starts (they
-//   are refused with a beep); STOP is not a command and only sets an atomic flag;
+// - while a job runs every command is refused (with a beep); STOP is not a command and only
+//   sets an atomic flag; closing stops the job and closes when it has ended;
 // - the menu bar is disabled meanwhile: some of its entries change `shape` directly (the exact
 //   datum switch) or open windows that do;
-// - the work gets copies of what it reads from the window (the correction boxes, the target,
+// - the job gets copies of what it reads from the window (the correction boxes, the target,
 //   the woodland box, the region and tile), and a copy of `state` for the conversion, which
 //   the window takes back when it has ended; `grid` is not used by the work;
 // - `shape` is the conversion's alone while it runs: the attribute view and the preview let
 //   go of it before the work starts and take it again after;
 // - everything the work shows (bar, captions, status, drawing, messages, the recent entries)
-//   is done on the window's thread (WorkerHost, PostedCanvas, WindowShell, posted updatmf).
+//   is done on the window's thread (WorkerHost, PostedCanvas, WindowShell, posted updatmf);
+// - what the job and its end share lives in the job (shared pointers the two lambdas hold).
 
 #include "app/mainwindow.h"
 
+#include "app/jobresult.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
@@ -30,11 +34,13 @@
 #include "preview/plotmp.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <thread>
 
 namespace gw {
 
@@ -43,139 +49,199 @@ QString fromUtf8(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// How long the closing sequence waits for stopped work to end.
+// How long the closing sequence waits for a stopped job to end.
 constexpr int kCloseWaitMs = 10000;
+
+using ProjPaths = std::vector<std::filesystem::path>;
 } // namespace
 
-void MainWindow::runWork(const std::function<void(Host&, Canvas&, Shell&)>& work,
-                         std::string* lastStatus) {
-    WorkerHost host(qthost_, *this, stopflag, closing_);
-    host.pace = workerPace;
-    PostedCanvas canvas(source_->preview(), *this, closing_);
-    WindowShell shell(output_->shell(), *this);
+struct MainWindow::Job {
+    Job(MainWindow& window, JobWork w, JobDone d)
+        : host(window.qthost_, window, window.stopflag, window.closing_),
+          canvas(window.source_->preview(), window, window.closing_),
+          shell(window.output_->shell(), window), work(std::move(w)), done(std::move(d)) {}
+    WorkerHost host;
+    PostedCanvas canvas;
+    WindowShell shell;
+    JobWork work;
+    JobDone done;
+    std::exception_ptr error;
+    std::atomic<bool> ended{false};
+    std::thread thread;
+};
+
+void MainWindow::startJob(JobWork work, JobDone done) {
+    if (job_) { // one job at a time: its command has not ended
+        QApplication::beep();
+        return;
+    }
+    stopflag = false;
+    job_ = std::make_shared<Job>(*this, std::move(work), std::move(done));
+    job_->host.pace = workerPace;
     menus_->setEnabled(false);
-    workRunning_ = true;
+    Job* job = job_.get();
+    job->thread = std::thread([this, job] {
+        try {
+            job->work(job->host, job->canvas, job->shell);
+            job->canvas.flush();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->ended = true;
+        // Posted after everything the work posted: the end runs after all of it.
+        QMetaObject::invokeMethod(
+            this, [this] { finishJob(); }, Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::runJob(std::function<void(Host& host, Shell& shell)> work,
+                        std::function<void()> done) {
+    startJob([work = std::move(work)](Host& host, Canvas&, Shell& shell) { work(host, shell); },
+             [done = std::move(done)](const std::string&) {
+                 if (done)
+                     done();
+             });
+}
+
+void MainWindow::finishJob() {
+    if (!job_)
+        return;
+    std::shared_ptr<Job> job = std::move(job_);
+    job->thread.join();
+    menus_->setEnabled(true);
+    qthost_.busyoff();
+    if (job->error) {
+        try {
+            std::rethrow_exception(job->error);
+        } catch (const std::exception& e) {
+            qthost_.message(e.what());
+        } catch (...) {
+            qthost_.message("The command ended with an unknown fault");
+        }
+    }
+    const bool closeNow = closeWhenEnded_;
+    closeWhenEnded_ = false;
+    closing_ = false;
+    if (closeWait_)
+        closeWait_->stop();
     try {
-        runOffThread(
-            *this,
-            [&] {
-                work(host, canvas, shell);
-                canvas.flush();
-            },
-            [this] {
-                workRunning_ = false;
-                emit workEnded();
-            });
+        job->done(job->host.lastStatus());
     } catch (const std::exception& e) {
         qthost_.message(e.what());
     }
-    workRunning_ = false;
-    menus_->setEnabled(true);
-    qthost_.busyoff();
-    if (lastStatus)
-        *lastStatus = host.lastStatus();
+    job.reset();
+    emit workEnded();
+    if (closeNow)
+        close();
 }
 
-bool MainWindow::stopWorkBeforeClosing() {
+void MainWindow::endJobNow() {
+    // What the job waits for on the window's thread (an answer, a drawing batch) is dropped,
+    // so it can end; nothing it posted runs any more.
     closing_ = true;
     stopflag = true;
-    QTimer tick; // wakes the wait below now and then
-    tick.start(50);
-    QElapsedTimer waited;
-    waited.start();
-    while (workRunning_ && waited.elapsed() < kCloseWaitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    closing_ = false;
-    if (workRunning_) {
-        qthost_.status("Still stopping: close the window again in a moment");
-        return false;
+    while (!job_->ended.load()) {
+        QCoreApplication::removePostedEvents(this);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    job_->thread.join();
+    QCoreApplication::removePostedEvents(this);
+    job_.reset();
+}
+
+void MainWindow::closeAfterJob() {
+    if (closeWhenEnded_)
+        return; // already waiting
+    closeWhenEnded_ = true;
+    closing_ = true;
+    stopflag = true;
+    if (!closeWait_) {
+        closeWait_ = new QTimer(this);
+        closeWait_->setSingleShot(true);
+        connect(closeWait_, &QTimer::timeout, this, [this] {
+            if (!closeWhenEnded_)
+                return;
+            closeWhenEnded_ = false;
+            closing_ = false;
+            qthost_.status("Still stopping: close the window again in a moment");
+        });
+    }
+    closeWait_->start(kCloseWaitMs);
 }
 
 void MainWindow::showCaption(const std::string& file) {
     setWindowTitle(file.empty() ? QStringLiteral("Gridwell") : fromUtf8(file));
 }
 
-// ---- Conversion ----
-
-bool MainWindow::convertOffThread(AppState& work, std::string& note, const ConvertWork& convert) {
-    const ProjPaths projPaths = datumSearchPaths(state.apppath);
-    work = state;
-    stopflag = false;
-    bool ok = false;
-    runWork([&](Host& host, Canvas& canvas, Shell&) { ok = convert(host, canvas, projPaths); },
-            &note);
-    return ok;
+void MainWindow::applyOutcome(const JobOutcome& outcome) {
+    showCaption(outcome.caption);
+    if (!outcome.status.empty())
+        qthost_.status(outcome.status);
+    if (!outcome.recent.empty())
+        updatmf(outcome.recent);
 }
 
-bool MainWindow::convertShapefile() {
+// ---- Conversion ----
+
+void MainWindow::convertShapefile(bool fromRecentEntry) {
     // The table and the preview's sketch are rebuilt by the conversion: both let go of
     // `shape` first.
     source_->clearTable();
     source_->preview().clear();
-    const Correction correction = tilePicker_->correction();
-    const std::string source = state.curfile;
-    AppState work;
-    std::string note;
-    const bool ok =
-        convertOffThread(work, note, [&](Host& host, Canvas& canvas, const ProjPaths& projPaths) {
-            return convshp(work, shape, host, canvas, correction, work.apppath, projPaths);
+    auto end = std::make_shared<ConversionEnd>();
+    end->source = state.curfile;
+    end->apppath = state.apppath;
+    end->boxes = tilePicker_->correction();
+    end->fromRecentEntry = fromRecentEntry;
+    auto work = std::make_shared<AppState>(state);
+    const ProjPaths projPaths = datumSearchPaths(state.apppath);
+    startJob(
+        [this, end, work, projPaths](Host& host, Canvas& canvas, Shell&) {
+            end->ok = convshp(*work, shape, host, canvas, end->boxes, work->apppath, projPaths);
+        },
+        [this, end, work](const std::string& note) {
+            end->stopped = !end->ok && stopflag.load();
+            end->made = work->curfile;
+            end->exactDatum = shape.exactDatum;
+            end->note = note;
+            bool mapShown = false;
+            const JobOutcome outcome = conversionOutcome(*end, &mapShown);
+            state.curfile = outcome.curfile;
+            source_->showTable(&shape.table, shape.classes);
+            source_->setSourceName(fromUtf8(ftrim(state.curfile)));
+            if (mapShown)
+                source_->preview().showShape(shape.view);
+            else
+                source_->preview().clear(); // stopped or refused: no map of this file is shown
+            applyOutcome(outcome);
         });
-    const bool stopped = !ok && stopflag.load();
-    const std::string out =
-        (std::filesystem::path(state.apppath) / (ftrim(source) + ".mp")).string();
-    state.curfile = stopped ? source : work.curfile;
-
-    source_->showTable(&shape.table, shape.classes);
-    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
-    const bool wrote = state.curfile != source; // a map was made (whole or up to a fault)
-    if (wrote) {
-        source_->preview().showShape(shape.view);
-        showCaption(state.curfile);
-    } else {
-        // Stopped (the old map stays) or refused: no map of this file is on screen.
-        source_->preview().clear();
-        showCaption({});
-    }
-    if (ok)
-        qthost_.status(
-            convertedStatus(source, state.curfile,
-                            shape.exactDatum ? std::string() : correctionAdded(correction), note));
-    else if (stopped)
-        qthost_.status(stoppedStatus(out));
-    else if (wrote)
-        qthost_.status(convertFaultStatus(source, state.curfile));
-    else
-        qthost_.status(notConvertedStatus(source));
-    return ok;
 }
 
 // ---- The preview of a map file ----
 
-bool MainWindow::previewPolish(const QString& path) {
-    PreviewBox& box = source_->preview();
-    box.clear();
-    const std::filesystem::path file(path.toStdString());
-    WholeText text;
-    PolishFit fit;
-    bool ok = true;
-    stopflag = false;
-    runWork([&](Host& host, Canvas& canvas, Shell&) {
-        text = loadtext(host, file, &ok);
-        plotText(host, canvas, text.view(), file.string(), nullptr, &fit);
-    });
-    const bool stopped = stopflag.load();
-    box.keepPolish(qthost_, std::move(text), file.string(), fit);
-    // A file that was read is the one on screen (also when it holds nothing to draw).
-    showCaption(ok ? file.string() : std::string());
-    if (!ok)
-        qthost_.status(notOpenedStatus(file.string()));
-    else if (stopped && fit.measured)
-        qthost_.status(stoppedStatus(file.string(), false));
-    else
-        qthost_.status(openedStatus(file.string(), fit.measured));
-    return ok;
+void MainWindow::previewPolish(const QString& path, bool fromRecentEntry) {
+    source_->preview().clear();
+    struct Read {
+        MapReadEnd end;
+        WholeText text;
+        PolishFit fit;
+    };
+    auto read = std::make_shared<Read>();
+    read->end.path = path.toStdString();
+    read->end.fromRecentEntry = fromRecentEntry;
+    startJob(
+        [read](Host& host, Canvas& canvas, Shell&) {
+            const std::filesystem::path file(read->end.path);
+            read->text = loadtext(host, file, &read->end.read);
+            plotText(host, canvas, read->text.view(), read->end.path, nullptr, &read->fit);
+        },
+        [this, read](const std::string&) {
+            read->end.stopped = stopflag.load();
+            read->end.measured = read->fit.measured;
+            source_->preview().keepPolish(
+                makePolishSnapshot(std::move(read->text), read->end.path, read->fit));
+            applyOutcome(mapReadOutcome(read->end));
+        });
 }
 
 // ---- The correction pass ----
@@ -190,44 +256,27 @@ void MainWindow::gotile(bool apply) {
     in.boxes = tilePicker_->correction();
     in.combo2 = output_->woodland().toStdString();
     in.apppath = state.apppath;
-    PassEnd end = PassEnd::Failed;
-    std::uint64_t sections = 0;
-    stopflag = false;
-    runWork([&](Host& host, Canvas&, Shell& shell) {
-        const auto recent = [this](const std::string& path) {
-            QMetaObject::invokeMethod(
-                this, [this, path] { updatmf(path); }, Qt::QueuedConnection);
-        };
-        end = gw::gotile(in, host, shell, recent, &sections);
-    });
-    const bool stopped = stopflag.load();
-    // An applied pass allows the IMG build, also when STOP ended it; a check never does, nor
-    // a pass that failed. A refused one (Cancel, no tile) changes nothing.
-    if (!apply)
-        state.corrdone = false;
-    else if (end != PassEnd::Refused)
-        state.corrdone = end == PassEnd::Done || end == PassEnd::Stopped;
-    if (end != PassEnd::Refused)
-        state.corrstopped = apply && end == PassEnd::Stopped;
-
-    const std::string kml = (in.apppath / "fr0.kml").string();
-    if (apply) {
-        if (end == PassEnd::Done)
-            qthost_.status(appliedStatus(in.target, sections, in.boxes));
-        else if (end == PassEnd::Stopped)
-            qthost_.status(stoppedPassStatus(in.target));
-        else if (stopped)
-            qthost_.status(stoppedStatus(in.target));
-        else
-            qthost_.status(notAppliedStatus(in.target));
-    } else {
-        if (stopped && end != PassEnd::Refused)
-            qthost_.status(stoppedStatus(kml));
-        else if (end == PassEnd::Done)
-            qthost_.status(checkedStatus(in.curfile, sections, in.boxes, kml));
-        else
-            qthost_.status(notCheckedStatus(in.curfile));
-    }
+    auto run = std::make_shared<PassRun>();
+    run->apply = apply;
+    run->source = in.curfile;
+    run->target = in.target;
+    run->apppath = in.apppath;
+    run->boxes = in.boxes;
+    startJob(
+        [this, in, run](Host& host, Canvas&, Shell& shell) {
+            const auto recent = [this](const std::string& path) {
+                QMetaObject::invokeMethod(
+                    this, [this, path] { updatmf(path); }, Qt::QueuedConnection);
+            };
+            run->end = gw::gotile(in, host, shell, recent, &run->sections);
+        },
+        [this, run](const std::string&) {
+            run->stopped = stopflag.load();
+            const PassOutcome outcome = passOutcome(*run, state.corrdone, state.corrstopped);
+            state.corrdone = outcome.corrdone;
+            state.corrstopped = outcome.corrstopped;
+            qthost_.status(outcome.status);
+        });
 }
 
 } // namespace gw

@@ -3,6 +3,8 @@
 #include "common/host.h"
 #include "shape/shapepreview.h"
 
+#include <QMetaObject>
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -13,7 +15,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace gw {
 
@@ -27,7 +33,182 @@ QColor toQColor(Colour c) {
 constexpr double kZoomStep = 1.25;
 constexpr double kZoomOutLimit = 1.0 / 8;
 constexpr double kZoomInLimit = 1e5;
+
+// A canvas on an image of its own: what a redraw draws before the box shows it.
+class ImageCanvas final : public Canvas {
+public:
+    explicit ImageCanvas(QImage& image) : image_(image), painter_(&image) {
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+    }
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    void clear() override {
+        painter_.fillRect(image_.rect(), Qt::white);
+        curX_ = curY_ = 0;
+    }
+    void setPixel(int x, int y, Colour c) override {
+        if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+            return;
+        painter_.setPen(QPen(toQColor(c), 1));
+        painter_.drawPoint(x, y);
+    }
+    void moveTo(int x, int y) override {
+        curX_ = x;
+        curY_ = y;
+    }
+    void lineTo(int x, int y, Colour c) override {
+        painter_.setPen(QPen(toQColor(c), 1));
+        painter_.drawLine(curX_, curY_, x, y);
+        curX_ = x;
+        curY_ = y;
+    }
+    void fillPolygon(const std::vector<Pixel>& corners, Colour c) override {
+        if (corners.size() < 3)
+            return;
+        QPolygon polygon;
+        polygon.reserve(static_cast<int>(corners.size()));
+        for (const Pixel& px : corners)
+            polygon << QPoint(px.x, px.y);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(toQColor(c));
+        painter_.drawPolygon(polygon, Qt::OddEvenFill);
+    }
+
+private:
+    QImage& image_;
+    QPainter painter_;
+    int curX_ = 0;
+    int curY_ = 0;
+};
+
+// The host of a redraw: it never yields, shows nothing (what the map holds was reported when
+// it was opened) and stops when `stop` is set (a newer request came).
+class RedrawHost final : public Host {
+public:
+    explicit RedrawHost(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
+    void busyon() override {}
+    void busyoff() override {}
+    void barvis(bool) override {}
+    void setProgress(double) override {}
+    void yield() override {}
+    bool stopflag() const override { return stop_ && stop_->load(); }
+    void clearStop() override {}
+    void activity(const std::string&, bool) override {}
+    void status(const std::string&) override {}
+    void message(const std::string&) override {}
+    bool askYesNo(const std::string&) override { return false; }
+    bool askOkCancel(const std::string&) override { return false; }
+
+private:
+    const std::atomic<bool>* stop_;
+};
+
+// A redraw of a Polish map: its picture in `view` (none: the fitted view), `size` pixels.
+QImage drawPolish(const PolishSnapshot& map, const std::optional<MapView>& view, QSize size,
+                  const std::atomic<bool>* stop) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ImageCanvas canvas(picture);
+    RedrawHost host(stop);
+    plotText(host, canvas, map.text.view(), map.name, view ? &*view : nullptr, nullptr);
+    return picture;
+}
+
 } // namespace
+
+// The drawing thread: one request waits at most (a newer one replaces it), and a newer one
+// stops the drawing under way. Finished pictures are posted to the box. The thread never waits
+// for the window's thread, so the box can always end it.
+class PreviewBox::Drawer {
+public:
+    explicit Drawer(PreviewBox& box) : box_(box), thread_([this] { run(); }) {}
+    ~Drawer() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void ask(std::uint64_t id, PolishSnapshotPtr map, std::optional<MapView> view, QSize size) {
+        {
+            std::lock_guard lock(mutex_);
+            // A drawing under way at another scale, of another map or size is of no use: it
+            // stops. One at the same scale (a drag) ends and is shown first, so a long drag
+            // shows pictures as it goes.
+            if (!drawing_ || !sameScale(*current_, map, view, size))
+                stop_ = true;
+            next_ = Request{id, std::move(map), view, size};
+        }
+        wake_.notify_all();
+    }
+
+    // Drop what waits and stop what is drawn (the map is gone).
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        next_.reset();
+        stop_ = true;
+    }
+
+    bool busy() const {
+        std::lock_guard lock(mutex_);
+        return next_.has_value() || drawing_;
+    }
+
+private:
+    struct Request {
+        std::uint64_t id;
+        PolishSnapshotPtr map;
+        std::optional<MapView> view;
+        QSize size;
+    };
+
+    void run() {
+        for (;;) {
+            Request request;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return quit_ || next_.has_value(); });
+                if (quit_)
+                    return;
+                request = std::move(*next_);
+                next_.reset();
+                stop_ = false;
+                drawing_ = true;
+                current_ = Request{request.id, request.map, request.view, request.size};
+            }
+            QImage picture = drawPolish(*request.map, request.view, request.size, &stop_);
+            request.map.reset();
+            std::lock_guard lock(mutex_);
+            drawing_ = false;
+            current_.reset();
+            if (stop_ || quit_)
+                continue;
+            PreviewBox* box = &box_;
+            QMetaObject::invokeMethod(
+                box, [box, id = request.id, picture] { box->takeDrawing(id, picture); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    static bool sameScale(const Request& drawn, const PolishSnapshotPtr& map,
+                          const std::optional<MapView>& view, QSize size) {
+        return drawn.map == map && drawn.size == size && drawn.view && view &&
+               drawn.view->scale == view->scale;
+    }
+
+    PreviewBox& box_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Request> next_;
+    std::optional<Request> current_; // the drawing under way
+    std::atomic<bool> stop_{false};
+    bool drawing_ = false;
+    bool quit_ = false;
+    std::thread thread_; // last: starts once everything it uses is built
+};
 
 PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -38,6 +219,7 @@ PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
 }
 
 PreviewBox::~PreviewBox() {
+    drawer_.reset(); // the thread has ended before the box's posted events go with it
     endPainting();
 }
 
@@ -221,28 +403,10 @@ void PreviewBox::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- The file kept and its view ----
 
-bool PreviewBox::showPolish(Host& host, const std::filesystem::path& path) {
-    clear();
-    bool ok = true;
-    WholeText text = loadtext(host, path, &ok);
-    host_ = &host;
-    name_ = path.string();
-    drawing_ = true;
-    PolishFit fit;
-    plotText(host, *this, text.view(), name_, nullptr, &fit);
-    drawing_ = false;
-    keepPolish(host, std::move(text), name_, fit);
-    return ok;
-}
-
-void PreviewBox::keepPolish(Host& host, WholeText text, const std::string& name,
-                            const PolishFit& fit) {
-    host_ = &host;
-    name_ = name;
+void PreviewBox::keepPolish(PolishSnapshotPtr map) {
     view_.reset();
-    polishFit_ = fit;
-    text_ = std::move(text);
-    kept_ = polishFit_.measured ? Kept::Polish : Kept::Nothing;
+    polish_ = std::move(map);
+    kept_ = polish_ && polish_->fit.measured ? Kept::Polish : Kept::Nothing;
 }
 
 void PreviewBox::showShape(const ShapePreview& view) {
@@ -253,8 +417,10 @@ void PreviewBox::showShape(const ShapePreview& view) {
 
 void PreviewBox::forget() {
     kept_ = Kept::Nothing;
-    text_ = WholeText();
-    polishFit_ = PolishFit{};
+    polish_.reset();
+    oldest_ = ++request_; // a picture still being drawn belongs to the map that went
+    if (drawer_)
+        drawer_->cancel();
     shape_ = nullptr;
     view_.reset();
     dragging_ = false;
@@ -268,7 +434,7 @@ bool PreviewBox::readout(double x, double y, double& lon, double& lat) const {
     }
     switch (kept_) {
     case Kept::Polish:
-        return polishFit_.readout(x, y, lon, lat);
+        return polish_->fit.readout(x, y, lon, lat);
     case Kept::Shape:
         return shape_->readout(x, y, lon, lat);
     case Kept::Nothing:
@@ -280,7 +446,7 @@ bool PreviewBox::readout(double x, double y, double& lon, double& lat) const {
 MapView PreviewBox::startView() const {
     if (kept_ == Kept::Shape)
         return shape_->trueShapeView();
-    const PlotBounds& b = polishFit_.bounds;
+    const PlotBounds& b = polish_->fit.bounds;
     return fitMapView(b.minlon, b.minlat, b.maxlon, b.maxlat, width(), height(), 0.02);
 }
 
@@ -321,29 +487,50 @@ void PreviewBox::fit() {
 }
 
 void PreviewBox::redraw() {
-    if (drawing_) {
-        again_ = true; // a wheel turn while the drawing yields: drawn again when it ends
-        return;
-    }
-    drawing_ = true;
-    do {
-        again_ = false;
-        const std::optional<MapView> view = view_;
-        if (kept_ == Kept::Polish && host_) {
-            host_->clearStop();
-            plotText(*host_, *this, text_.view(), name_, view ? &*view : nullptr, nullptr);
-        } else if (kept_ == Kept::Shape) {
-            if (view) {
-                shape_->redraw(*this, *view);
-            } else {
-                clear();
-                shape_->redrawFitted(*this);
-            }
+    if (kept_ == Kept::Polish) {
+        const QSize size(width(), height());
+        if (polish_->text.size() >= threadedFrom_) {
+            if (!drawer_)
+                drawer_ = std::make_unique<Drawer>(*this);
+            drawer_->ask(++request_, polish_, view_, size);
+            return; // the readout follows when the picture arrives
         }
-    } while (again_ && kept_ != Kept::Nothing);
-    drawing_ = false;
+        oldest_ = ++request_; // a picture still being drawn is out of date
+        if (drawer_)
+            drawer_->cancel();
+        const QImage picture = drawPolish(*polish_, view_, size, nullptr);
+        endPainting();
+        image_ = picture;
+        update();
+    } else if (kept_ == Kept::Shape) {
+        drawing_ = true;
+        if (view_) {
+            shape_->redraw(*this, *view_);
+        } else {
+            clear();
+            shape_->redrawFitted(*this);
+        }
+        drawing_ = false;
+    }
     if (underMouse() && pointer_.x() >= 0)
         emit mouseMoved(pointer_.x(), pointer_.y()); // the readout follows what is drawn
+}
+
+bool PreviewBox::redrawPending() const {
+    return drawer_ && drawer_->busy();
+}
+
+void PreviewBox::takeDrawing(std::uint64_t request, const QImage& picture) {
+    if (request <= oldest_ || request <= shown_ || kept_ != Kept::Polish)
+        return; // another map, or a newer picture, came meanwhile
+    shown_ = request;
+    endPainting();
+    image_ = picture;
+    syncSize(); // the box may have changed size meanwhile
+    update();
+    if (underMouse() && pointer_.x() >= 0)
+        emit mouseMoved(pointer_.x(), pointer_.y());
+    emit redrawn();
 }
 
 } // namespace gw

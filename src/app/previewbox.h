@@ -3,6 +3,12 @@
 // drawn on it, and the Canvas the previews draw through. It also keeps the file shown, so the
 // user can zoom (wheel around the pointer, + and -), pan (drag) and fit again (Home or 0, or
 // the context menu); zoomed or panned, the map is drawn again in true shape.
+//
+// A Polish map is kept as a snapshot (PolishSnapshot) that every redraw shares, so another map
+// can be opened whatever is being drawn. A redraw never hands control to the event loop: a
+// small map is drawn at once; a big one in the box's drawing thread into an image of its own,
+// while the box goes on showing the last finished picture; a newer view replaces a request not
+// yet started and stops one under way (the newest request wins).
 
 #include "common/bigbuffer.h"
 #include "common/canvas.h"
@@ -12,6 +18,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,7 +28,6 @@ class QPainter;
 
 namespace gw {
 
-class Host;
 class ShapePreview;
 
 class PreviewBox : public QWidget, public Canvas {
@@ -42,12 +48,16 @@ public:
     // The retained picture (tests read its pixels).
     const QImage& image();
 
-    // Preview a Polish map file in the fitted view and keep it for zooming; false when the
-    // file could not be read.
-    bool showPolish(Host& host, const std::filesystem::path& path);
     // Keep a Polish map drawn elsewhere (read and drawn off the window's thread, the drawing
-    // replayed here) in the fitted view `fit`, for zooming; `host` serves the later redraws.
-    void keepPolish(Host& host, WholeText text, const std::string& name, const PolishFit& fit);
+    // replayed here) in its fitted view, for zooming and panning.
+    void keepPolish(PolishSnapshotPtr map);
+    // The Polish map kept (none: no Polish map is kept).
+    const PolishSnapshotPtr& polishMap() const { return polish_; }
+    // Maps whose text is at least this many bytes are redrawn in the drawing thread (tests set
+    // 0 to send every redraw there).
+    void setThreadedRedrawFrom(std::size_t bytes) { threadedFrom_ = bytes; }
+    // A redraw is under way in the drawing thread.
+    bool redrawPending() const;
     // Keep the shapefile preview the conversion has just drawn (its fitted view and sketch;
     // `view` must outlive the box's use of it, until the next clear).
     void showShape(const ShapePreview& view);
@@ -66,6 +76,8 @@ public:
 signals:
     // Pointer position over the box, in pixels (also after the view changed under it).
     void mouseMoved(double xPx, double yPx);
+    // A picture drawn in the drawing thread is now shown.
+    void redrawn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,9 +97,11 @@ private:
     // Leaves the fitted view for a view of its own (startView) when it has none; true when it
     // made one. Every way out of the fitted view (drag, zoom, pan) goes through here.
     bool ensureView();
-    // Draw the kept file again in the current view (after a change made while drawing, again).
+    // Draw the kept file again in the current view.
     void redraw();
     void forget();
+    // A picture from the drawing thread: shown when it answers the newest request.
+    void takeDrawing(std::uint64_t request, const QImage& picture);
 
     QPainter& painter();
     void endPainting() const;
@@ -100,19 +114,22 @@ private:
     int curY_ = 0;
 
     Kept kept_ = Kept::Nothing;
-    Host* host_ = nullptr;
-    WholeText text_; // the Polish file shown
-    std::string name_;
-    PolishFit polishFit_;
+    PolishSnapshotPtr polish_; // the Polish map shown
     const ShapePreview* shape_ = nullptr;
     std::optional<MapView> view_; // none: the fitted view
     double startScale_ = 1;
-    bool drawing_ = false; // our own redraw is running
-    bool again_ = false;   // the view changed during it
+    bool drawing_ = false; // a shapefile redraw draws on the box
     bool dragging_ = false;
     double dragLon_ = 0;
     double dragLat_ = 0;
     QPointF pointer_{-1, -1};
+
+    class Drawer; // the drawing thread
+    std::unique_ptr<Drawer> drawer_;
+    std::uint64_t request_ = 0; // the newest redraw asked of the drawing thread
+    std::uint64_t oldest_ = 0;  // pictures of this request and older are out of date
+    std::uint64_t shown_ = 0;   // the request whose picture is shown
+    std::size_t threadedFrom_ = std::size_t{4} << 20;
 };
 
 } // namespace gw

@@ -38,7 +38,8 @@ void QtHost::setProgress(double percent) {
 }
 
 void QtHost::yield() {
-    QCoreApplication::processEvents();
+    // Nothing: the window's thread never runs a nested event loop. Long work runs in a job
+    // (MainWindow::startJob) whose host is a WorkerHost; what runs here is short.
 }
 
 bool QtHost::stopflag() const {

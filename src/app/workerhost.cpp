@@ -1,11 +1,8 @@
 #include "app/workerhost.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
-#include <exception>
 #include <thread>
 
 namespace gw {
@@ -81,7 +78,8 @@ bool WorkerHost::stopflag() const {
 }
 
 void WorkerHost::clearStop() {
-    stop_.store(false);
+    // The job cleared STOP when it started, on the window's thread. A STOP clicked since then
+    // is the user's and stands, however late the worker comes to this.
 }
 
 void WorkerHost::activity(const std::string& caption, bool visible) {
@@ -229,37 +227,6 @@ std::unique_ptr<Process> WindowShell::start(const std::filesystem::path& script,
     std::unique_ptr<Process> process;
     blockingCall(context_, [&] { process = shell_.start(script, folder, error); });
     return process;
-}
-
-// ---- Running off the window's thread ----
-
-void runOffThread(QObject& context, const std::function<void()>& work,
-                  const std::function<void()>& ended) {
-    bool done = false;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Posted after everything the work posted: it runs after all of it.
-        QMetaObject::invokeMethod(
-            &context,
-            [&] {
-                done = true;
-                if (ended)
-                    ended();
-            },
-            Qt::QueuedConnection);
-    });
-    // Not a nested QEventLoop: the program's quit ends every event loop at once, and the
-    // window's thread must go on serving the worker until it has ended.
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 } // namespace gw

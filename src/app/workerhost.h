@@ -41,6 +41,7 @@ public:
     // The window's thread handles its own events: nothing to do here but the pace.
     void yield() override;
     bool stopflag() const override;
+    // Does nothing: STOP was cleared when the job started (see workerhost.cpp).
     void clearStop() override;
     // STOP abandons the work: the file it was replacing stays as it was.
     bool interrupted() const override { return stopflag(); }
@@ -131,12 +132,5 @@ private:
     Shell& shell_;
     QObject& context_;
 };
-
-// Runs `work` in a new thread while the calling (window's) thread goes on handling its events
-// (repaints, STOP, the worker's posts); returns once the work has ended and everything it
-// posted has run, rethrowing what the work threw. `ended` runs on the calling thread as soon as
-// the work has ended (also inside a nested wait, such as the closing sequence's).
-void runOffThread(QObject& context, const std::function<void()>& work,
-                  const std::function<void()>& ended);
 
 } // namespace gw

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <memory>
+
 namespace gw {
 
 namespace {
@@ -88,13 +90,23 @@ void DatumButton::mprDatumClick() {
     if (!host.askOkCancel(fillAllQuestion()) || services_.saveval())
         return;
     Datum* d = datum();
-    if (!d || !fillAllTiles(grid_, *d, host).done)
+    if (!d)
         return;
-    services_.savedata();
-    if (state_.tilesel >= 0)
-        picker_.showTile(state_.tilesel); // repaints; the boxes show the tile's new values
-    else
-        picker_.chkregions();
+    // The fill runs in the window's job on a copy of the tables, taken in when it is done.
+    auto tables = std::make_shared<GridTables>(grid_);
+    auto done = std::make_shared<bool>(false);
+    services_.runJob(
+        [d, tables, done](Host& worker, Shell&) { *done = fillAllTiles(*tables, *d, worker).done; },
+        [this, tables, done] {
+            if (!*done)
+                return;
+            grid_ = *tables;
+            services_.savedata();
+            if (state_.tilesel >= 0)
+                picker_.showTile(state_.tilesel); // the boxes show the new values
+            else
+                picker_.chkregions();
+        });
 }
 
 } // namespace gw

@@ -314,8 +314,7 @@ void TilePicker::lvbackground(int /*factor: always 1*/) {
 
     // The picture becomes the list's background: each item's band is drawn behind it.
     list->viewport()->installEventFilter(this); // once: a filter installed again moves up
-    list->viewport()->update();
-    QCoreApplication::processEvents();
+    list->viewport()->update();                 // painted by the event loop, never from in here
 }
 
 // Fills the band from unit j - 1 to unit j with the colour and draws the separator line across

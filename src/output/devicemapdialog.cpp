@@ -10,9 +10,12 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace gw {
 
@@ -118,8 +121,23 @@ void DeviceMapDialog::build() {
     b.jarpath = jarpath_;
     readDeviceSettings(deviceSettingsPath(apppath_), b.settings, host_);
     build_->setEnabled(false);
-    const DeviceBuildResult r = buildDeviceMap(b, host_, shell_);
+    install_->setEnabled(false);
+    if (!runJob_) {
+        showBuilt(buildDeviceMap(b, host_, shell_));
+        return;
+    }
+    // The window's job: the dialog may be closed before it ends.
+    auto r = std::make_shared<DeviceBuildResult>();
+    runJob_([b, r](Host& host, Shell& shell) { *r = buildDeviceMap(b, host, shell); },
+            [dialog = QPointer<DeviceMapDialog>(this), r] {
+                if (dialog)
+                    dialog->showBuilt(*r);
+            });
+}
+
+void DeviceMapDialog::showBuilt(const DeviceBuildResult& r) {
     build_->setEnabled(true);
+    install_->setEnabled(true);
     QString shown = text(r.summary);
     if (!r.output.empty())
         shown += QStringLiteral("\n\nmkgmap printed:\n") + text(r.output);

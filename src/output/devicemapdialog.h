@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -21,6 +22,8 @@ class QSpinBox;
 
 namespace gw {
 
+struct DeviceBuildResult;
+
 class DeviceMapDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +33,12 @@ public:
     // The mkgmap.jar of the Preferences; empty: Debian's.
     void setJarPath(std::string jarpath) { jarpath_ = std::move(jarpath); }
 
+    // Runs the build as the window's job (WindowServices::runJob); unset, the build runs in
+    // place with the dialog's host and shell.
+    using JobRunner =
+        std::function<void(std::function<void(Host&, Shell&)> work, std::function<void()> done)>;
+    void setJobRunner(JobRunner runJob) { runJob_ = std::move(runJob); }
+
     void build();   // "Build for Device"
     void install(); // "Install on Device": as gridwell-ID.img, or as gmapsupp.img when chosen
 
@@ -38,7 +47,10 @@ public:
 private:
     bool takeSettings(); // controls -> settings file; false after a message
 
+    void showBuilt(const DeviceBuildResult& r);
+
     Host& host_;
+    JobRunner runJob_;
     Shell& shell_;
     std::filesystem::path imgdir_;
     std::filesystem::path apppath_;

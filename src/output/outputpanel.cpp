@@ -271,7 +271,17 @@ void OutputPanel::createImg() {
     b.layer = Combo1_->currentText().toStdString();
     b.target = text(Text1_);
     b.fromStoppedPass = state_.corrstopped;
-    const ImgResult result = gw::createImg(b, state_.corrdone, services_.host(), *shell_);
+    const bool corrdone = state_.corrdone;
+    // mkgmap runs in the window's job; the map list and the status line follow at its end.
+    auto result = std::make_shared<ImgResult>(ImgResult::Failed);
+    services_.runJob(
+        [b, corrdone, result](Host& host, Shell& shell) {
+            *result = gw::createImg(b, corrdone, host, shell);
+        },
+        [this, b, result] { showImgResult(b, *result); });
+}
+
+void OutputPanel::showImgResult(const ImgBuild& b, ImgResult result) {
     if (result == ImgResult::Built)
         File1_->refresh();
     // The command's last word on the status line, worded as the window's other commands.
@@ -325,6 +335,14 @@ void OutputPanel::buildForDevice() {
         return;
     DeviceMapDialog dialog(services_.host(), *shell_, state_.imgdir, state_.apppath, window());
     dialog.setJarPath(state_.jarpath);
+    dialog.setJobRunner(
+        [this](std::function<void(Host&, Shell&)> work, std::function<void()> done) {
+            services_.runJob(std::move(work), [this, done = std::move(done)] {
+                if (done)
+                    done();
+                File1_->refresh(); // the device map and its overview are in the IMG folder
+            });
+        });
     dialog.exec();
     File1_->refresh(); // the device map and its overview are in the IMG folder
 }

@@ -31,6 +31,8 @@ class DriveList;
 class FolderList;
 class ImgFileList;
 class WindowServices;
+struct ImgBuild;
+enum class ImgResult;
 
 class OutputPanel : public WorkArea {
     Q_OBJECT
@@ -96,6 +98,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Create IMG's end: the map list and the status line.
+    void showImgResult(const ImgBuild& build, ImgResult result);
+
     void buildTarget();
     void buildImg();
     std::string selectedFile() const;

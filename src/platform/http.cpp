@@ -42,13 +42,26 @@ std::string fetchText(const std::string& url, const FetchOptions& options) {
         reply->abort();
     });
 
+    // The caller may give up: looked at now and then.
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (options.cancel && options.cancel->load()) {
+            cancelled = true;
+            reply->abort();
+        }
+    });
+
     if (!reply->isFinished()) {
         deadline.start(options.timeout);
+        if (options.cancel)
+            watch.start(20);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     deadline.stop();
+    watch.stop();
 
-    if (timedOut)
+    if (timedOut || cancelled)
         return {};
     // An answer of the server has a status code, whatever it is; a failed connection has none.
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,5 +109,19 @@ struct PolishFit {
     // plotPoint, in fractions of a pixel); false when nothing was measured.
     bool readout(double px, double py, double& lon, double& lat) const;
 };
+
+// A Polish map as a view shows it: the text read, the name it was read under and where its
+// fitted preview put it. Never changed once made; a view and every redraw under way share it,
+// so opening another map while a redraw runs leaves the redraw's text in place.
+struct PolishSnapshot {
+    WholeText text;
+    std::string name;
+    PolishFit fit;
+};
+using PolishSnapshotPtr = std::shared_ptr<const PolishSnapshot>;
+inline PolishSnapshotPtr makePolishSnapshot(WholeText text, std::string name, PolishFit fit) {
+    return std::make_shared<const PolishSnapshot>(
+        PolishSnapshot{std::move(text), std::move(name), fit});
+}
 
 } // namespace gw

@@ -113,13 +113,13 @@ private:
     // The points of a polygon record to project, into scratch_; false when every point is.
     bool gatherRings(const XY* points, std::size_t n, const std::vector<std::int32_t>& rings);
     // The preset that recognises the table, if any, named on the status line.
-    void choosePresetFor(int type);
+    void choosePresetFor(const fs::path& shp, int type);
     void announceCoordinates(); // the coordinates' line when no preset's line will say it
     // A preset's line on the status line, after the coordinates' line when there is one.
     void presetStatus(const std::string& text);
     // Type, Label, Label2 and EndLevel lines of a preset record (each after CR LF).
     void appendPresetLines(long long k, const PresetRule& rule);
-    // Read record k and leave it out (no preset rule matches it).
+    // Read record k and leave it out (no preset rule matches it, or a "[none]" rule does).
     void skipRecord(long long k, int type);
 
     ShapeState& shape_;
@@ -137,6 +137,7 @@ private:
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
     int theme_ = -1;                      // the class theme (set_typ's), -1 for none
     long long leftOut_ = 0;               // preset records that no rule matched
+    long long notFeatures_ = 0;           // preset records a "[none]" rule leaves out
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<AtomicFile> sink_;
     std::string mptext_;
@@ -210,11 +211,20 @@ void Converter::presetStatus(const std::string& text) {
     host_.status(coordStatus_.empty() ? text : coordStatus_ + "; " + text);
 }
 
-void Converter::choosePresetFor(int type) {
+void Converter::choosePresetFor(const fs::path& shp, int type) {
     preset_ = nullptr;
+    PresetChoice choice;
     if (shape_.presets && (type == 1 || type == 3 || type == 5))
-        preset_ = choosePreset(*shape_.presets, shape_.table, type);
+        choice = choosePresetForFile(*shape_.presets, shp, shape_.table, type);
+    preset_ = choice.preset;
     shape_.preset = preset_;
+    if (!preset_ && !choice.unknownTheme.empty()) {
+        // An Ordnance Survey table of a theme no preset is for: said, and converted by its
+        // classes, never by the table of another theme.
+        presetStatus("No preset is for the theme " + choice.unknownTheme + " of " +
+                     shp.filename().string() + "; converted by its classes");
+        return;
+    }
     if (!preset_) {
         announceCoordinates();
         return;
@@ -241,7 +251,6 @@ void Converter::appendPresetLines(long long k, const PresetRule& rule) {
 }
 
 void Converter::skipRecord(long long k, int type) {
-    ++leftOut_;
     if (type == 1) {
         XY p;
         reader_->readPoint(k, p);
@@ -328,11 +337,14 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
 
     // 7, 8. A fresh output file with the header and its empty line: a temporary file beside
     // the old map, renamed over it at the end, so the old map stays whole until then.
+    // The preset (10, below) is chosen first: a map of preset tables has their levels.
+    if (type != 0)
+        choosePresetFor(shp, type);
     sink_ = std::make_unique<AtomicFile>(out, shape_.scratchOutput ? AtomicFile::Sync::Skipped
                                                                    : AtomicFile::Sync::ToDisk);
     if (wgs84_)
         sink_->line(kWgs84MapComment);
-    sink_->line(getstart_mp());
+    sink_->line(preset_ ? presetMapHeader() : getstart_mp());
     mptext_.clear();
     host_.setProgress(100.0 * 20.0 / kTrackTwips);
 
@@ -345,8 +357,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         return Outcome::HeaderOnly;
     }
 
-    // 10. The preset that recognises the table, else the theme of polyline and polygon files.
-    choosePresetFor(type);
+    // 10. The preset that recognises the table (chosen above), else the theme of polyline and
+    // polygon files.
     if (!preset_ && (type == 3 || type == 5))
         theme_ = chooseTheme(shape_);
 
@@ -357,8 +369,9 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
                                      : nullptr;
         Colour colour = rule && rule->hasColour ? rule->colour : 0;
         bool any;
-        if (preset_ && !rule) { // a preset is only chosen for types 1, 3 and 5
+        if (preset_ && (!rule || rule->leaveOut)) { // a preset is only chosen for 1, 3 and 5
             skipRecord(k, type);
+            ++(rule ? notFeatures_ : leftOut_); // "[none]": not a map feature, counted apart
             any = false;
         } else if (type == 1) {
             any = rule ? convpointPreset(k, *rule) : convpoint(k);
@@ -384,10 +397,16 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     }
     progress(true);
     std::string said; // what the end of the conversion adds to the status line
-    if (leftOut_ > 0) {
-        said = "Preset: " + preset_->name() + "; " + std::to_string(leftOut_) +
-               (leftOut_ == 1 ? " record" : " records") + " matched no rule of the preset and " +
-               (leftOut_ == 1 ? "was" : "were") + " left out";
+    if (leftOut_ > 0 || notFeatures_ > 0) {
+        said = "Preset: " + preset_->name();
+        if (leftOut_ > 0)
+            said += "; " + std::to_string(leftOut_) + (leftOut_ == 1 ? " record" : " records") +
+                    " matched no rule of the preset and " + (leftOut_ == 1 ? "was" : "were") +
+                    " left out";
+        if (notFeatures_ > 0)
+            said += "; " + std::to_string(notFeatures_) +
+                    (notFeatures_ == 1 ? " record is" : " records are") +
+                    " not a map feature (the preset leaves them out)";
     }
     const std::string offGrid = offGrid_.note();
     if (!offGrid.empty())

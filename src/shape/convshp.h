@@ -74,7 +74,7 @@ void procopendbf(const std::filesystem::path& table, ShapeState& shape, Host& ho
 
 // ---- Conversion ----
 
-// The map header: every line followed by CR LF.
+// The map header of a conversion without presets: every line followed by CR LF.
 std::string getstart_mp();
 
 // The Polish type code and preview colour of a record under a theme (-1: none): `entry` is the
@@ -102,10 +102,13 @@ std::string fnlon(std::string_view text, const Correction& corr);
 // folders). A shapefile in another projected system is refused with a message: nothing is
 // written and curfile stays as it was.
 //
-// With presets on (shape.presets) and a preset recognising the table (choosePreset), the
-// types, labels, EndLevel and preview colours come from the preset's rules, points become one
-// [POI] each with its label, records that no rule matches are left out, and the status line
-// names the preset. Any other table is converted exactly as without presets.
+// With presets on (shape.presets) and a preset recognising the file's table
+// (choosePresetForFile), the map opens with presetMapHeader's levels, the types, labels,
+// EndLevel and preview colours come from the preset's rules, points become one [POI] each with
+// its label, records that no rule matches or that a "[none]" rule takes are left out, and the
+// status line names the preset and counts them. A file with the fields of a preset table of
+// another theme is named on the status line. Any other table is converted exactly as without
+// presets.
 //
 // After the records (or an error after the table was read) the finishing steps run: the
 // preview is marked fitted, the progress bar and the activity caption are hidden and

@@ -600,7 +600,7 @@ void writeMerged(SectionIndex& index, const std::function<void(std::string_view)
         out.put(kWgs84MapComment);
         out.put("\r\n");
     }
-    out.put(getstart_mp());
+    out.put(presetMapHeader()); // the levels of the preset tables it gathers
     MergeFiles files(index);
     std::string buf;
     copyAreas(index, files, buf, out);

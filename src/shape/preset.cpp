@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace gw {
@@ -103,7 +101,10 @@ public:
 
     void line(std::string_view raw, int number) {
         number_ = number;
-        std::string_view text = trimBlanks(stripComment(raw));
+        // Tabs are blanks throughout, so a tab never becomes part of a name or a value.
+        blanked_.assign(raw);
+        std::replace(blanked_.begin(), blanked_.end(), '\t', ' ');
+        std::string_view text = trimBlanks(stripComment(blanked_));
         if (text.empty())
             return;
         const auto space = text.find_first_of(" \t");
@@ -115,6 +116,12 @@ public:
             finishTable();
             product_ = std::string(rest);
             source_.clear();
+            folders_.clear();
+        } else if (word == "folder") {
+            need(!product_.empty(), "folder comes before any product line");
+            finishTable();
+            folders_ = words(rest);
+            need(!folders_.empty(), "folder needs the words of the product's download folder");
         } else if (word == "source") {
             need(!rest.empty(), "source needs the document it was taken from");
             source_ = std::string(rest);
@@ -125,16 +132,23 @@ public:
             current_ = TablePreset{};
             current_.product = product_;
             current_.source = source_;
+            current_.folders = folders_;
             current_.table = std::string(rest);
             current_.file = file_;
             open_ = true;
             tableLine_ = number;
+        } else if (word == "theme") {
+            needTable();
+            current_.themes = words(rest);
+            need(!current_.themes.empty(), "theme needs the file themes of the table");
         } else if (word == "fields") {
             needTable();
-            current_.fields.clear();
-            for (auto f : splitView(rest, " "))
-                if (!trimBlanks(f).empty())
-                    current_.fields.emplace_back(trimBlanks(f));
+            // Rules and labels hold the places of the fields they name: a second list would
+            // leave them pointing at other columns.
+            need(current_.rules.empty() && current_.label.empty() && current_.label2.empty(),
+                 "a second fields line after rules or labels of table " + current_.table +
+                     " (a table has one fields line, before its labels and rules)");
+            current_.fields = words(rest);
             need(!current_.fields.empty(), "fields needs the field names");
         } else if (word == "kind") {
             needTable();
@@ -177,6 +191,14 @@ private:
     }
     void needTable() const { need(open_, "this line comes before any table line"); }
     void needFields() const { need(!current_.fields.empty(), "this line comes before fields"); }
+
+    static std::vector<std::string> words(std::string_view text) {
+        std::vector<std::string> out;
+        for (auto w : splitView(text, " "))
+            if (!trimBlanks(w).empty())
+                out.emplace_back(trimBlanks(w));
+        return out;
+    }
 
     void finishTable() {
         if (!open_)
@@ -301,6 +323,11 @@ private:
             if (!trimBlanks(w).empty())
                 words.push_back(trimBlanks(w));
         need(!words.empty(), "a rule's brackets need a Garmin type");
+        if (words[0] == "none") {
+            need(words.size() == 1, "[none] leaves the record out: nothing may follow none");
+            r.leaveOut = true;
+            return r;
+        }
         r.type = hexNumber(words[0]);
         need(validGarminType(current_.kind, r.type), std::string(words[0]) + " is not a Garmin " +
                                                          std::string(kindName(current_.kind)) +
@@ -314,12 +341,12 @@ private:
                 const auto [end, ec] =
                     std::from_chars(value.data(), value.data() + value.size(), level);
                 need(ec == std::errc() && end == value.data() + value.size() && level >= 0 &&
-                         level <= 1,
-                     "level must be 0 (close in) or 1 (farther out), not '" + std::string(value) +
-                         "'");
+                         level <= kPresetTopLevel,
+                     "level must be 0 (close in) to " + std::to_string(kPresetTopLevel) +
+                         " (farthest out), not '" + std::string(value) + "'");
                 r.endLevel = level;
             } else if (key == "shield") {
-                r.symbol = symbolCode(value);
+                r.symbol = value == "none" ? PresetRule::kNoShield : symbolCode(value);
             } else if (key == "colour" || key == "color") {
                 r.colour = colour(value);
                 r.hasColour = true;
@@ -379,6 +406,8 @@ private:
     std::vector<TablePreset>& out_;
     std::string product_;
     std::string source_;
+    std::vector<std::string> folders_;
+    std::string blanked_; // the line being read, its tabs made blanks
     TablePreset current_;
     bool open_ = false;
     bool kindSet_ = false;
@@ -430,11 +459,12 @@ std::string TablePreset::labelFor(const AttributeTable& table, int row, int whic
                 filled = false;
                 break;
             }
-            if (piece.symbol) {
+            // The rule's shield replaces the highway symbol of the pieces that have one.
+            const int symbol = piece.symbol && rule && rule->symbol ? rule->symbol : piece.symbol;
+            if (symbol > 0) {
                 // As mkgmap's highway-symbol filter: the code in front, ";" made "/", no blanks.
-                char code[8];
-                std::snprintf(code, sizeof code, "~[0x%02x]",
-                              rule && rule->symbol ? rule->symbol : piece.symbol);
+                char code[16];
+                std::snprintf(code, sizeof code, "~[0x%02x]", symbol);
                 out += code;
                 for (char ch : cell)
                     if (ch != ' ')
@@ -474,56 +504,6 @@ bool parsePresetText(std::string_view text, const fs::path& file, std::vector<Ta
     for (auto& t : tables)
         out.push_back(std::move(t));
     return true;
-}
-
-PresetSet loadPresets(const fs::path& folder) {
-    PresetSet set;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return set;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.path().extension() == ".preset")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!in.is_open())
-            set.errors.push_back(f.string() + ": the file cannot be read");
-        else if (!parsePresetText(text.str(), f, set.tables, error))
-            set.errors.push_back(error);
-    }
-    return set;
-}
-
-const TablePreset* choosePreset(const PresetSet& presets, const AttributeTable& table,
-                                int shapeType) {
-    std::vector<const TablePreset*> candidates;
-    for (const auto& p : presets.tables)
-        if (kindShapeType(p.kind) == shapeType && p.fieldsMatch(table.fields()))
-            candidates.push_back(&p);
-    // One candidate: it is chosen when any row has a rule, so the rows are read only up to the
-    // first such row. Several: the one whose rules take the most rows (the first on a tie).
-    const bool firstMatchDecides = candidates.size() == 1;
-    const TablePreset* best = nullptr;
-    int bestCount = 0;
-    for (const TablePreset* p : candidates) {
-        int count = 0;
-        for (int r = 0; r < table.rowCount(); ++r)
-            if (p->ruleFor(table, r)) {
-                ++count;
-                if (firstMatchDecides)
-                    break;
-            }
-        if (count > bestCount) {
-            best = p;
-            bestCount = count;
-        }
-    }
-    return best;
 }
 
 } // namespace gw

@@ -1,13 +1,16 @@
 #pragma once
 // What the work areas of the main window ask of the window that composes them: the Host, the
-// guard of one command at a time, the unsaved-values question and writing the settings file.
-// An area holds this interface, never the window itself.
+// guard of one command at a time, the jobs of long commands, the unsaved-values question and
+// writing the settings file. An area holds this interface, never the window itself.
+
+#include <functional>
 
 class QWidget;
 
 namespace gw {
 
 class Host;
+class Shell;
 
 // Held for the length of one command. While a command runs (and yields to the event loop), a
 // second command is refused: beginCommand() returns an empty guard. STOP is not a command.
@@ -52,6 +55,13 @@ public:
     virtual Host& host() = 0;
     // An empty guard (and a beep) while another command runs.
     virtual CommandGuard beginCommand() = 0;
+    // The long part of a command as a job: `work` runs in a worker thread against the host and
+    // shell it is given (they pass everything to the window's thread); `done` runs on the
+    // window's thread once it has ended. runJob returns at once; until the job has ended every
+    // other command is refused, and STOP stops it. The work gets copies of what it reads of the
+    // window, and what it changes is taken in by `done`.
+    virtual void runJob(std::function<void(Host& host, Shell& shell)> work,
+                        std::function<void()> done) = 0;
     // Asks about unsaved correction values; true means abandon the action.
     virtual bool saveval() = 0;
     // Writes the settings file from the shared state and the areas' texts; false on failure

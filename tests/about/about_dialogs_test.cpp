@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using gw::test::TestHttpServer;
@@ -21,12 +22,20 @@ struct Outcome {
     bool busyAfter;
 };
 
+// The check runs in a thread of its own: its outcome comes through the event loop.
+void waitForCheck(gw::UpdateDialog& dialog) {
+    QSignalSpy checked(&dialog, &gw::UpdateDialog::checked);
+    if (!dialog.isChecked() && !checked.wait(30000))
+        QTest::qFail("the update check did not end", __FILE__, __LINE__);
+}
+
 Outcome runCheck(const std::string& root, std::vector<std::string>* opened = nullptr) {
     gw::test::FakeHost host;
     gw::UpdateDialog dialog(0.3f, host, gw::SiteAddresses(root), [&](const std::string& a) {
         if (opened)
             opened->push_back(a);
     });
+    waitForCheck(dialog);
     return {dialog.Label1->text(), dialog.Command1->isEnabled(), host.busy};
 }
 
@@ -87,6 +96,8 @@ private slots:
         std::vector<std::string> opened;
         gw::UpdateDialog dialog(0.3f, host, gw::SiteAddresses(server.root()),
                                 [&](const std::string& a) { opened.push_back(a); });
+        QVERIFY(host.busy); // while the check runs
+        waitForCheck(dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("updat"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Updates"));
         QCOMPARE(dialog.Label2->text(), QStringLiteral("Current Version: .3"));

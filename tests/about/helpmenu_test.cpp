@@ -33,7 +33,7 @@
 namespace {
 
 // Runs `check` on the modal window that the next action opens, as soon as it is there (the
-// Updates window first fetches, in an event loop of its own). Gives up after 3 seconds.
+// Updates window fetches while it shows). Gives up after 3 seconds.
 void onNextModal(std::function<void(QWidget*)> check) {
     auto* poll = new QTimer;
     auto tries = std::make_shared<int>(0);
@@ -154,7 +154,10 @@ private slots:
         QString outcome;
         onNextModal([&](QWidget* w) {
             QCOMPARE(w->objectName(), QStringLiteral("updat"));
-            outcome = w->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            // The check runs in a thread of its own; its outcome comes while the window shows.
+            QLabel* label = w->findChild<QLabel*>(QStringLiteral("Label1"));
+            QTRY_VERIFY_WITH_TIMEOUT(!label->text().isEmpty(), 30000);
+            outcome = label->text();
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Command1")),
                               Qt::LeftButton);
         });

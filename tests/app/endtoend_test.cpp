@@ -2,6 +2,7 @@
 // correction applied to a target in a folder whose path holds a blank, the map compiled by
 // Debian's mkgmap into the IMG folder, listed, and deleted again.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
@@ -73,6 +74,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         w.openFile(QString::fromStdString(source.string()));
+        gw::test::waitForJob(w);
         QCOMPARE(QString::fromStdString(w.state.curfile), app.filePath(QStringLiteral("wood.mp")));
         QVERIFY(boxes.empty());
 
@@ -91,14 +93,15 @@ private slots:
         const QString target = data.filePath(QStringLiteral("target map.mp"));
         w.outputPanel().Text1()->setText(target);
         QTest::mouseClick(w.outputPanel().Command2(), Qt::LeftButton);
+        gw::test::waitForJob(w);
         QVERIFY(w.state.corrdone);
         QVERIFY(QFile::exists(target));
 
         w.state.jarpath = kJar;
         w.showImgDir(img.path());
         w.outputPanel().Text3()->setText(QStringLiteral("11110000"));
-        QTest::mouseClick(w.outputPanel().Command6(),
-                          Qt::LeftButton); // runs until mkgmap has ended
+        QTest::mouseClick(w.outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(w); // until mkgmap has ended
         QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.back().c_str());
         QVERIFY(QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("11110000.img"))));

@@ -3,6 +3,7 @@
 // closing keep the old map, and every command ends with a status line; the caption names the
 // file on screen.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
@@ -124,6 +125,7 @@ private:
         });
         timer.start(5);
         command();
+        gw::test::waitForJob(*w_);
         return ticks;
     }
 
@@ -189,7 +191,12 @@ private slots:
                                            }
                                        });
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
-        QVERIFY(barWidths.size() >= 2); // the bar moved
+        // The bar followed the work: it moved again and again and came past the middle of the
+        // track (a bar that took only its first value would stay near the start).
+        const int track = w_->findChild<QLabel*>(QStringLiteral("backprog"))->width();
+        QVERIFY2(barWidths.size() >= 4, qPrintable(QString::number(barWidths.size())));
+        QVERIFY2(*barWidths.rbegin() >= track / 2,
+                 qPrintable(QString::number(*barWidths.rbegin())));
         // The preview grew while the records arrived.
         QVERIFY(!inked.empty() && inked.front() < inked.back());
         QVERIFY(menusOff);
@@ -245,6 +252,80 @@ private slots:
         QVERIFY(!boxOffThread_);
     }
 
+    // Another map opened while each kind of job runs (File > Open, a recent entry, several
+    // files): refused while the job runs, nothing breaks, and once it has ended the map opened
+    // next is the one shown.
+    void anotherMapDuringEveryKindOfJob() {
+        const QString shp = makeShapefile(QStringLiteral("SU_Wood"), 300);
+        const QString second = makeShapefile(QStringLiteral("SU_Water"), 300);
+        const QString map = appFile(QStringLiteral("three.mp"));
+        writeFile(map, kThreeSections);
+        const QString other = appFile(QStringLiteral("other.mp"));
+        writeFile(other, kThreeSections);
+        const QString target = appFile(QStringLiteral("target.mp"));
+        w_->openFile(map); // the map the pass works on, and the recent entry opened below
+        gw::test::waitForJob(*w_);
+        pickTile("SU", 55);
+        w_->outputPanel().Text1()->setText(target);
+
+        const struct {
+            const char* what;
+            std::function<void()> start;
+        } jobs[] = {
+            {"conversion", [&] { w_->openFile(shp); }},
+            {"merge",
+             [&] {
+                 w_->openFiles({shp, second});
+             }},
+            {"reading a map", [&] { w_->openFile(map); }},
+            {"check", [&] { emit w_->tilePicker().checkClicked(); }},
+            {"apply", [&] { emit w_->outputPanel().applyClicked(); }},
+        };
+        for (const auto& job : jobs) {
+            w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+            bool tried = false;
+            whileWorking(job.start, [&](int tick) {
+                if (tick != 2)
+                    return;
+                tried = true;
+                w_->openFile(other);           // refused: the job's command runs
+                w_->menus().mf(12)->trigger(); // so is a recent entry
+                w_->openFiles({second, shp});  // and several files
+                QVERIFY(w_->workRunning());
+            });
+            w_->workerPace = nullptr;
+            QVERIFY2(tried, job.what);
+            QVERIFY2(!w_->workRunning(), job.what);
+            QVERIFY2(w_->state.curfile != other.toStdString(), job.what);
+            w_->openFile(other);
+            gw::test::waitForJob(*w_);
+            QCOMPARE(w_->windowTitle(), other);
+            QVERIFY2(w_->source().p1()->polishMap(), job.what);
+            QCOMPARE(QString::fromStdString(w_->source().p1()->polishMap()->name), other);
+            QCOMPARE(statusLine(), "Opened " + other);
+            w_->openFile(map); // the pass works on this one again
+            gw::test::waitForJob(*w_);
+        }
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+    }
+
+    // The window goes (the program ends) while a job runs: the job is stopped and waited for,
+    // what it waited for on the window's thread is dropped, and the old map stays as it was.
+    void windowGoneWhileAJobRuns() {
+        const QString shp = makeShapefile(QStringLiteral("SU_Wood"), 600);
+        const QString out = appFile(QStringLiteral("SU_Wood.mp"));
+        const QByteArray old = "[IMG ID]\r\nName=old\r\n[END-IMG ID]\r\n";
+        writeFile(out, old);
+        w_->workerPace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+        w_->openFile(shp);
+        QVERIFY(w_->workRunning());
+        QTest::qWait(50); // the worker is under way, posting to the window
+        w_.reset();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(readAll(out), old);
+        QVERIFY(!QFile::exists(appFile(QStringLiteral("tmp0.tmp"))));
+    }
+
     void statusLinesAndCaption() {
         const QString shp = makeShapefile(QStringLiteral("roads"), 3);
         const QString out = appFile(QStringLiteral("roads.mp"));
@@ -291,10 +372,12 @@ private slots:
             {"apply",
              [&] {
                  w_->openFile(map);
+                 gw::test::waitForJob(*w_);
                  pickTile("SU", 55);
                  boxes("0.00052", "-0.00146");
                  w_->outputPanel().Text1()->setText(target);
                  QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 gw::test::waitForJob(*w_);
                  applied = readAll(target);
              },
              "Applied to " + target + ": 3 sections shifted by +0.00052, " + minus + "0.00146",
@@ -313,6 +396,7 @@ private slots:
         for (const auto& c : cases) {
             boxes_.clear();
             c.command();
+            gw::test::waitForJob(*w_);
             QCOMPARE(statusLine(), c.status);
             QCOMPARE(w_->windowTitle(), c.caption);
             QVERIFY2(!w_->commandRunning(), c.what);

@@ -1,6 +1,7 @@
 // The main window: its controls and menus, start-up, Open and the recent files, the closing
 // question, STOP, the progress bar, the busy pointer and the command guard.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/settingsfile.h"
@@ -243,6 +244,7 @@ private slots:
             return QString();
         };
         w_->menus().mf(2)->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(asked, 1);
         QVERIFY(w_->state.curfile.empty());
         QVERIFY(w_->state.recent[0].empty());
@@ -258,7 +260,9 @@ private slots:
         for (const QString& name : {appFile("*.mp"), appFile("missing.mp"), QString(" ")}) {
             w_->openDialogHook = [name] { return name; };
             w_->menus().mf(2)->trigger();
+            gw::test::waitForJob(*w_);
             w_->openFile(name);
+            gw::test::waitForJob(*w_);
         }
         QVERIFY(w_->state.curfile.empty());
         QVERIFY(w_->state.corrdone);
@@ -273,6 +277,7 @@ private slots:
         w_->source().List1()->addItem(QStringLiteral("old class"));
         w_->openDialogHook = [map] { return map; };
         w_->menus().mf(2)->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(QString::fromStdString(w_->state.curfile), map);
         QVERIFY(!w_->state.corrdone);
         QCOMPARE(w_->source().Label4()->text(), QStringLiteral("area"));
@@ -294,6 +299,7 @@ private slots:
 
         w_->openDialogHook = [shpPath] { return shpPath; };
         w_->menus().mf(2)->trigger();
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.texts.empty(), boxes_.texts.empty() ? "" : boxes_.texts[0].c_str());
 
         const QString out = QDir(appPath()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
@@ -322,6 +328,7 @@ private slots:
         const QString upper = dir + "/SU_ROAD.SHP";
         QVERIFY(QFile::copy(shpPath, upper));
         w_->openFile(upper);
+        gw::test::waitForJob(*w_);
         QVERIFY(!boxes_.texts.empty());
         QCOMPARE(boxes_.texts.back(), std::string("Not a valid shp"));
         QCOMPARE(QString::fromStdString(w_->state.curfile), upper);
@@ -333,13 +340,16 @@ private slots:
         writeFile(a, kSmallMap);
         writeFile(b, kSmallMap);
         w_->openFile(a);
+        gw::test::waitForJob(*w_);
         w_->openFile(b);
+        gw::test::waitForJob(*w_);
         QCOMPARE(w_->menus().mf(12)->text(), b);
         QCOMPARE(w_->menus().mf(13)->text(), a);
 
         // A recent entry keeps the order and corrdone.
         w_->state.corrdone = true;
         w_->menus().mf(13)->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(QString::fromStdString(w_->state.curfile), a);
         QCOMPARE(w_->source().Label4()->text(), QStringLiteral("a"));
         QCOMPARE(w_->menus().mf(12)->text(), b);
@@ -349,7 +359,9 @@ private slots:
         // A deleted file and an empty entry do nothing and stay.
         QVERIFY(QFile::remove(b));
         w_->menus().mf(12)->trigger();
+        gw::test::waitForJob(*w_);
         w_->menus().mf(15)->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(QString::fromStdString(w_->state.curfile), a);
         QCOMPARE(w_->menus().mf(12)->text(), b);
         QVERIFY(w_->menus().mf(15)->text().isEmpty());
@@ -477,6 +489,7 @@ private slots:
         }
         QVERIFY(!w_->commandRunning());
         w_->openFile(map);
+        gw::test::waitForJob(*w_);
         QCOMPARE(QString::fromStdString(w_->state.curfile), map);
     }
 

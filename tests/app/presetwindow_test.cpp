@@ -3,6 +3,7 @@
 // them, Preferences > Use Product Presets, and Open of several shapefiles or a folder merged
 // into one map.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/presetswitch.h"
 #include "app/previewbox.h"
@@ -29,8 +30,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using gw::MainWindow;
 using gw::QtHost;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -155,9 +159,9 @@ private slots:
             std::shared_ptr<const gw::PresetSet> presets;
             const char* mapPart;
         } cases[] = {
-            {true, shipped, "Type=0x02\r\nLabel=~[0x2e]A34\r\nLabel2=Newbury Road\r\nEndLevel=1"},
+            {true, shipped, "Type=0x02\r\nLabel=~[0x2e]A34 Newbury Road\r\nEndLevel=3"},
             {false, nullptr, "Type=0x5\r\n"},
-            {true, shipped, "Type=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=1"},
+            {true, shipped, "Type=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=3"},
         };
         for (const auto& c : cases) {
             if (sw->isChecked() != c.on)
@@ -165,6 +169,7 @@ private slots:
             QCOMPARE(static_cast<bool>(w_->shape.presets), c.on);
             w_->openDialogHook = [road] { return road; };
             w_->menus().mf(2)->trigger();
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
             QCOMPARE(QString::fromStdString(w_->state.curfile),
                      QString::fromStdString(out.string()));
@@ -180,6 +185,22 @@ private slots:
         }
     }
 
+    // A FIFO and a link to /dev/zero in the presets folder: the window starts (nothing waits for
+    // a writer or reads without end), both are named in the one message, the others are used.
+    void specialFilesInThePresetsFolderAreSkipped() {
+        w_.reset();
+        fs::create_directories(app() / "presets");
+        QCOMPARE(::mkfifo((app() / "presets" / "fifo.preset").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", app() / "presets" / "zero.preset");
+        startWith();
+        QCOMPARE(boxes_.size(), std::size_t(1));
+        const std::string& text = boxes_[0];
+        for (const char* part :
+             {"fifo.preset: not a regular file", "zero.preset: not a regular file"})
+            QVERIFY2(has(text, part), text.c_str());
+        QVERIFY(!w_->presetSwitch().presets().tables.empty());
+    }
+
     void malformedPresetsAreNamedOnceAndTheOthersUsed() {
         startWith({{"broken.preset", "product Broken\ntable T\nfields A B\nkind blob\n"},
                    {"zz-also.preset", "product Z\ntable T\nfields A\nkind area\nA=1 [0x13\n"}});
@@ -193,6 +214,7 @@ private slots:
         fs::create_directories(src);
         gw::test::writeOmlRoads(src);
         w_->openFile(QString::fromStdString((src / "SU_Road.shp").string()));
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.size(), std::size_t(1)); // not shown again
         QVERIFY(status().contains(QStringLiteral("Preset: OS OpenMap Local, Road")));
         QVERIFY(has(gw::test::readBytes(app() / "SU_Road.mp"), "Type=0x01\r\nLabel=~[0x2d]M4"));
@@ -221,6 +243,7 @@ private slots:
              [&] {
                  w_->openFilesDialogHook = [&] { return QStringList{road, wood}; };
                  w_->menus().mf(2)->trigger();
+                 gw::test::waitForJob(*w_);
              },
              {"SU_Road.shp", "SU_Woodland.shp"},
              {"0x50", "0x01", "0x02", "0x04", "0x06"}},
@@ -234,6 +257,7 @@ private slots:
         };
         for (const auto& c : cases) {
             c.open();
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), boxes_.empty() ? c.how : boxes_[0].c_str());
             QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
             QCOMPARE(w_->windowTitle(), outText);
@@ -266,6 +290,7 @@ private slots:
         }
         // The merged map opens again from the recent entries as a Polish map.
         w_->openRecent(12);
+        gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
         QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
     }
@@ -286,15 +311,18 @@ private slots:
         } cases[] = {
             {[&] {
                  w_->openFiles({road, map});
+                 gw::test::waitForJob(*w_);
              },
              "old.mp: not a shapefile (.shp)"},
             {[&] {
                  w_->openFiles({road, missing});
+                 gw::test::waitForJob(*w_);
              },
              "SU_Gone.shp: no such file"},
             {[&] {
                  w_->openFolderDialogHook = [&] { return empty; };
                  w_->openShapefileFolder();
+                 gw::test::waitForJob(*w_);
              },
              "empty: no shapefiles (.shp) in this folder"},
         };
@@ -312,6 +340,7 @@ private slots:
         boxes_.clear();
         w_->openFolderDialogHook = [] { return QString(); };
         w_->openShapefileFolder();
+        gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
     }
 };

@@ -1,6 +1,7 @@
 // Corrections from the datum in the main window: the Datum button of the correction editor and
 // Preferences > Fill Every Tile from Datum.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
@@ -229,6 +230,7 @@ private slots:
         const gw::GridTables before = w_->grid;
         answerOk_ = false;
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(okCancel_.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(okCancel_[0]),
                  QStringLiteral("Every tile's correction of all 55 regions will be replaced by "
@@ -244,6 +246,7 @@ private slots:
         clickRegion("SU");
         clickTile(54);
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(okCancel_.size(), std::size_t(1));
         QVERIFY(messages_.empty());
         QVERIFY(QFile::exists(settingsFile()));
@@ -282,12 +285,14 @@ private slots:
         const gw::GridTables before = w_->grid;
         answerYesNo_ = true; // "save them first": the fill does not go ahead
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QCOMPARE(questions_.size(), std::size_t(1));
         QVERIFY(w_->state.dirty);
         QVERIFY(w_->grid.corrlon == before.corrlon);
         QVERIFY(!QFile::exists(settingsFile()));
         answerYesNo_ = false; // drop the edits and fill
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QVERIFY(!w_->state.dirty);
         QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
         QVERIFY(QFile::exists(settingsFile()));
@@ -334,6 +339,7 @@ private slots:
 
         // After Fill Every Tile from Datum every tile is within 2 m, no region is marked.
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         for (int i = 0; i < 100; ++i)
             if (i != 55)
                 QCOMPARE(tileColour(*w_, i), qc(gw::kErrorWithin2mColour));
@@ -364,6 +370,7 @@ private slots:
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         lat()->setText(QStringLiteral("0.5")); // not added with the exact datum
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         const QString converted =
             "Converted " + shp + " to " + QString::fromStdString(map.string());
         // The command's line, with what the conversion said; the box is not added.
@@ -374,6 +381,7 @@ private slots:
         QVERIFY(exact.find("Data0=(51.38227,-1.35475),") != std::string::npos);
         w_->findChild<QAction*>(QStringLiteral("mprExact"))->trigger();
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(status().startsWith(converted + ": Lat +0.50000 and Lon ") &&
                      status().endsWith("; " + QString::fromUtf8(gw::kGridConverted)),
                  qPrintable(status()));
@@ -390,6 +398,7 @@ private slots:
         QTimer::singleShot(0, w_->source().Command1(),
                            [this] { w_->source().Command1()->click(); });
         fillAll()->trigger();
+        gw::test::waitForJob(*w_);
         QVERIFY(w_->grid.corrlat == before.corrlat);
         QVERIFY(w_->grid.corrlon == before.corrlon);
         QVERIFY(!QFile::exists(settingsFile()));

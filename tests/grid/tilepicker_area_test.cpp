@@ -8,6 +8,7 @@
 #include "grid/gridtables.h"
 #include "grid/tilecursor.h"
 #include "grid/tilepicker.h"
+#include "platform/fakeshell.h"
 #include "widgets/tilelabel.h"
 #include "widgets/windowservices.h"
 
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -40,6 +43,14 @@ struct FakeServices : gw::WindowServices {
     bool savedata() override {
         ++saveds;
         return true;
+    }
+    // No worker here: the job runs in place.
+    void runJob(std::function<void(gw::Host&, gw::Shell&)> work,
+                std::function<void()> done) override {
+        gw::test::FakeShell shell;
+        work(fakeHost, shell);
+        if (done)
+            done();
     }
 };
 

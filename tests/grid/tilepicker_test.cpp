@@ -270,6 +270,27 @@ private slots:
         QCOMPARE(lat()->text(), QStringLiteral("0.00012345678"));
     }
 
+    void saveResetsABoxSinglePrecisionCannotHold() {
+        // Numbers a double holds but a float does not: each box is reset to "0" and stores 0.
+        const struct {
+            const char* lat;
+            const char* lon;
+        } cases[] = {{"1e39", "0.0001"}, {"0.0001", "-1e300 degrees"}, {"3.5e38", "-3.5e38"}};
+        for (const auto& c : cases) {
+            clickRegion("TV");
+            clickTile(49);
+            lat()->setText(QString::fromLatin1(c.lat));
+            lon()->setText(QString::fromLatin1(c.lon));
+            QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+            const auto kept = [](const char* text) { return QString(text) == "0.0001"; };
+            QCOMPARE(lat()->text(), kept(c.lat) ? QString(c.lat) : QStringLiteral("0"));
+            QCOMPARE(lon()->text(), kept(c.lon) ? QString(c.lon) : QStringLiteral("0"));
+            QCOMPARE(w_->grid.corrlat[55][49], kept(c.lat) ? 0.0001f : 0.0f);
+            QCOMPARE(w_->grid.corrlon[55][49], kept(c.lon) ? 0.0001f : 0.0f);
+        }
+        QVERIFY(messages_.empty());
+    }
+
     void failedSaveKeepsTheEditsUnsaved() {
         // A folder, not empty, stands where the settings file would be written.
         QFile::remove(settingsFile());

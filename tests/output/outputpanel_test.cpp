@@ -1,6 +1,7 @@
 // The output controls of the main window: Check and Apply Correction, Create IMG (with mkgmap's
 // messages) and the IMG list with its pop-up menu, over a fake shell.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +84,7 @@ private slots:
         w_->state.corrdone = true;
         w_->tilePicker().Label6(1)->setText(QStringLiteral("-"));
         QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please select Region ."});
         QVERIFY(!w_->state.corrdone);
 
@@ -90,6 +93,7 @@ private slots:
         w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
         w_->state.curfile.clear();
         QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please load file."));
         QVERIFY(w_->state.corrdone); // a refused Apply changes nothing
     }
@@ -111,11 +115,13 @@ private slots:
 
         // Create IMG before Apply is refused.
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
         const auto statusLine = [this] { return w_->status().panel(0)->text(); };
         QCOMPARE(statusLine(), "Not built: " + QDir(app_.path()).filePath("11110000.img"));
 
         QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QVERIFY(w_->state.corrdone);
         QCOMPARE(readFile(target), QByteArray("[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n\r\n"
                                               "[POLYGON]\r\nType=0x4f\r\nLabel=Woodland\r\n"
@@ -133,6 +139,7 @@ private slots:
                 f.write("IMG");
         };
         QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(shell_->workdirs.size(), std::size_t{1});
         QCOMPARE(statusLine(), "Built " + img_.filePath(QStringLiteral("11110000.img")));
@@ -161,6 +168,7 @@ private slots:
         // before the next build.
         w_->tilePicker().Label6(2)->setText(QStringLiteral("-"));
         QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+        gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please select Tile."));
         QVERIFY(!w_->state.corrdone);
     }
@@ -222,6 +230,7 @@ private slots:
                         f.write("IMG");
                 };
             QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+            gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), c.what); // no box but the one with details
             QCOMPARE(QFile::exists(destPath), c.map);
             if (c.map)
@@ -302,6 +311,30 @@ private slots:
         QVERIFY(guarded);
         QVERIFY(!w_->commandRunning());
         QVERIFY(boxes_.empty());
+    }
+
+    void buildForDeviceRunsAsTheWindowsJob() {
+        // The build runs in the window's job while the dialog stays live; its outcome is shown
+        // in the dialog when the job has ended.
+        bool started = false;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto* build = d->findChild<QPushButton*>(QStringLiteral("buildForDevice"));
+            QVERIFY(build);
+            build->click();
+            started = w_->workRunning() || !boxes_.empty();
+            gw::test::waitForJob(*w_);
+            shown = d->findChild<QPlainTextEdit*>()->toPlainText();
+            QVERIFY(build->isEnabled());
+            d->reject();
+        });
+        w_->outputPanel().ml(4)->trigger();
+        QVERIFY(started);
+        QVERIFY2(!shown.isEmpty() || !boxes_.empty(), "the build said nothing");
+        QVERIFY(!w_->workRunning());
     }
 };
 

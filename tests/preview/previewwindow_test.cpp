@@ -1,6 +1,7 @@
 // The previews in the main window: opening a Polish map and a shapefile through the window's
 // Open handler draws them into p1's retained image where their data lies.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
@@ -95,6 +96,7 @@ private slots:
                       "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
                       "Data0=(51.90000,-1.90000),(51.95000,-1.95000)\r\n[END]\r\n");
         w_->openFile(mp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
 
         const QImage img = w_->source().p1()->image();
@@ -115,6 +117,7 @@ private slots:
         const QString shp = data_.filePath("lanes.shp");
         writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2}, "Road");
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
         QCOMPARE(w_->shape.view.viewset, 1);
 

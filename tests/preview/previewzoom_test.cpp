@@ -3,6 +3,7 @@
 // the status bar's longitude and latitude always belong to what is drawn, and a file that
 // fails to open stays out of the recent entries.
 
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
@@ -50,6 +51,22 @@ bool inkNear(const QImage& img, QPoint p, int r = 1) {
     return false;
 }
 
+// A map of `sections` road sections of 40 points each across (51, -2) to (52, -1).
+QByteArray manyRoads(int sections) {
+    QByteArray text = "[IMG ID]\r\nName=big\r\n[END-IMG ID]\r\n\r\n";
+    for (int i = 0; i < sections; ++i) {
+        text += "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=";
+        for (int k = 0; k < 40; ++k) {
+            const double lat = 51.0 + (i % 100) / 100.0 + k / 4000.0;
+            const double lon = -2.0 + (i / 100) / 40.0 + (k % 2) / 100.0;
+            text += (k ? "," : "") + QByteArray("(") + QByteArray::number(lat, 'f', 5) + "," +
+                    QByteArray::number(lon, 'f', 5) + ")";
+        }
+        text += "\r\n[END]\r\n";
+    }
+    return text;
+}
+
 void wheel(QWidget* w, QPointF at, int notches) {
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -95,6 +112,7 @@ private:
         const QString mp = data_.filePath("roads.mp");
         writeFile(mp, kRoads);
         w_->openFile(mp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
     }
 
@@ -164,6 +182,45 @@ private slots:
         }
     }
 
+    // Redraws in the drawing thread: the box shows the newest view's picture, the same as
+    // one drawn at once; another map opened while a redraw of a big one runs is the one shown,
+    // and a late picture of the old map never replaces it.
+    void redrawsInTheDrawingThread() {
+        const QString big = data_.filePath("big.mp");
+        writeFile(big, manyRoads(4000));
+        box()->setThreadedRedrawFrom(0);
+        w_->openFile(big);
+        gw::test::waitForJob(*w_);
+        QCOMPARE(w_->windowTitle(), big);
+        const QPointF at(box()->width() * 0.4, box()->height() * 0.5);
+        for (int i = 0; i < 4; ++i)
+            wheel(box(), at, 1); // each asks for a picture: the newest wins
+        QTRY_VERIFY_WITH_TIMEOUT(!box()->redrawPending(), 60000);
+        QCoreApplication::sendPostedEvents(box());
+        const QImage threaded = box()->image().copy();
+        box()->setThreadedRedrawFrom(std::size_t(1) << 40);
+        box()->panBy(0, 0); // the same view, drawn at once
+        QVERIFY(box()->image() == threaded);
+
+        // Another map opened while big redraws are under way.
+        box()->setThreadedRedrawFrom(0);
+        const QString roads = data_.filePath("roads.mp");
+        writeFile(roads, kRoads);
+        for (int i = 0; i < 3; ++i)
+            wheel(box(), at, -1);
+        w_->openFile(roads);
+        gw::test::waitForJob(*w_);
+        const QImage opened = box()->image().copy();
+        QTRY_VERIFY_WITH_TIMEOUT(!box()->redrawPending(), 60000);
+        QCoreApplication::sendPostedEvents(box());
+        QCOMPARE(w_->windowTitle(), roads);
+        QCOMPARE(QString::fromStdString(box()->polishMap()->name), roads);
+        QVERIFY(!box()->zoomed());
+        QVERIFY(box()->image() == opened); // no picture of the big map came late
+        QVERIFY(inkNear(opened, QPoint(box()->width() / 2, box()->height() / 2), 200));
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
+    }
+
     void dragMovesTheMapByTheDraggedPixels() {
         openRoads();
         const QPoint from(box()->width() / 2, box()->height() / 2);
@@ -212,6 +269,7 @@ private slots:
         const QString shp = data_.filePath("far.shp");
         writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0}, "Road");
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QCOMPARE(w_->shape.view.viewset, 1);
         openRoads();
 
@@ -244,6 +302,7 @@ private slots:
         const QString shp = data_.filePath("lanes.shp");
         writePolylineShapefile(shp, {-2.0, -1.5, -1.0}, {51.0, 51.5, 51.2}, "Road");
         w_->openFile(shp);
+        gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
         const QImage first = box()->image().copy();
         const gw::Pixel corner = w_->shape.view.toPixel(-1.5, 51.5);
@@ -268,6 +327,7 @@ private slots:
         const QString broken = data_.filePath("broken.shp");
         writeFile(broken, QByteArray(100, 'x')); // no shapefile header
         w_->openFile(broken);
+        gw::test::waitForJob(*w_);
         QVERIFY(!boxes_.empty());
         QVERIFY(w_->state.recent[0] != broken.toStdString());
         boxes_.clear();

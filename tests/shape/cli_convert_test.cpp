@@ -126,8 +126,9 @@ TEST(CliConvert, MergesATileWithItsPresetsOrWithout) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "SU.mp\n");
     const std::string mp = test::readBytes(dir / "SU.mp");
-    for (const char* part : {"Type=0x50", "Type=0x13", "Label=~[0x2e]A34\r\nLabel2=Newbury Road",
-                             "[POI]\r\nType=0x0800\r\nLabel=Newbury"})
+    for (const char* part :
+         {"Type=0x50", "Type=0x13", "Label=~[0x2e]A34 Newbury Road\r\nEndLevel=3",
+          "[POI]\r\nType=0x0800\r\nLabel=Newbury"})
         EXPECT_NE(mp.find(part), std::string::npos) << part;
     EXPECT_NE(r.err.find("Preset: OS OpenMap Local, Road"), std::string::npos) << r.err;
     // Each file's coordinates are told once, together with its preset, not again on their own.

@@ -58,7 +58,7 @@ TEST(MergeSections, AreasLargerFirstThenLinesThenPointsFromEveryFile) {
     EXPECT_TRUE(index.wgs84);
 
     const std::string want =
-        std::string(kWgs84MapComment) + "\r\n" + getstart_mp() +
+        std::string(kWgs84MapComment) + "\r\n" + presetMapHeader() +
         "[POLYGON]\r\nType=0x50\r\nData0=(0,0),(0,3),(3,3),(3,0)\r\n[END]\r\n"
         "[POLYGON]\r\nType=0x13\r\nData0=(0,0),(0,1),(1,1),(1,0)\r\n[END]\r\n"
         "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n"
@@ -127,7 +127,7 @@ TEST(MergeSections, AreasOfManyBatchesAndOneLargerThanABatchInOrder) {
         indexSections(dir / "b.mp", index);
         ASSERT_EQ(index.areas.size(), static_cast<std::size_t>(kSquares + 1));
 
-        std::string want = getstart_mp();
+        std::string want = presetMapHeader();
         for (int side = kSquares; side >= 1; --side) {
             if (side == 1000)
                 want += large; // before b's square of the same size: a was indexed first

@@ -1,7 +1,7 @@
 #pragma once
 // An Ordnance Survey-like tile for the tests: OS OpenMap Local themes of the SU square near
 // Newbury with the fields (names and order) of the product's shapefiles, a few feature codes
-// each, in British National Grid metres with a .prj.
+// each, in British National Grid metres with a .prj; and single theme files of any product.
 
 #include "common/tempdir.h"
 #include "shape/fixtures.h"
@@ -89,6 +89,29 @@ inline void writeOmlAreasAndPlaces(const std::filesystem::path& dir) {
                {{"1", "Newbury", "Newbury", "Populated Place", "Large", "0", "15801"},
                 {"2", "Speen", "Speen", "Populated Place", "Small", "0", "15801"},
                 {"3", "Llyn Br\xE2n", "", "Hydrography", "Small", "0", "15802"}});
+}
+
+// One theme file of an Ordnance Survey download, named as OS names it (base "SU_RoadTunnel",
+// say) in dir: the given fields (40 characters each, in order) and one record per row, a point,
+// a two-point line or a 20 m square by shape type (1, 3, 5), each a little east of the last.
+inline void writeOsTheme(const std::filesystem::path& dir, const std::string& base, int shapeType,
+                         const std::vector<std::string>& fields,
+                         const std::vector<std::vector<Cell>>& rows) {
+    ShpFile f = bngFile(shapeType);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double e = 445100.0 + 100.0 * static_cast<double>(i);
+        if (shapeType == 1)
+            f.addPoint(e, 166000);
+        else if (shapeType == 3)
+            f.addPoly({{{e, 166000}, {e + 50, 166400}}});
+        else
+            f.addPoly({square(e, 166000, 20)});
+    }
+    std::vector<std::pair<std::string, int>> widths;
+    for (const auto& name : fields)
+        widths.emplace_back(name, 40);
+    std::filesystem::create_directories(dir);
+    writeTheme(dir, base, f, widths, rows);
 }
 
 } // namespace gw::test

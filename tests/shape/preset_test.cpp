@@ -12,6 +12,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 namespace gw {
 namespace {
 
@@ -22,43 +24,74 @@ std::shared_ptr<const PresetSet> shippedPresets() {
     return set;
 }
 
-// The shapefile fields, in order, of each table as Ordnance Survey documents them.
-const std::map<std::string, std::string> kSchemas = {
-    {"OS OpenMap Local, Road", "ID DISTNAME ROADNUMBER CLASSIFICA DRAWLEVEL OVERRIDE FEATCODE"},
-    {"OS OpenMap Local, Building", "ID FEATCODE"},
-    {"OS OpenMap Local, Glasshouse", "ID FEATCODE"},
-    {"OS OpenMap Local, Important Building", "ID DISTNAME BUILDGTHEM CLASSIFICA FEATCODE"},
-    {"OS OpenMap Local, Woodland", "ID FEATCODE"},
-    {"OS OpenMap Local, Surface Water Area", "ID FEATCODE"},
-    {"OS OpenMap Local, Tidal Water", "ID FEATCODE"},
-    {"OS OpenMap Local, Foreshore", "ID FEATCODE"},
-    {"OS OpenMap Local, Functional Site", "ID DISTNAME SITETHEME CLASSIFICA FEATCODE"},
-    {"OS OpenMap Local, Surface Water Line", "ID FEATCODE"},
-    {"OS OpenMap Local, Railway Track", "ID CLASSIFICA FEATCODE"},
-    {"OS OpenMap Local, Tidal Boundary", "ID CLASSIFICA FEATCODE"},
-    {"OS OpenMap Local, Electricity Transmission Line", "ID FEATCODE"},
+// The file theme and the shapefile fields, in order, of each table as Ordnance Survey's
+// stylesheets list them.
+const std::map<std::string, std::pair<std::string, std::string>> kSchemas = {
+    {"OS OpenMap Local, Road",
+     {"Road", "ID DISTNAME ROADNUMBER CLASSIFICA DRAWLEVEL OVERRIDE FEATCODE"}},
+    {"OS OpenMap Local, Road Tunnel", {"RoadTunnel", "ID FEATCODE"}},
+    {"OS OpenMap Local, Roundabout", {"Roundabout", "ID CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Motorway Junction", {"MotorwayJunction", "ID JUNCTNUM FEATCODE"}},
+    {"OS OpenMap Local, Building", {"Building", "ID FEATCODE"}},
+    {"OS OpenMap Local, Glasshouse", {"Glasshouse", "ID FEATCODE"}},
+    {"OS OpenMap Local, Important Building",
+     {"ImportantBuilding", "ID DISTNAME BUILDGTHEM CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Woodland", {"Woodland", "ID FEATCODE"}},
+    {"OS OpenMap Local, Surface Water Area", {"SurfaceWater_Area", "ID FEATCODE"}},
+    {"OS OpenMap Local, Tidal Water", {"TidalWater", "ID FEATCODE"}},
+    {"OS OpenMap Local, Foreshore", {"Foreshore", "ID FEATCODE"}},
+    {"OS OpenMap Local, Functional Site",
+     {"FunctionalSite", "ID DISTNAME SITETHEME CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Surface Water Line", {"SurfaceWater_Line", "ID FEATCODE"}},
+    {"OS OpenMap Local, Railway Track", {"RailwayTrack", "ID CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Railway Tunnel", {"RailwayTunnel", "ID FEATCODE"}},
+    {"OS OpenMap Local, Tidal Boundary", {"TidalBoundary", "ID CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Electricity Transmission Line",
+     {"ElectricityTransmissionLine", "ID FEATCODE"}},
     {"OS OpenMap Local, Named Place",
-     "ID DISTNAME HTMLNAME CLASSIFICA FONTHEIGHT ORIENTATIO FEATCODE"},
-    {"OS OpenMap Local, Railway Station", "ID DISTNAME CLASSIFICA FEATCODE"},
-    {"OS OpenMap Local, Motorway Junction", "ID JUNCTNUM FEATCODE"},
+     {"NamedPlace", "ID DISTNAME HTMLNAME CLASSIFICA FONTHEIGHT ORIENTATIO FEATCODE"}},
+    {"OS OpenMap Local, Railway Station", {"RailwayStation", "ID DISTNAME CLASSIFICA FEATCODE"}},
+    {"OS OpenMap Local, Car Charging Point",
+     {"CarChargingPoint", "ID TYPE RATEDVOLT CHARGEMETH FEATCODE"}},
     {"OS Open Roads, RoadLink",
-     "fictitious identifier class roadNumber name1 name1_lang name2 name2_lang formOfWay "
-     "length primary trunkRoad loop startNode endNode structure nameTOID numberTOID function"},
+     {"RoadLink",
+      "fictitious identifier class roadNumber name1 name1_lang name2 name2_lang formOfWay "
+      "length primary trunkRoad loop startNode endNode structure nameTOID numberTOID function"}},
+    {"OS Open Roads, RoadNode", {"RoadNode", "identifier formOfNode"}},
+    {"OS Open Roads, MotorwayJunction", {"MotorwayJunction", "identifier number"}},
     {"OS VectorMap District, Road",
-     "ID DISTNAME ROADNUMBER CLASSIFICA DRAWLEVEL OVERRIDE FEATCODE"},
-    {"OS VectorMap District, Building", "ID FEATCODE"},
-    {"OS VectorMap District, Woodland", "ID FEATCODE"},
-    {"OS VectorMap District, Surface Water Area", "ID FEATCODE"},
-    {"OS VectorMap District, Tidal Water", "ID FEATCODE"},
-    {"OS VectorMap District, Functional Site", "ID DISTNAME CLASSIFICA FEATCODE"},
-    {"OS VectorMap District, Railway Track", "ID CLASSIFICA FEATCODE"},
+     {"Road", "ID DISTNAME ROADNUMBER CLASSIFICA DRAWLEVEL OVERRIDE FEATCODE"}},
+    {"OS VectorMap District, Road Tunnel", {"RoadTunnel", "ID FEATCODE"}},
+    {"OS VectorMap District, Roundabout", {"Roundabout", "ID CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Motorway Junction", {"MotorwayJunction", "ID JUNCTNUM FEATCODE"}},
+    {"OS VectorMap District, Building", {"Building", "ID FEATCODE"}},
+    {"OS VectorMap District, Glasshouse", {"Glasshouse", "ID FEATCODE"}},
+    {"OS VectorMap District, Woodland", {"Woodland", "ID FEATCODE"}},
+    {"OS VectorMap District, Surface Water Area", {"SurfaceWater_Area", "ID FEATCODE"}},
+    {"OS VectorMap District, Tidal Water", {"TidalWater", "ID FEATCODE"}},
+    {"OS VectorMap District, Foreshore", {"Foreshore", "ID FEATCODE"}},
+    {"OS VectorMap District, Ornament", {"Ornament", "ID FEATCODE"}},
+    {"OS VectorMap District, Functional Site",
+     {"FunctionalSite", "ID DISTNAME CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Surface Water Line", {"SurfaceWater_Line", "ID FEATCODE"}},
+    {"OS VectorMap District, Railway Track", {"RailwayTrack", "ID CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Railway Tunnel", {"RailwayTunnel", "ID FEATCODE"}},
+    {"OS VectorMap District, Tidal Boundary", {"TidalBoundary", "ID CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Administrative Boundary",
+     {"AdministrativeBoundary", "ID CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Electricity Transmission Line",
+     {"ElectricityTransmissionLine", "ID FEATCODE"}},
     {"OS VectorMap District, Named Place",
-     "ID DISTNAME HTMLNAME CLASSIFICA FONTHEIGHT ORIENTATIO FEATCODE"},
-    {"OS VectorMap District, Railway Station", "ID DISTNAME CLASSIFICA FEATCODE"},
+     {"NamedPlace", "ID DISTNAME HTMLNAME CLASSIFICA FONTHEIGHT ORIENTATIO FEATCODE"}},
+    {"OS VectorMap District, Railway Station",
+     {"RailwayStation", "ID DISTNAME CLASSIFICA FEATCODE"}},
+    {"OS VectorMap District, Spot Height", {"SpotHeight", "ID HEIGHT FEATCODE"}},
     {"OS Open Rivers, WatercourseLink",
-     "name1 identifier startNode endNode form flow fictitious length name2"},
-    {"OS Open Greenspace, GreenspaceSite", "id function distName1 distName2 distName3 distName4"},
-    {"OS Open Greenspace, AccessPoint", "id accessType refToGSite"},
+     {"WatercourseLink", "name1 identifier startNode endNode form flow fictitious length name2"}},
+    {"OS Open Rivers, HydroNode", {"HydroNode", "identifier formOfNode"}},
+    {"OS Open Greenspace, GreenspaceSite",
+     {"GreenspaceSite", "id function distName1 distName2 distName3 distName4"}},
+    {"OS Open Greenspace, AccessPoint", {"AccessPoint", "id accessType refToGSite"}},
 };
 
 TEST(Presets, ShippedPresetsMatchTheSchemasTheyClaim) {
@@ -69,19 +102,23 @@ TEST(Presets, ShippedPresetsMatchTheSchemasTheyClaim) {
         SCOPED_TRACE(t.name());
         ++seen[t.name()];
         EXPECT_FALSE(t.source.empty());
+        EXPECT_FALSE(t.folders.empty()) << "the product's download folder";
         const auto schema = kSchemas.find(t.name());
         ASSERT_NE(schema, kSchemas.end()) << "a table without a documented schema";
+        EXPECT_TRUE(t.forTheme(schema->second.first)) << "the file theme";
         std::string fields;
         for (const auto& f : t.fields)
             fields += (fields.empty() ? "" : " ") + f;
-        EXPECT_EQ(fields, schema->second);
+        EXPECT_EQ(fields, schema->second.second);
         for (const auto& r : t.rules) {
-            EXPECT_TRUE(validGarminType(t.kind, r.type)) << "line " << r.line;
+            EXPECT_TRUE(r.leaveOut || validGarminType(t.kind, r.type)) << "line " << r.line;
+            EXPECT_TRUE(r.leaveOut || (r.endLevel >= 0 && r.endLevel <= kPresetTopLevel))
+                << "line " << r.line << ": every rule says how far out it shows";
             for (const auto& c : r.conditions)
                 EXPECT_LT(static_cast<std::size_t>(c.field), t.fields.size());
         }
     }
-    for (const auto& [name, fields] : kSchemas)
+    for (const auto& [name, schema] : kSchemas)
         EXPECT_EQ(seen[name], 1) << name;
 }
 
@@ -117,7 +154,14 @@ TEST(Presets, AMalformedFileIsNamedWithItsLineAndSkipped) {
         {"type of another kind", head + "CODE=1 [0x0400]\n", "line 6: 0x0400 is not a Garmin line"},
         {"unknown field", head + "COLOUR=1 [0x01]\n", "line 6: field COLOUR is not among"},
         {"bracket not closed", head + "CODE=1 [0x01\n", "line 6: a rule's [ is not closed"},
-        {"level out of range", head + "CODE=1 [0x01 level 5]\n", "line 6: level must be 0"},
+        {"level out of range", head + "CODE=1 [0x01 level 4]\n",
+         "line 6: level must be 0 (close in) to 3 (farthest out), not '4'"},
+        {"a second fields line after a rule", head + "CODE=1 [0x01]\nfields X Y\n",
+         "line 7: a second fields line after rules or labels of table T"},
+        {"a second fields line after a label", head + "label '${NAME}'\nfields X Y\nX=1 [0x01]\n",
+         "line 7: a second fields line after rules or labels of table T"},
+        {"none with more", head + "CODE=1 [none level 1]\n", "line 6: [none] leaves the record"},
+        {"theme without names", head + "theme\nCODE=1 [0x01]\n", "line 6: theme needs"},
         {"unknown word", head + "CODE=1 [0x01 speed 3]\n", "line 6: unknown word 'speed'"},
         {"label field", head + "label '${ROAD}'\nCODE=1 [0x01]\n", "line 6: field ROAD"},
         {"no rules", head, "line 3: table T has no rules"},
@@ -125,11 +169,21 @@ TEST(Presets, AMalformedFileIsNamedWithItsLineAndSkipped) {
          "line 5: a rule comes before the kind line"},
         {"stray line", head + "hello\n", "line 6: unknown line 'hello'"},
         {"colour", head + "CODE=1 [0x01 colour red]\n", "line 6: a colour is written #RRGGBB"},
+        {"a FIFO", "", "not a regular file"},
+        {"a link to /dev/zero", "", "not a regular file"},
+        {"too large", head + std::string(kPresetFileLimit, '#') + "\n", "larger than 1024 KiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir("gw-preset");
-        test::writeBytes(dir / "bad.preset", c.text);
+        // A FIFO or a device is never opened for reading: nothing waits for a writer, nothing
+        // reads without end.
+        if (std::string(c.what) == "a FIFO")
+            ASSERT_EQ(::mkfifo((dir / "bad.preset").c_str(), 0600), 0);
+        else if (std::string(c.what) == "a link to /dev/zero")
+            fs::create_symlink("/dev/zero", dir / "bad.preset");
+        else
+            test::writeBytes(dir / "bad.preset", c.text);
         test::writeBytes(dir / "good.preset", head + "CODE=1 [0x01]   # a comment\n");
         const PresetSet set = loadPresets(dir.path());
         ASSERT_EQ(set.errors.size(), 1u);
@@ -216,10 +270,12 @@ TEST(PresetConversion, RoadsTypedByClassAndLabelledByNumberAndName) {
     ASSERT_TRUE(c.ok) << (c.host.messages.empty() ? "" : c.host.messages[0]);
     ASSERT_NE(c.preset, nullptr);
     EXPECT_EQ(c.preset->name(), "OS OpenMap Local, Road");
+    // A numbered road: its number in the shield and its name in the one label that a map
+    // without routing shows (mkgmap's default style writes the same).
     const char* const expected[] = {
-        "[POLYLINE]\r\nType=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=1\r\nData0=(",
-        "[POLYLINE]\r\nType=0x02\r\nLabel=~[0x2e]A34\r\nLabel2=Newbury Road\r\nEndLevel=1\r\n",
-        "[POLYLINE]\r\nType=0x04\r\nLabel=~[0x2f]B4640\r\nLabel2=Andover Road\r\nEndLevel=1\r\n",
+        "[POLYLINE]\r\nType=0x01\r\nLabel=~[0x2d]M4\r\nEndLevel=3\r\nData0=(",
+        "[POLYLINE]\r\nType=0x02\r\nLabel=~[0x2e]A34 Newbury Road\r\nEndLevel=3\r\nData0=(",
+        "[POLYLINE]\r\nType=0x04\r\nLabel=~[0x2f]B4640 Andover Road\r\nEndLevel=2\r\nData0=(",
         "[POLYLINE]\r\nType=0x06\r\nLabel=Bartholomew Street\r\nEndLevel=0\r\nData0=(",
     };
     for (const char* e : expected)
@@ -248,15 +304,15 @@ TEST(PresetConversion, AreasAndNamedPlaces) {
          {"[POLYGON]\r\nType=0x13\r\nLabel=\r\nEndLevel=0\r\nData0=("}},
         {"SU_Woodland.shp",
          "OS OpenMap Local, Woodland",
-         {"[POLYGON]\r\nType=0x50\r\nLabel=\r\nEndLevel=1\r\nData0=("}},
+         {"[POLYGON]\r\nType=0x50\r\nLabel=\r\nEndLevel=2\r\nData0=("}},
         {"SU_SurfaceWater_Area.shp",
          "OS OpenMap Local, Surface Water Area",
          {"[POLYGON]\r\nType=0x3c\r\n"}},
         {"SU_NamedPlace.shp",
          "OS OpenMap Local, Named Place",
-         {"[POI]\r\nType=0x0800\r\nLabel=Newbury\r\nEndLevel=1\r\nData0=(51.",
+         {"[POI]\r\nType=0x0800\r\nLabel=Newbury\r\nEndLevel=3\r\nData0=(51.",
           "[POI]\r\nType=0x0b00\r\nLabel=Speen\r\nEndLevel=0\r\nData0=(",
-          "[POI]\r\nType=0x6510\r\nLabel=Llyn Br\xE2n\r\n"}},
+          "[POI]\r\nType=0x6500\r\nLabel=Llyn Br\xE2n\r\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -267,6 +323,7 @@ TEST(PresetConversion, AreasAndNamedPlaces) {
         for (const auto& p : c.parts)
             EXPECT_TRUE(has(r.mp, p)) << p << "\n" << r.mp;
         EXPECT_FALSE(has(r.mp, "0x2f00")) << "no bare point sections";
+        EXPECT_FALSE(has(r.mp, "0x6510")) << "no sea names";
     }
 }
 
@@ -295,8 +352,9 @@ TEST(PresetConversion, OpenRoadsTrunkAndPrimary) {
     ASSERT_TRUE(c.ok);
     ASSERT_NE(c.preset, nullptr);
     EXPECT_EQ(c.preset->name(), "OS Open Roads, RoadLink");
-    EXPECT_TRUE(has(c.mp, "Type=0x02\r\nLabel=~[0x2e]A34\r\nLabel2=Newbury Bypass\r\n"));
-    EXPECT_TRUE(has(c.mp, "Type=0x03\r\nLabel=~[0x2e]A343\r\nEndLevel=1\r\n"));
+    EXPECT_TRUE(has(c.mp, "Type=0x02\r\nLabel=~[0x2e]A34 Newbury Bypass\r\nEndLevel=3\r\n"));
+    EXPECT_TRUE(has(c.mp, "Type=0x03\r\nLabel=~[0x2e]A343\r\nEndLevel=2\r\n"));
+    EXPECT_FALSE(has(c.mp, "Label2=")) << "the name is in the label";
     EXPECT_TRUE(has(c.mp, "Type=0x06\r\nLabel=Love Lane\r\nEndLevel=0\r\n"));
 }
 
@@ -322,7 +380,17 @@ TEST(PresetConversion, TablesNoPresetRecognisesKeepTheirBytes) {
         ASSERT_TRUE(off.ok && on.ok);
         EXPECT_EQ(on.preset, nullptr);
         EXPECT_EQ(on.mp, off.mp);
-        EXPECT_EQ(on.host.statuses, off.host.statuses);
+        EXPECT_EQ(on.mp.rfind(getstart_mp(), 0), 0u) << "the header of a map without presets";
+        if (std::string(file) == "wood.shp") {
+            EXPECT_EQ(on.host.statuses, off.host.statuses);
+        } else {
+            // The fields of Ordnance Survey themes, a theme that no preset is for: said.
+            ASSERT_FALSE(on.host.statuses.empty());
+            EXPECT_NE(on.host.statuses.back().find("No preset is for the theme odd of odd.shp; "
+                                                   "converted by its classes"),
+                      std::string::npos)
+                << on.host.statuses.back();
+        }
     }
     const Converted roads = convert(dir / "SU_Road.shp", nullptr);
     EXPECT_TRUE(has(roads.mp, "Type=0x5\r\nLabel=Newbury Road\r\n")) << "the class theme";
@@ -346,7 +414,7 @@ TEST(MergedTile, AreasLargerFirstThenLinesThenPoints) {
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(state.curfile, out.string());
     const std::string mp = test::readBytes(out);
-    EXPECT_EQ(mp.rfind(getstart_mp(), 0), 0u);
+    EXPECT_EQ(mp.rfind(presetMapHeader(), 0), 0u) << "the levels of preset maps";
     std::vector<std::string> order;
     for (std::size_t p = mp.find("\r\nType="); p != std::string::npos;
          p = mp.find("\r\nType=", p + 1))
@@ -354,7 +422,7 @@ TEST(MergedTile, AreasLargerFirstThenLinesThenPoints) {
     const std::vector<std::string> expected = {
         "0x50",   "0x3c",   "0x13",  "0x13", // 2 km wood, 300 m lake, 40 m, 20 m
         "0x01",   "0x02",   "0x04",  "0x06", // the roads, in their order
-        "0x0800", "0x0b00", "0x6510"};       // the places
+        "0x0800", "0x0b00", "0x6500"};       // the places
     EXPECT_EQ(order, expected);
     ASSERT_FALSE(host.statuses.empty());
     EXPECT_NE(host.statuses.back().find("Merged 5 of 5 files"), std::string::npos);

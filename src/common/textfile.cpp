@@ -232,7 +232,7 @@ SignalsHeld::~SignalsHeld() {
     ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
+AtomicFile::AtomicFile(const fs::path& target, Sync sync) : target_(target), sync_(sync) {
     fs::path folder = target.parent_path();
     removeStaleTemporaries(folder);
     std::string name = (folder.empty() ? std::string() : folder.string() + "/") +
@@ -300,7 +300,7 @@ void AtomicFile::commit() {
     if (std::fflush(file_) != 0)
         fail(systemError());
     const int fd = ::fileno(file_);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || (sync_ == Sync::ToDisk && ::fsync(fd) != 0))
         fail(systemError());
     std::FILE* f = file_;
     file_ = nullptr;
@@ -312,7 +312,8 @@ void AtomicFile::commit() {
                            : "cannot be replaced: " + std::string(std::strerror(err)));
     }
     temp_.clear();
-    syncFolder(target_.parent_path());
+    if (sync_ == Sync::ToDisk)
+        syncFolder(target_.parent_path());
 }
 
 void writeFileAtomic(const fs::path& path, std::string_view bytes) {

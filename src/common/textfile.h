@@ -58,10 +58,14 @@ public:
 // target in one step, with SIGINT, SIGTERM and SIGHUP held meanwhile; until then the old target
 // stays whole. A writer that is destroyed without commit() (a failure, an interrupt) removes its
 // temporary file. Creating one first removes the stale temporaries of the same folder
-// (removeStaleTemporaries).
+// (removeStaleTemporaries). Sync::Skipped leaves out the syncs (file and folder) for a scratch
+// copy that is thrown away after use: the rename still replaces the target whole, but a crash
+// may leave it short.
 class AtomicFile {
 public:
-    explicit AtomicFile(const std::filesystem::path& target); // throws WriteError
+    enum class Sync { ToDisk, Skipped };
+    explicit AtomicFile(const std::filesystem::path& target,
+                        Sync sync = Sync::ToDisk); // throws WriteError
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -79,6 +83,7 @@ private:
     std::FILE* file_ = nullptr;
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    Sync sync_ = Sync::ToDisk;
 };
 
 // How old a temporary file must be (its last change) before a sweep may take it.

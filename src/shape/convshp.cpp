@@ -342,7 +342,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     // The preset (10, below) is chosen first: a map of preset tables has their levels.
     if (type != 0)
         choosePresetFor(shp, type);
-    sink_ = std::make_unique<AtomicFile>(out);
+    sink_ = std::make_unique<AtomicFile>(out, shape_.scratchOutput ? AtomicFile::Sync::Skipped
+                                                                   : AtomicFile::Sync::ToDisk);
     if (wgs84_)
         sink_->line(kWgs84MapComment);
     sink_->line(preset_ ? presetMapHeader() : getstart_mp());

@@ -49,6 +49,9 @@ struct ShapeState {
     // When set, a record is converted only when this holds for its first point in the file's
     // own coordinates (before any projection); the others are left out as a null shape is.
     std::function<bool(double x, double y)> keepRecord;
+    // The map is a scratch copy, thrown away after use (a member of a merge): it is not synced
+    // to disk when written. Set and cleared again by whoever makes such copies.
+    bool scratchOutput = false;
 };
 
 // Themes of set_typ.

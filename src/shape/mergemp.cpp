@@ -42,6 +42,18 @@ void writeMergedFile(SectionIndex& index, const fs::path& path, Host& host) {
     out.commit();
 }
 
+// The conversions made while it lives write scratch copies (ShapeState::scratchOutput).
+class ScratchOutput {
+public:
+    explicit ScratchOutput(ShapeState& shape) : shape_(shape) { shape_.scratchOutput = true; }
+    ~ScratchOutput() { shape_.scratchOutput = false; }
+    ScratchOutput(const ScratchOutput&) = delete;
+    ScratchOutput& operator=(const ScratchOutput&) = delete;
+
+private:
+    ShapeState& shape_;
+};
+
 // A member's files that its readers open: each one there must be a regular file (a FIFO would
 // block a reader, a device never end). The refusal, or empty.
 std::string memberProblem(const std::string& shp) {
@@ -215,7 +227,11 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
                 continue;
             }
             MemberHost member(host);
-            const bool ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
+            bool ok;
+            {
+                const ScratchOutput scratchCopy(shape); // thrown away with the folder: no sync
+                ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
+            }
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
             const std::string hide = scratch.path().string();

@@ -45,6 +45,7 @@ struct SectionIndex {
     std::size_t lineCount = 0;  // sections in lines
     std::size_t pointCount = 0; // sections in points
     bool wgs84 = false;         // a map opened with kWgs84MapComment: so does the merged map
+    bool bareLf = false;        // a line of some file ended by LF alone (written with CR LF)
 };
 
 // Adds the sections of a map file (its header, "[IMG ID]" to "[END-IMG ID]", skipped) to the
@@ -54,11 +55,13 @@ void indexSections(const std::filesystem::path& map, SectionIndex& index);
 // The merged map: the header with the levels of preset maps (presetMapHeader, after
 // kWgs84MapComment when index.wgs84), the areas from larger to smaller (in the order indexed
 // among equals), the lines, the points; every line of a section followed by CR LF as convshp
-// writes them. Each section (each run) is read once from its file by its exact place and
-// length, never through a refilled buffer: the sorted areas 8 MiB at a time, each batch in the
-// order of the places (neighbours in one read). The text is handed to `write` in pieces of up
-// to 1 MiB; `write` may throw to end the merge. Memory: the index (16 bytes an area: 24 MB for
-// 1.5 M) and about 12 MiB.
+// writes them. The sorted areas are handed on 8 MiB at a time: they are first regrouped by
+// batch into an unnamed scratch file beside the first map (the maps read once, front to back,
+// in large pieces), then each batch is read back in one piece; an area of 8 MiB or more, and
+// the runs of lines and points, are read once from their files by their exact place and
+// length. The text is handed to `write` in pieces of up to 1 MiB; `write` may throw to end the
+// merge. Uses up index.areas. Memory: the index (16 bytes an area: 24 MB for 1.5 M) and about
+// 12 MiB.
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write);
 
 // The preview of a merged map: what each file's conversion drew (its sketch) kept, then drawn

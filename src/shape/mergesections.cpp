@@ -10,6 +10,7 @@
 #include "grid/datum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +28,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A number in the usual form (a sign, at most 15 digits with or without a point between them)
+// from p, followed by stop: the digits read as a whole number divided by the power of ten, both
+// exact in a double, which gives the nearest double to the decimal, as leadingNumber's
+// from_chars does. p is moved past stop; false (p as it was) for anything else.
+bool shortNumber(const char*& p, const char* end, char stop, double& value) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    q += negative ? 1 : 0;
+    std::uint64_t whole = 0;
+    const char* const first = q;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10)
+        whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    std::ptrdiff_t digits = q - first;
+    std::ptrdiff_t decimals = 0;
+    if (digits == 0)
+        return false;
+    if (q < end && *q == '.') {
+        const char* const point = ++q;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10)
+            whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
+        decimals = q - point;
+        if (decimals == 0)
+            return false;
+        digits += decimals;
+    }
+    if (digits > 15 || q == end || *q != stop)
+        return false;
+    const double v = static_cast<double>(whole) / kTens[decimals];
+    value = negative ? -v : v;
+    p = q + 1;
+    return true;
+}
+
 // A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
 // point by point in the order of the pairs.
 class RingArea {
 public:
     explicit RingArea(std::string_view data) {
         std::size_t i = 0;
+        const char* const end = data.data() + data.size();
         while ((i = data.find('(', i)) != std::string_view::npos) {
+            const char* p = data.data() + i + 1;
+            double lat = 0, lon = 0;
+            if (shortNumber(p, end, ',', lat) && shortNumber(p, end, ')', lon)) {
+                add(lat, lon);
+                i = static_cast<std::size_t>(p - data.data());
+                continue;
+            }
             const auto comma = data.find(',', i);
             const auto close = data.find(')', i);
             if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
@@ -113,20 +158,20 @@ public:
         if (first_ && line == kWgs84MapComment)
             index_.wgs84 = true;
         first_ = false;
-        if (tag_.empty()) {
+        if (state_ == State::Between) {
             if (line.size() > 2 && line.front() == '[') {
-                tag_.assign(line);
+                state_ = line == "[IMG ID]" ? State::Header : State::Section;
                 offset_ = lineStart;
                 size_ = 0;
-                group_ = tag_ == "[POLYGON]" || tag_ == "[RGN80]"    ? 0
-                         : tag_ == "[POLYLINE]" || tag_ == "[RGN40]" ? 1
+                group_ = line == "[POLYGON]" || line == "[RGN80]"    ? 0
+                         : line == "[POLYLINE]" || line == "[RGN40]" ? 1
                                                                      : 2;
             }
             return;
         }
-        if (tag_ == "[IMG ID]") { // the header
+        if (state_ == State::Header) {
             if (line == "[END-IMG ID]")
-                tag_.clear();
+                state_ = State::Between;
             return;
         }
         if (group_ == 0 && line.rfind("Data", 0) == 0) {
@@ -136,7 +181,7 @@ public:
         }
         if (line == "[END]") {
             add(lineStart + line.size(), next);
-            tag_.clear();
+            state_ = State::Between;
         }
     }
 
@@ -169,7 +214,8 @@ private:
     SectionIndex& index_;
     std::uint64_t base_;
     bool first_ = true;
-    std::string tag_; // of the section being read; empty between sections
+    enum class State { Between, Header, Section };
+    State state_ = State::Between; // the header ("[IMG ID]" to "[END-IMG ID]"), a section
     std::uint64_t offset_ = 0;
     double size_ = 0;
     int group_ = 0;
@@ -204,7 +250,13 @@ private:
 
 // Text of a section handed on with every line followed by CR LF, whatever ended it in the
 // file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
-void putLines(std::string_view text, bool& afterCr, Output& out) {
+// asIs: no file of the merge has a line ended by LF alone (the conversion's own maps): the text
+// is handed on as it is.
+void putLines(std::string_view text, bool& afterCr, Output& out, bool asIs) {
+    if (asIs) {
+        out.put(text);
+        return;
+    }
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* from = begin;
@@ -225,14 +277,14 @@ void putLines(std::string_view text, bool& afterCr, Output& out) {
 // A section (or a run of them) read once by its place and length, its last line followed by
 // CR LF too.
 void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
-                 std::string& buf, Output& out) {
+                 bool asIs, std::string& buf, Output& out) {
     bool afterCr = false;
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
         buf.resize(want);
         if (in.read(buf.data(), want, offset) != want)
             throw Error(fileMessage(path, "the map file cannot be read in full"));
-        putLines(std::string_view(buf.data(), want), afterCr, out);
+        putLines(std::string_view(buf.data(), want), afterCr, out, asIs);
         offset += want;
         length -= want;
     }
@@ -265,7 +317,8 @@ public:
     }
     void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, Output& out) {
         const std::size_t k = fileOf(offset);
-        copySection(file(k), index_.files[k], offset - index_.bases[k], length, buf, out);
+        copySection(file(k), index_.files[k], offset - index_.bases[k], length, !index_.bareLf, buf,
+                    out);
     }
 
 private:
@@ -275,78 +328,221 @@ private:
 
 constexpr std::size_t kBatchBytes = 8 << 20; // areas gathered at a time
 constexpr std::size_t kBatchAreas = 1 << 17;
-constexpr std::uint64_t kNearBytes = 8 << 10; // areas this close are read together
+constexpr std::size_t kRegroupBuffers = 2 << 20; // the write buffers of the regrouping, in all
 
-// The areas, in their sorted order, a batch at a time: the areas of a batch are read in the
-// order of their places into one buffer (neighbours in one read: the file is read a block at a
-// time, not a section at a time), then handed on in the sorted order.
-void copyAreas(const SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
-    struct Pick {
-        std::uint64_t offset;
-        std::uint32_t length;
-        std::uint32_t at; // in the batch's buffer
-    };
-    std::vector<Pick> picks;
-    std::vector<std::uint32_t> starts; // of each area of the batch, in the sorted order
-    picks.reserve(kBatchAreas);
-    starts.reserve(kBatchAreas + 1);
-    const auto batch = std::make_unique<char[]>(kBatchBytes); // touched as far as used
-    const auto lengthOf = [&index](const SectionIndex::Area& a, std::uint64_t offset) {
-        const std::uint64_t length = a.where & SectionIndex::kLongArea;
-        if (length != SectionIndex::kLongArea)
-            return length;
-        const auto it = std::lower_bound(
-            index.longAreas.begin(), index.longAreas.end(), offset,
-            [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
-        return it->length;
-    };
-    std::size_t i = 0;
-    while (i < index.areas.size()) {
-        const std::uint64_t first = index.areas[i].where >> SectionIndex::kLengthBits;
-        const std::uint64_t firstLength = lengthOf(index.areas[i], first);
-        if (firstLength >= kBatchBytes) { // a large one on its own
-            files.copy(first, firstLength, buf, out);
+// Larger areas first; among equals in the order indexed, as their offsets are.
+struct AreaBefore {
+    bool operator()(const SectionIndex::Area& a, const SectionIndex::Area& b) const {
+        return a.size > b.size || (a.size == b.size && a.where < b.where);
+    }
+};
+
+std::uint64_t offsetOf(const SectionIndex::Area& a) {
+    return a.where >> SectionIndex::kLengthBits;
+}
+
+std::uint64_t lengthOf(const SectionIndex& index, const SectionIndex::Area& a) {
+    const std::uint64_t length = a.where & SectionIndex::kLongArea;
+    if (length != SectionIndex::kLongArea)
+        return length;
+    const std::uint64_t offset = offsetOf(a);
+    const auto it =
+        std::lower_bound(index.longAreas.begin(), index.longAreas.end(), offset,
+                         [](const SectionIndex::Run& r, std::uint64_t o) { return r.offset < o; });
+    return it->length;
+}
+
+// An area regrouped: its rank in the sorted order and its length, then its text.
+struct Tag {
+    std::uint32_t rank; // within its batch
+    std::uint32_t length;
+};
+
+// The sorted areas cut into batches: ranks [begin, end), of at most kBatchBytes and kBatchAreas;
+// an area of kBatchBytes or more is a batch of its own (alone), copied straight from its file.
+struct Batch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint64_t bytes = 0;  // of the areas' text
+    std::uint64_t offset = 0; // alone: where the area lies
+    bool alone = false;
+    std::uint64_t at = 0; // where the batch starts in the regrouped areas (not alone)
+};
+
+std::vector<Batch> planBatches(const SectionIndex& index) {
+    std::vector<Batch> batches;
+    std::uint64_t regrouped = 0;
+    for (std::size_t i = 0; i < index.areas.size();) {
+        Batch b;
+        b.begin = i;
+        const std::uint64_t first = lengthOf(index, index.areas[i]);
+        if (first >= kBatchBytes) {
+            b.bytes = first;
+            b.offset = offsetOf(index.areas[i]);
+            b.alone = true;
             ++i;
+        } else {
+            for (; i < index.areas.size() && i - b.begin < kBatchAreas; ++i) {
+                const std::uint64_t length = lengthOf(index, index.areas[i]);
+                if (b.bytes + length > kBatchBytes)
+                    break;
+                b.bytes += length;
+            }
+            b.at = regrouped;
+            regrouped += b.bytes + (i - b.begin) * sizeof(Tag);
+        }
+        b.end = i;
+        batches.push_back(b);
+    }
+    return batches;
+}
+
+// An unnamed file beside the members (gone with its descriptor, whatever ends the process).
+class RegroupFile {
+public:
+    explicit RegroupFile(const fs::path& folder) : folder_(folder) {
+        const std::string dir = folder.empty() ? std::string(".") : folder.string();
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) { // a file system without unnamed files: a named one, removed at once
+            std::string name = dir + "/.gw-regroup-XXXXXX";
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ >= 0)
+                ::unlink(name.c_str());
+        }
+        if (fd_ < 0)
+            fail();
+    }
+    ~RegroupFile() { ::close(fd_); }
+    RegroupFile(const RegroupFile&) = delete;
+    RegroupFile& operator=(const RegroupFile&) = delete;
+
+    void write(std::string_view bytes, std::uint64_t offset) const {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void read(char* to, std::size_t size, std::uint64_t offset) const {
+        for (std::size_t got = 0; got < size;) {
+            const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            got += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        throw WriteError(fileMessage(folder_, "the merge's scratch file of areas cannot be used: " +
+                                                  systemError()));
+    }
+    fs::path folder_;
+    int fd_ = -1;
+};
+
+// Every area of the batches not alone copied into out, at its batch's place, in the order of
+// their offsets, each after its Tag: the members read once, front to back, in large pieces.
+// Uses up index.areas (sorted by size, as planned into batches).
+void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batch>& batches,
+                  const RegroupFile& out) {
+    std::vector<std::size_t> begins; // of the batches, by rank
+    for (const Batch& b : batches)
+        begins.push_back(b.begin);
+    // The ordering done, each area's size is replaced by its rank (kept in its bits), then the
+    // areas are taken in the order of their offsets.
+    for (std::size_t r = 0; r < index.areas.size(); ++r)
+        index.areas[r].size = std::bit_cast<double>(static_cast<std::uint64_t>(r));
+    std::sort(
+        index.areas.begin(), index.areas.end(),
+        [](const SectionIndex::Area& a, const SectionIndex::Area& b) { return a.where < b.where; });
+    struct Pending {
+        std::string bytes;
+        std::uint64_t at = 0; // where they go in out
+    };
+    std::vector<Pending> pending(batches.size());
+    const std::size_t room = std::max<std::size_t>(16 << 10, kRegroupBuffers / batches.size());
+    for (std::size_t b = 0; b < batches.size(); ++b)
+        pending[b].at = batches[b].at;
+    std::string window; // of a member, from windowFrom, within one file
+    std::uint64_t windowFrom = 0;
+    for (const SectionIndex::Area& a : index.areas) {
+        const auto rank = std::bit_cast<std::uint64_t>(a.size);
+        const std::size_t b =
+            static_cast<std::size_t>(std::upper_bound(begins.begin(), begins.end(), rank) -
+                                     begins.begin()) -
+            1;
+        if (batches[b].alone)
+            continue;
+        const std::uint64_t offset = offsetOf(a);
+        const std::uint64_t length = lengthOf(index, a);
+        if (offset < windowFrom || offset + length > windowFrom + window.size()) {
+            const std::size_t k = files.fileOf(offset);
+            const std::uint64_t want =
+                std::min(std::max<std::uint64_t>(length, kBlock), files.endOf(k) - offset);
+            window.resize(static_cast<std::size_t>(want));
+            files.read(window.data(), offset, window.size());
+            windowFrom = offset;
+        }
+        Pending& p = pending[b];
+        if (p.bytes.size() + sizeof(Tag) + length > room && !p.bytes.empty()) {
+            out.write(p.bytes, p.at);
+            p.at += p.bytes.size();
+            p.bytes.clear();
+        }
+        const Tag tag{static_cast<std::uint32_t>(rank - batches[b].begin),
+                      static_cast<std::uint32_t>(length)};
+        p.bytes.append(reinterpret_cast<const char*>(&tag), sizeof tag);
+        p.bytes.append(window.data() + (offset - windowFrom), static_cast<std::size_t>(length));
+    }
+    for (Pending& p : pending)
+        if (!p.bytes.empty())
+            out.write(p.bytes, p.at);
+    std::vector<SectionIndex::Area>().swap(index.areas);
+}
+
+// The areas, in their sorted order, a batch at a time: first regrouped by batch (regroupAreas)
+// into a scratch file beside the members, from which each batch is read back in one piece and
+// handed on in the sorted order. The members are read once in all, not once a batch.
+void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+    if (index.areas.empty())
+        return;
+    const std::vector<Batch> batches = planBatches(index);
+    const RegroupFile regrouped(index.files.front().parent_path());
+    regroupAreas(index, files, batches, regrouped);
+    struct Placed {
+        std::uint32_t at = 0; // in the batch's buffer
+        std::uint32_t length = 0;
+    };
+    std::vector<Placed> placed; // the areas of a batch by rank
+    placed.reserve(kBatchAreas);
+    const std::size_t room = kBatchBytes + kBatchAreas * sizeof(Tag);
+    const auto batch = std::make_unique<char[]>(room); // touched as far as used
+    for (const Batch& b : batches) {
+        if (b.alone) {
+            files.copy(b.offset, b.bytes, buf, out);
             continue;
         }
-        picks.clear();
-        starts.clear();
-        std::size_t bytes = 0;
-        for (; i < index.areas.size() && picks.size() < kBatchAreas; ++i) {
-            const std::uint64_t offset = index.areas[i].where >> SectionIndex::kLengthBits;
-            const std::uint64_t length = lengthOf(index.areas[i], offset);
-            if (bytes + length > kBatchBytes)
-                break;
-            picks.push_back(
-                {offset, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(bytes)});
-            starts.push_back(static_cast<std::uint32_t>(bytes));
-            bytes += static_cast<std::size_t>(length);
+        const std::size_t count = b.end - b.begin;
+        const std::size_t size = static_cast<std::size_t>(b.bytes) + count * sizeof(Tag);
+        regrouped.read(batch.get(), size, b.at);
+        placed.assign(count, Placed{});
+        for (std::size_t at = 0; at < size;) {
+            Tag tag;
+            std::memcpy(&tag, batch.get() + at, sizeof tag);
+            at += sizeof tag;
+            placed.at(tag.rank) = {static_cast<std::uint32_t>(at), tag.length};
+            at += tag.length;
         }
-        starts.push_back(static_cast<std::uint32_t>(bytes));
-        std::sort(picks.begin(), picks.end(),
-                  [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
-        for (std::size_t p = 0; p < picks.size();) {
-            // This area and the next ones near it in the same file, in one read.
-            const std::uint64_t from = picks[p].offset;
-            const std::uint64_t fileEnd = files.endOf(files.fileOf(from));
-            std::uint64_t to = from + picks[p].length;
-            std::size_t q = p + 1;
-            while (q < picks.size() && picks[q].offset < fileEnd &&
-                   picks[q].offset <= to + kNearBytes &&
-                   picks[q].offset + picks[q].length - from <= kBlock) {
-                to = std::max(to, picks[q].offset + picks[q].length);
-                ++q;
-            }
-            buf.resize(static_cast<std::size_t>(to - from));
-            files.read(buf.data(), from, buf.size());
-            for (; p < q; ++p)
-                std::memcpy(batch.get() + picks[p].at, buf.data() + (picks[p].offset - from),
-                            picks[p].length);
-        }
-        for (std::size_t a = 0; a + 1 < starts.size(); ++a) {
+        for (const Placed& p : placed) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + starts[a], starts[a + 1] - starts[a]), afterCr,
-                     out);
+            putLines(std::string_view(batch.get() + p.at, p.length), afterCr, out, !index.bareLf);
             out.put("\r\n");
         }
     }
@@ -374,9 +570,13 @@ void indexSections(const fs::path& map, SectionIndex& index) {
             const std::size_t len = static_cast<std::size_t>(nl - from);
             const std::uint64_t next = pos + static_cast<std::uint64_t>(nl - begin) + 1;
             if (carry.empty()) {
+                if (len == 0 || from[len - 1] != '\r')
+                    index.bareLf = true;
                 indexer.line(std::string_view(from, len), lineStart, next);
             } else {
                 carry.append(from, len);
+                if (carry.back() != '\r')
+                    index.bareLf = true;
                 indexer.line(carry, lineStart, next);
                 carry.clear();
             }
@@ -394,11 +594,7 @@ void indexSections(const fs::path& map, SectionIndex& index) {
 }
 
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
-    // Larger areas first; among equals in the order indexed, as their offsets are.
-    std::sort(index.areas.begin(), index.areas.end(),
-              [](const SectionIndex::Area& a, const SectionIndex::Area& b) {
-                  return a.size > b.size || (a.size == b.size && a.where < b.where);
-              });
+    std::sort(index.areas.begin(), index.areas.end(), AreaBefore{});
     Output out(write);
     if (index.wgs84) {
         out.put(kWgs84MapComment);

@@ -54,6 +54,30 @@ TEST(WriteFileAtomic, ReplacesWholeOrNothing) {
     EXPECT_EQ(files, 1);
 }
 
+// A scratch copy (not synced) is replaced whole, or left as it was, like any other file.
+TEST(AtomicFileTest, ReplacesWholeWithOrWithoutTheSync) {
+    for (const auto sync : {AtomicFile::Sync::ToDisk, AtomicFile::Sync::Skipped}) {
+        SCOPED_TRACE(sync == AtomicFile::Sync::ToDisk ? "synced" : "not synced");
+        TempDir dir;
+        const auto p = dir / "member.mp";
+        writeFileAtomic(p, "old");
+        {
+            AtomicFile f(p, sync);
+            f.line("dropped");
+        } // destroyed without commit(): the old file stays
+        EXPECT_EQ(readBytes(p), "old");
+        AtomicFile f(p, sync);
+        f.line("new");
+        EXPECT_EQ(readBytes(p), "old");
+        f.commit();
+        EXPECT_EQ(readBytes(p), "new\r\n");
+        int files = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 1);
+    }
+}
+
 TEST(Waits, AreBounded) {
     TempDir dir;
     FakeHost host;

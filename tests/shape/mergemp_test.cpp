@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -63,6 +65,84 @@ TEST(MergeSections, AreasLargerFirstThenLinesThenPointsFromEveryFile) {
         "[RGN40]\r\nType=0x18\r\nData0=(2,2),(3,3)\r\n[END]\r\n"
         "[POI]\r\nType=0x0800\r\nLabel=Newbury\r\nData0=(0.5,0.5)\r\n[END]\r\n";
     EXPECT_EQ(merged(index), want);
+}
+
+// Coordinates in every form leadingNumber reads give the sizes the areas are ordered by: a
+// sign, an exponent, a point without digits after it, more than 15 digits.
+TEST(MergeSections, AreasOrderedByTheNumbersAsLeadingNumberReadsThem) {
+    test::TempDir dir("gw-mergenumbers");
+    const auto square = [](const std::string& name, const std::string& side) {
+        return "[POLYGON]\r\nLabel=" + name + "\r\nData0=(0,0),(0," + side + "),(" + side + "," +
+               side + "),(" + side + ",0)\r\n[END]\r\n";
+    };
+    test::writeBytes(dir / "a.mp", kHeader + square("ten", "10") + square("fourteen", "14") +
+                                       square("exponent", "1.5e1") + square("plus", "+20") +
+                                       square("point", "3.") +
+                                       square("long", "10.000000000000001") +
+                                       square("blank", " 4") + square("half", "-.5"));
+    SectionIndex index;
+    indexSections(dir / "a.mp", index);
+    std::string order;
+    const std::string text = merged(index);
+    for (std::size_t at = 0; (at = text.find("Label=", at)) != std::string::npos; at += 6)
+        order += text.substr(at + 6, text.find('\r', at) - at - 6) + " ";
+    EXPECT_EQ(order, "plus exponent fourteen long ten blank point half ");
+}
+
+// A merge of more areas than one batch holds (by their number and by their bytes), with one
+// area larger than a batch among them: every area once, larger first, each section's text as
+// it was (lines ended by LF alone written with CR LF), lines and points after them.
+TEST(MergeSections, AreasOfManyBatchesAndOneLargerThanABatchInOrder) {
+    test::TempDir dir("gw-mergebatches");
+    constexpr int kSquares = 140000;
+    const auto square = [](int side) {
+        const std::string s = std::to_string(side);
+        return "[POLYGON]\r\nType=0x13\r\nData0=(0,0),(0," + s + "),(" + s + "," + s + "),(" + s +
+               ",0)\r\n[END]\r\n";
+    };
+    // The large one: a square of side 1000 with its last corner repeated past 8 MiB.
+    std::string large = "[POLYGON]\r\nType=0x50\r\nData0=(0,0),(0,1000),(1000,1000),(1000,0)";
+    while (large.size() < (9u << 20))
+        large += ",(1000,0)";
+    large += "\r\n[END]\r\n";
+    for (const bool bareLf : {false, true}) {
+        SCOPED_TRACE(bareLf ? "a line ended by LF alone" : "every line ended by CR LF");
+        // The sides 1 to kSquares, shuffled over two files: odd ones in a, even ones in b.
+        std::vector<int> sides(kSquares);
+        for (int k = 0; k < kSquares; ++k)
+            sides[k] = k + 1;
+        std::mt19937 random(7);
+        std::shuffle(sides.begin(), sides.end(), random);
+        std::string a = kHeader,
+                    b = kHeader + "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n";
+        for (const int side : sides)
+            (side % 2 ? a : b) += square(side);
+        a += large;
+        b += bareLf ? "[POI]\nType=0x0800\nData0=(0.5,0.5)\n[END]\n"
+                    : "[POI]\r\nType=0x0800\r\nData0=(0.5,0.5)\r\n[END]\r\n";
+        test::writeBytes(dir / "a.mp", a);
+        test::writeBytes(dir / "b.mp", b);
+        SectionIndex index;
+        indexSections(dir / "a.mp", index);
+        indexSections(dir / "b.mp", index);
+        ASSERT_EQ(index.areas.size(), static_cast<std::size_t>(kSquares + 1));
+
+        std::string want = presetMapHeader();
+        for (int side = kSquares; side >= 1; --side) {
+            if (side == 1000)
+                want += large; // before b's square of the same size: a was indexed first
+            want += square(side);
+        }
+        want += "[POLYLINE]\r\nType=0x01\r\nData0=(0,0),(1,1)\r\n[END]\r\n"
+                "[POI]\r\nType=0x0800\r\nData0=(0.5,0.5)\r\n[END]\r\n";
+        const std::string got = merged(index);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        // Nothing left beside the maps.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
 }
 
 TEST(MergeSections, AMapThatCannotBeReadIsNamed) {

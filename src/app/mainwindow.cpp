@@ -10,7 +10,7 @@
 #include "app/previewbox.h"
 #include "app/screenfit.h"
 #include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
 #include "app/windowmenus.h"

@@ -1,7 +1,7 @@
 // gridwell-cli correct, kml and img: the correction pass, the KML export and the map build,
 // over the same core as the window.
 
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "common/numtext.h"

@@ -5,7 +5,7 @@
 #include "about/infobox.h"
 #include "app/mainwindow.h"
 #include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "grid/tilepicker.h"

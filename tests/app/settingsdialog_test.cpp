@@ -1,7 +1,7 @@
 // The Settings dialog: the jar chooser, the drive and folder lists and the display-only boxes.
 
 #include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "common/appstate.h"
 #include "common/fakehost.h"
 #include "common/tempdir.h"

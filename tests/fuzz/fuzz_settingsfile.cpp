@@ -1,6 +1,6 @@
 // The settings file read from outside bytes, then the folder rules that follow a read.
 
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "common/fakehost.h"
 #include "fuzz/fuzzinput.h"
 #include "grid/gridtables.h"

@@ -3,7 +3,7 @@
 
 #include "app/jobwait.h"
 #include "app/mainwindow.h"
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "common/numtext.h"

@@ -3,7 +3,7 @@
 // file at start-up and on Save.
 
 #include "app/mainwindow.h"
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "common/qtfile.h"

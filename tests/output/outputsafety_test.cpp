@@ -3,7 +3,7 @@
 // coordinates are not degrees, a stopped pass, the correction target's mode and name length,
 // the sweep of temporary files, a late interrupt and a correction that leaves the degrees.
 
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 #include "common/fakehost.h"
 #include "common/savetext.h"
 #include "common/tempdir.h"

@@ -41,68 +41,68 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
     setFont(formFont);
     setBackgroundRole(QPalette::Window);
 
-    Label9 = new QLabel(QStringLiteral("Gridwell "), this);
-    named(Label9, QStringLiteral("Label9"), QStringLiteral("Gridwell"));
-    Label9->setAlignment(Qt::AlignCenter);
-    Label9->setFont(narrowBold(16.2));
+    nameLabel_ = new QLabel(QStringLiteral("Gridwell "), this);
+    named(nameLabel_, QStringLiteral("Label9"), QStringLiteral("Gridwell"));
+    nameLabel_->setAlignment(Qt::AlignCenter);
+    nameLabel_->setFont(narrowBold(16.2));
 
-    Shape1 = new QFrame(this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFrameShape(QFrame::Box);
+    middleFrame_ = new QFrame(this);
+    middleFrame_->setObjectName(QStringLiteral("Shape1"));
+    middleFrame_->setFrameShape(QFrame::Box);
 
-    Picture1 = new QLabel(Shape1);
-    named(Picture1, QStringLiteral("Picture1"), QStringLiteral("Icon"));
+    iconLabel_ = new QLabel(middleFrame_);
+    named(iconLabel_, QStringLiteral("Picture1"), QStringLiteral("Icon"));
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    Picture1->setPixmap(icon.pixmap(32, 32));
-    Picture1->setFixedSize(32, 32);
+    iconLabel_->setPixmap(icon.pixmap(32, 32));
+    iconLabel_->setFixedSize(32, 32);
 
-    Label10 = new QLabel(Shape1);
-    named(Label10, QStringLiteral("Label10"), QStringLiteral("Beta"));
+    betaLabel_ = new QLabel(middleFrame_);
+    named(betaLabel_, QStringLiteral("Label10"), QStringLiteral("Beta"));
     QFont betaFont(QStringLiteral("MS Sans Serif"));
     betaFont.setPointSizeF(10.8);
     betaFont.setBold(true);
-    Label10->setFont(betaFont);
-    QPalette red = Label10->palette();
+    betaLabel_->setFont(betaFont);
+    QPalette red = betaLabel_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    Label10->setPalette(red);
+    betaLabel_->setPalette(red);
 
-    Label1 = new QLabel(Shape1);
-    named(Label1, QStringLiteral("Label1"), QStringLiteral("Version"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(narrowBold(7.8));
+    versionLabel_ = new QLabel(middleFrame_);
+    named(versionLabel_, QStringLiteral("Label1"), QStringLiteral("Version"));
+    versionLabel_->setAlignment(Qt::AlignCenter);
+    versionLabel_->setFont(narrowBold(7.8));
 
-    Label8 = new QLabel(Shape1);
-    named(Label8, QStringLiteral("Label8"), QString());
+    emptyLabel_ = new QLabel(middleFrame_);
+    named(emptyLabel_, QStringLiteral("Label8"), QString());
 
-    auto* middle = new QVBoxLayout(Shape1);
+    auto* middle = new QVBoxLayout(middleFrame_);
     auto* top = new QHBoxLayout;
-    top->addWidget(Picture1);
+    top->addWidget(iconLabel_);
     top->addStretch();
-    top->addWidget(Label10);
+    top->addWidget(betaLabel_);
     middle->addLayout(top);
-    middle->addWidget(Label1);
-    middle->addWidget(Label8);
+    middle->addWidget(versionLabel_);
+    middle->addWidget(emptyLabel_);
 
-    Shape2 = new QFrame(this);
-    Shape2->setObjectName(QStringLiteral("Shape2"));
-    Shape2->setAutoFillBackground(true);
-    Shape2->setFixedHeight(40);
-    Command1 = new QPushButton(QStringLiteral("OK"), Shape2);
-    named(Command1, QStringLiteral("Command1"), QStringLiteral("OK"));
-    auto* band = new QHBoxLayout(Shape2);
+    bandFrame_ = new QFrame(this);
+    bandFrame_->setObjectName(QStringLiteral("Shape2"));
+    bandFrame_->setAutoFillBackground(true);
+    bandFrame_->setFixedHeight(40);
+    okButton_ = new QPushButton(QStringLiteral("OK"), bandFrame_);
+    named(okButton_, QStringLiteral("Command1"), QStringLiteral("OK"));
+    auto* band = new QHBoxLayout(bandFrame_);
     band->addStretch();
-    band->addWidget(Command1);
+    band->addWidget(okButton_);
     band->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label9);
-    layout->addWidget(Shape1);
-    layout->addWidget(Shape2);
+    layout->addWidget(nameLabel_);
+    layout->addWidget(middleFrame_);
+    layout->addWidget(bandFrame_);
     layout->setContentsMargins(0, 8, 0, 0);
 
-    connect(Command1, &QPushButton::clicked, this, [this] {
+    connect(okButton_, &QPushButton::clicked, this, [this] {
         closing_ = true;
         accept();
         closing_ = false;
@@ -112,11 +112,11 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
 }
 
 void InfoBox::fill() {
-    Label10->setText(QStringLiteral("Beta "));
-    Label1->setText(QString::fromStdString(aboutVersionText(state_.progversion)));
-    QPalette p = Shape2->palette();
+    betaLabel_->setText(QStringLiteral("Beta "));
+    versionLabel_->setText(QString::fromStdString(aboutVersionText(state_.progversion)));
+    QPalette p = bandFrame_->palette();
     p.setColor(QPalette::Window, QColor(62, 158, 255));
-    Shape2->setPalette(p);
+    bandFrame_->setPalette(p);
 }
 
 void InfoBox::reject() {}

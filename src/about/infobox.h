@@ -20,15 +20,6 @@ public:
     // Fills the labels and the band from the current state (the box's activation).
     void fill();
 
-    QLabel* Label9 = nullptr;        // "Gridwell "
-    QLabel* Label1 = nullptr;        // version and author line
-    QLabel* Label10 = nullptr;       // "Beta "
-    QLabel* Picture1 = nullptr;      // the icon
-    QLabel* Label8 = nullptr;        // empty
-    QFrame* Shape1 = nullptr;        // frames the middle
-    QFrame* Shape2 = nullptr;        // the band across the lower part
-    QPushButton* Command1 = nullptr; // "OK"
-
 public slots:
     void reject() override; // Escape and the frame do not close the box
 
@@ -38,6 +29,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The controls; tests find them by object name (in brackets).
+    QLabel* nameLabel_ = nullptr;     // (Label9) "Gridwell "
+    QLabel* versionLabel_ = nullptr;  // (Label1) version and author line
+    QLabel* betaLabel_ = nullptr;     // (Label10) "Beta "
+    QLabel* iconLabel_ = nullptr;     // (Picture1) the icon
+    QLabel* emptyLabel_ = nullptr;    // (Label8) empty
+    QFrame* middleFrame_ = nullptr;   // (Shape1) frames the middle
+    QFrame* bandFrame_ = nullptr;     // (Shape2) the band across the lower part
+    QPushButton* okButton_ = nullptr; // (Command1) "OK"
+
     const AppState& state_;
     bool closing_ = false;
 };

@@ -25,42 +25,42 @@ UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& s
     setObjectName(QStringLiteral("updat"));
     setWindowTitle(QStringLiteral("Updates"));
 
-    Label2 = new QLabel(QStringLiteral("Label2"), this);
-    named(Label2, QStringLiteral("Label2"), QStringLiteral("Current version"));
+    currentVersionLabel_ = new QLabel(QStringLiteral("Label2"), this);
+    named(currentVersionLabel_, QStringLiteral("Label2"), QStringLiteral("Current version"));
 
-    Shape4 = new QFrame(this);
-    Shape4->setObjectName(QStringLiteral("Shape4"));
-    Shape4->setFrameShape(QFrame::Box);
-    Label1 = new QLabel(QStringLiteral("Label1"), Shape4);
-    named(Label1, QStringLiteral("Label1"), QStringLiteral("Outcome"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
+    outcomeFrame_ = new QFrame(this);
+    outcomeFrame_->setObjectName(QStringLiteral("Shape4"));
+    outcomeFrame_->setFrameShape(QFrame::Box);
+    outcomeLabel_ = new QLabel(QStringLiteral("Label1"), outcomeFrame_);
+    named(outcomeLabel_, QStringLiteral("Label1"), QStringLiteral("Outcome"));
+    outcomeLabel_->setAlignment(Qt::AlignCenter);
+    outcomeLabel_->setWordWrap(true);
     QFont outcomeFont(QStringLiteral("MS Sans Serif"));
     outcomeFont.setPointSizeF(9.6);
-    Label1->setFont(outcomeFont);
-    Label1->setMinimumSize(260, 48);
-    auto* frameLayout = new QVBoxLayout(Shape4);
-    frameLayout->addWidget(Label1);
+    outcomeLabel_->setFont(outcomeFont);
+    outcomeLabel_->setMinimumSize(260, 48);
+    auto* frameLayout = new QVBoxLayout(outcomeFrame_);
+    frameLayout->addWidget(outcomeLabel_);
 
-    Command1 = new QPushButton(QStringLiteral("Download"), this);
-    named(Command1, QStringLiteral("Command1"), QStringLiteral("Download"));
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    named(Command2, QStringLiteral("Command2"), QStringLiteral("Cancel"));
-    Command1->setAutoDefault(false);
-    Command2->setAutoDefault(false);
+    downloadButton_ = new QPushButton(QStringLiteral("Download"), this);
+    named(downloadButton_, QStringLiteral("Command1"), QStringLiteral("Download"));
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    named(cancelButton_, QStringLiteral("Command2"), QStringLiteral("Cancel"));
+    downloadButton_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(downloadButton_);
+    buttons->addWidget(cancelButton_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label2);
-    layout->addWidget(Shape4);
+    layout->addWidget(currentVersionLabel_);
+    layout->addWidget(outcomeFrame_);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &UpdateDialog::download);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(downloadButton_, &QPushButton::clicked, this, &UpdateDialog::download);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     check(progversion, fetch);
     setFixedSize(sizeHint());
@@ -78,9 +78,9 @@ UpdateDialog::~UpdateDialog() {
 
 void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch) {
     host_.busyon();
-    Label2->setText(QString::fromStdString(currentVersionText(progversion)));
-    Label1->clear();
-    Command1->setEnabled(false);
+    currentVersionLabel_->setText(QString::fromStdString(currentVersionText(progversion)));
+    outcomeLabel_->clear();
+    downloadButton_->setEnabled(false);
     platform::FetchOptions options = fetch;
     options.cancel = &closing_;
     const std::string address = site_.updateFile();
@@ -99,8 +99,8 @@ void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch)
 
 void UpdateDialog::showOutcome(const std::string& text, float progversion) {
     result_ = judgeUpdate(text, progversion, site_);
-    Label1->setText(QString::fromStdString(result_.message));
-    Command1->setEnabled(result_.downloadEnabled);
+    outcomeLabel_->setText(QString::fromStdString(result_.message));
+    downloadButton_->setEnabled(result_.downloadEnabled);
     host_.busyoff();
     checked_ = true;
     emit checked();

@@ -39,12 +39,6 @@ public:
     // The outcome is shown.
     bool isChecked() const { return checked_; }
 
-    QLabel* Label2 = nullptr;        // "Current Version: .3"
-    QLabel* Label1 = nullptr;        // the outcome
-    QFrame* Shape4 = nullptr;        // frames the outcome
-    QPushButton* Command1 = nullptr; // "Download"
-    QPushButton* Command2 = nullptr; // "Cancel"
-
 signals:
     // The outcome of the check is shown.
     void checked();
@@ -53,6 +47,13 @@ private:
     void check(float progversion, const platform::FetchOptions& fetch);
     void showOutcome(const std::string& text, float progversion);
     void download();
+
+    // The controls; tests find them by object name (in brackets).
+    QLabel* currentVersionLabel_ = nullptr; // (Label2) "Current Version: .3"
+    QLabel* outcomeLabel_ = nullptr;        // (Label1) the outcome
+    QFrame* outcomeFrame_ = nullptr;        // (Shape4) frames the outcome
+    QPushButton* downloadButton_ = nullptr; // (Command1) "Download"
+    QPushButton* cancelButton_ = nullptr;   // (Command2) "Cancel"
 
     Host& host_;
     SiteAddresses site_;

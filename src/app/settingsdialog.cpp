@@ -39,91 +39,91 @@ SettingsDialog::SettingsDialog(AppState& state, QWidget* parent)
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));
 
-    Shape1 = new QFrame(this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFrameShape(QFrame::Box);
+    frame_ = new QFrame(this);
+    frame_->setObjectName(QStringLiteral("Shape1"));
+    frame_->setFrameShape(QFrame::Box);
 
     const QString mainCaption = QStringLiteral("Main mp/shp Directory");
-    Label1[0] = named(new QLabel(mainCaption, Shape1), arrayName("Label1", 0), mainCaption);
-    Text1[0] = named(new QLineEdit(Shape1), arrayName("Text1", 0), mainCaption);
-    Drive1 = named(new DriveList(Shape1), QStringLiteral("Drive1"), QStringLiteral("Drive"));
-    Dir1 = named(new FolderList(Shape1), QStringLiteral("Dir1"), QStringLiteral("Folder"));
-    Dir1->setMinimumHeight(140);
+    mainFolderLabel_ = named(new QLabel(mainCaption, frame_), arrayName("Label1", 0), mainCaption);
+    mainFolderBox_ = named(new QLineEdit(frame_), arrayName("Text1", 0), mainCaption);
+    driveList_ = named(new DriveList(frame_), QStringLiteral("Drive1"), QStringLiteral("Drive"));
+    folderList_ = named(new FolderList(frame_), QStringLiteral("Dir1"), QStringLiteral("Folder"));
+    folderList_->setMinimumHeight(140);
     const QString dbl = QStringLiteral("Double Click");
-    Label1[2] = named(new QLabel(dbl, Shape1), arrayName("Label1", 2), dbl);
+    doubleClickLabel_ = named(new QLabel(dbl, frame_), arrayName("Label1", 2), dbl);
 
     const QString jarCaption = QStringLiteral("Mkgmap.jar");
-    Label1[3] = named(new QLabel(jarCaption, Shape1), arrayName("Label1", 3), jarCaption);
-    Text1[3] = named(new QLineEdit(Shape1), arrayName("Text1", 3), jarCaption);
-    Command2[1] = named(new QPushButton(QStringLiteral("<<"), Shape1), arrayName("Command2", 1),
-                        QStringLiteral("Choose mkgmap.jar"));
-    Command2[1]->setAutoDefault(false);
+    jarLabel_ = named(new QLabel(jarCaption, frame_), arrayName("Label1", 3), jarCaption);
+    jarBox_ = named(new QLineEdit(frame_), arrayName("Text1", 3), jarCaption);
+    jarButton_ = named(new QPushButton(QStringLiteral("<<"), frame_), arrayName("Command2", 1),
+                       QStringLiteral("Choose mkgmap.jar"));
+    jarButton_->setAutoDefault(false);
 
     // Rows that are never shown and have no behaviour.
     const QString imgCaption = QStringLiteral("IMG Directory");
-    Label1[4] = named(new QLabel(imgCaption, this), arrayName("Label1", 4), imgCaption);
-    Text1[2] = named(new QLineEdit(this), arrayName("Text1", 2), imgCaption);
+    auto* imgLabel = named(new QLabel(imgCaption, this), arrayName("Label1", 4), imgCaption);
+    auto* imgBox = named(new QLineEdit(this), arrayName("Text1", 2), imgCaption);
     const QString sendCaption = QStringLiteral("Sendmap20.exe");
-    Label1[5] = named(new QLabel(sendCaption, this), arrayName("Label1", 5), sendCaption);
-    Text1[1] = named(new QLineEdit(this), arrayName("Text1", 1), sendCaption);
-    Command2[0] = named(new QPushButton(QStringLiteral("<<"), this), arrayName("Command2", 0),
-                        QStringLiteral("Choose Sendmap20.exe"));
-    for (QWidget* w : {static_cast<QWidget*>(Label1[4]), static_cast<QWidget*>(Text1[2]),
-                       static_cast<QWidget*>(Label1[5]), static_cast<QWidget*>(Text1[1]),
-                       static_cast<QWidget*>(Command2[0])})
+    auto* sendmapLabel = named(new QLabel(sendCaption, this), arrayName("Label1", 5), sendCaption);
+    auto* sendmapBox = named(new QLineEdit(this), arrayName("Text1", 1), sendCaption);
+    auto* sendmapButton = named(new QPushButton(QStringLiteral("<<"), this),
+                                arrayName("Command2", 0), QStringLiteral("Choose Sendmap20.exe"));
+    for (QWidget* w : {static_cast<QWidget*>(imgLabel), static_cast<QWidget*>(imgBox),
+                       static_cast<QWidget*>(sendmapLabel), static_cast<QWidget*>(sendmapBox),
+                       static_cast<QWidget*>(sendmapButton)})
         w->hide();
 
-    Command1 = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"),
-                     QStringLiteral("OK"));
+    okButton_ = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"),
+                      QStringLiteral("OK"));
 
-    auto* grid = new QGridLayout(Shape1);
-    grid->addWidget(Label1[0], 0, 0, 1, 2);
-    grid->addWidget(Text1[0], 1, 0, 1, 2);
-    grid->addWidget(Drive1, 2, 0, 1, 2);
-    grid->addWidget(Dir1, 3, 0, 1, 2);
-    grid->addWidget(Label1[2], 4, 0, 1, 2);
-    grid->addWidget(Label1[3], 5, 0, 1, 2);
-    grid->addWidget(Text1[3], 6, 0);
-    grid->addWidget(Command2[1], 6, 1);
+    auto* grid = new QGridLayout(frame_);
+    grid->addWidget(mainFolderLabel_, 0, 0, 1, 2);
+    grid->addWidget(mainFolderBox_, 1, 0, 1, 2);
+    grid->addWidget(driveList_, 2, 0, 1, 2);
+    grid->addWidget(folderList_, 3, 0, 1, 2);
+    grid->addWidget(doubleClickLabel_, 4, 0, 1, 2);
+    grid->addWidget(jarLabel_, 5, 0, 1, 2);
+    grid->addWidget(jarBox_, 6, 0);
+    grid->addWidget(jarButton_, 6, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command1);
+    buttons->addWidget(okButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Shape1);
+    layout->addWidget(frame_);
     layout->addLayout(buttons);
-    Text1[0]->setMinimumWidth(320);
+    mainFolderBox_->setMinimumWidth(320);
 
-    connect(Drive1, &DriveList::driveChanged, this, &SettingsDialog::driveChanged);
-    connect(Dir1, &FolderList::pathChanged, this, &SettingsDialog::folderChanged);
+    connect(driveList_, &DriveList::driveChanged, this, &SettingsDialog::driveChanged);
+    connect(folderList_, &FolderList::pathChanged, this, &SettingsDialog::folderChanged);
     // On pressing, not on a completed click; the Sendmap row's button does nothing.
-    connect(Command2[1], &QPushButton::pressed, this, &SettingsDialog::chooseJar);
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(jarButton_, &QPushButton::pressed, this, &SettingsDialog::chooseJar);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
     // Load: the folder list starts in the current folder, then moves to maindir when that is a
     // folder (which runs the change handler and so rewrites maindir in the list's form).
-    Text1[0]->setText(QString::fromStdString(state_.maindir));
+    mainFolderBox_->setText(QString::fromStdString(state_.maindir));
     {
-        const QSignalBlocker quiet(Dir1);
-        Dir1->setPath(QDir::currentPath());
+        const QSignalBlocker quiet(folderList_);
+        folderList_->setPath(QDir::currentPath());
     }
     const QString maindir = QString::fromStdString(state_.maindir);
     if (!maindir.isEmpty() && QFileInfo(maindir).isDir() &&
-        QDir::cleanPath(QDir(maindir).absolutePath()) != Dir1->path())
-        Dir1->setPath(maindir);
-    Drive1->selectDriveOf(Dir1->path());
-    Text1[3]->setText(QString::fromStdString(state_.jarpath));
+        QDir::cleanPath(QDir(maindir).absolutePath()) != folderList_->path())
+        folderList_->setPath(maindir);
+    driveList_->selectDriveOf(folderList_->path());
+    jarBox_->setText(QString::fromStdString(state_.jarpath));
     setFixedSize(sizeHint());
 }
 
 void SettingsDialog::driveChanged(const QString& drive) {
     if (QFileInfo(drive).isDir())
-        Dir1->setPath(drive);
+        folderList_->setPath(drive);
 }
 
 void SettingsDialog::folderChanged(const QString& folder) {
-    Text1[0]->setText(folder);
+    mainFolderBox_->setText(folder);
     state_.maindir = folder.toStdString();
-    Drive1->selectDriveOf(folder);
+    driveList_->selectDriveOf(folder);
 }
 
 QString SettingsDialog::jarStartFolder() const {
@@ -147,11 +147,11 @@ void SettingsDialog::chooseJar() {
                                               QStringLiteral("*.jar"));
     }
     // The button was pressed when the file dialog took the mouse: let it come up again.
-    Command2[1]->setDown(false);
+    jarButton_->setDown(false);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     state_.jarpath = chosen.toStdString();
-    Text1[3]->setText(chosen);
+    jarBox_->setText(chosen);
 }
 
 void showSettings(AppState& state, QWidget* parent, const std::function<void()>& savedata) {

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <array>
 #include <functional>
 
 class QAction;
@@ -31,26 +30,29 @@ public:
     // path, or an empty text when cancelled. Tests replace it.
     std::function<QString(const QString& startFolder)> fileDialogHook;
 
-    // The "<<" button of the jar row (Command2(1)), run when a mouse button is pressed on it.
+    // The "<<" button of the jar row, run when a mouse button is pressed on it.
     void chooseJar();
 
     // Where the jar's file dialog starts: the folder of jarpath when it is one, else the folder
     // of Debian's mkgmap.jar when present, else maindir.
     QString jarStartFolder() const;
 
-    // Visible rows.
-    std::array<QLabel*, 6>
-        Label1{}; // [0] main folder, [2] "Double Click", [3] jar; [4], [5] hidden
-    std::array<QLineEdit*, 4> Text1{};      // [0] maindir, [3] jarpath; [1], [2] hidden
-    std::array<QPushButton*, 2> Command2{}; // [1] "<<" of the jar row; [0] hidden
-    DriveList* Drive1 = nullptr;
-    FolderList* Dir1 = nullptr;
-    QPushButton* Command1 = nullptr; // "OK"
-    QFrame* Shape1 = nullptr;
-
 private:
     void driveChanged(const QString& drive);
     void folderChanged(const QString& folder);
+
+    // The controls; tests find them by object name (in brackets). The rows of the IMG folder
+    // and of Sendmap20.exe (Label1_4, Text1_2, Label1_5, Text1_1, Command2_0) are never shown.
+    QFrame* frame_ = nullptr;            // (Shape1) frames the rows
+    QLabel* mainFolderLabel_ = nullptr;  // (Label1_0) "Main mp/shp Directory"
+    QLineEdit* mainFolderBox_ = nullptr; // (Text1_0) maindir
+    DriveList* driveList_ = nullptr;     // (Drive1)
+    FolderList* folderList_ = nullptr;   // (Dir1)
+    QLabel* doubleClickLabel_ = nullptr; // (Label1_2) "Double Click"
+    QLabel* jarLabel_ = nullptr;         // (Label1_3) "Mkgmap.jar"
+    QLineEdit* jarBox_ = nullptr;        // (Text1_3) jarpath
+    QPushButton* jarButton_ = nullptr;   // (Command2_1) "<<"
+    QPushButton* okButton_ = nullptr;    // (Command1) "OK"
 
     AppState& state_;
 };

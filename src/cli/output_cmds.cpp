@@ -1,13 +1,13 @@
 // gridwell-cli correct, kml and img: the correction pass, the KML export and the map build,
 // over the same core as the window.
 
-#include "app/settingsfile.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
 #include "grid/gridtables.h"
+#include "grid/settingsfile.h"
 #include "output/kml.h"
 #include "output/mkgmap.h"
 #include "platform/posixshell.h"

@@ -45,35 +45,6 @@ bool append_(std::string_view text, const fs::path& path, Host* host) {
     return ok;
 }
 
-AppendFile::AppendFile(const fs::path& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "ab");
-    if (!file_)
-        throw Error(fileMessage(path, systemError()));
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-}
-
-AppendFile::~AppendFile() {
-    if (file_)
-        std::fclose(file_);
-}
-
-void AppendFile::line(std::string_view text) {
-    if (!file_)
-        throw Error(fileMessage(path_, "file is not open"));
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-        std::fwrite("\r\n", 1, 2, file_) != 2)
-        throw Error(fileMessage(path_, systemError()));
-}
-
-void AppendFile::close() {
-    if (!file_)
-        return;
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0)
-        throw Error(fileMessage(path_, systemError()));
-}
-
 std::string loadtext(const fs::path& path, Host* host) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec))
@@ -371,18 +342,6 @@ void nap() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 } // namespace
-
-bool waitUntilGone(const fs::path& path, Host& host, double seconds) {
-    const auto start = host.now();
-    std::error_code ec;
-    while (fs::exists(path, ec)) {
-        if (elapsed(host, start) > seconds)
-            return false;
-        host.yield();
-        nap();
-    }
-    return true;
-}
 
 bool waitUntilExists(const fs::path& path, Host& host, double seconds, bool honourStop) {
     const auto start = host.now();

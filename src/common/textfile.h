@@ -19,26 +19,6 @@ namespace gw {
 // every call. A failure is reported through the host (when given) and false is returned.
 bool append_(std::string_view text, const std::filesystem::path& path, Host* host = nullptr);
 
-// An appending writer for long runs: keeps the file open and buffered, writes whole records.
-// The bytes are those of append_ called once per record.
-class AppendFile {
-public:
-    AppendFile() = default;
-    explicit AppendFile(const std::filesystem::path& path); // throws gw::Error
-    ~AppendFile();
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-
-    void line(std::string_view text); // text + CR LF; throws gw::Error on a write failure
-    void close();                     // flush and close; throws gw::Error on failure
-    bool isOpen() const { return file_ != nullptr; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
-};
-
 // loadtext: the whole content of a file, or an empty text when the path is empty or names no
 // file. A read failure is reported through the host (when given). Clears no flag by itself.
 std::string loadtext(const std::filesystem::path& path, Host* host = nullptr);
@@ -125,9 +105,6 @@ void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 std::string readRegularFile(const std::filesystem::path& path,
                             std::uintmax_t maxBytes = UINTMAX_MAX);
 
-// Wait, yielding to the host, until `path` no longer exists, at most `seconds`.
-// Returns false when it still exists at the end.
-bool waitUntilGone(const std::filesystem::path& path, Host& host, double seconds = 10.0);
 // Wait, yielding, until `path` exists, `stop` is requested (when honourStop) or the time is up.
 bool waitUntilExists(const std::filesystem::path& path, Host& host, double seconds = 10.0,
                      bool honourStop = true);

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kTag = "[PO";
 
 // The first bytes of a file (empty when it cannot be read): enough for its first line.
 std::string fileStart(const std::string& path) {
@@ -92,7 +91,7 @@ std::string woodtype(std::string_view combo2Text) {
 
 void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
           double lonCorr, RangeLeft* left) {
-    out += kTag;
+    out += kTagMark;
     // The head (the text before the first "(") decides the retype; with at least four lines it
     // has a second line, the "Type=" line, to replace.
     const std::string_view head = section.substr(0, section.find('('));
@@ -171,7 +170,7 @@ std::string targetProblem(const fs::path& target) {
 
 PassEnd convert2(std::string_view text, const fs::path& target, std::string_view woodtype,
                  const Correction& boxes, Host& host) {
-    SectionStream sections(text, kTag);
+    SectionStream sections(text, kTagMark);
     return convert2(sections, target, woodtype, boxes, host);
 }
 
@@ -298,7 +297,7 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
         // temporary file renamed over the target at the end: the target may be the source.
         std::unique_ptr<SectionStream> stream;
         try {
-            stream = std::make_unique<SectionStream>(fs::path(source), kTag);
+            stream = std::make_unique<SectionStream>(fs::path(source), kTagMark);
         } catch (const Error& e) {
             host.message(std::string(e.what()) + "\nNothing was written.");
         }

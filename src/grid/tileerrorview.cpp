@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QTreeWidget>
 
 namespace gw {
 
@@ -43,7 +42,7 @@ TileErrorView::TileErrorView(QMenu* preferences, TilePicker& picker, const AppSt
                           "OSTN15; the Lat and Lon boxes are not added to it"
                         : "Exact datum off: the Lat and Lon boxes correct every map");
     });
-    picker_.errorView = this;
+    picker_.setErrorView(this);
 }
 
 // A child of the picker: destroyed while the picker is, so it leaves the picker alone (the
@@ -70,36 +69,23 @@ void TileErrorView::toggled(bool on) {
             return;
         }
     }
-    TilePicker& picker = picker_;
-    const AppState& s = state_;
-    picker.chkregions();
-    if (!repaintsRegion(s.regsel))
+    picker_.repaintTiles();
+    if (!repaintsRegion(state_.regsel))
         markRegions(); // no repaint: the marks follow the switch
-    if (s.tilesel >= 0 && s.dirty)
-        picker.markUnsaved(); // the edited tile stays marked
-    else if (s.tilesel >= 0)
-        picker.showTile(s.tilesel);
 }
 
 void TileErrorView::markRegions() {
     if (!on() && !marked_)
         return; // the list as it always was
     marked_ = on();
-    QTreeWidget* lv2 = picker_.lv2();
-    for (int k = 1; k <= kRegionCount && k <= lv2->topLevelItemCount(); ++k) {
-        QTreeWidgetItem* item = lv2->topLevelItem(k - 1);
+    for (int k = 1; k <= kRegionCount && k <= picker_.regionEntries(); ++k) {
         const double worst = on() ? worstRegionError(grid_, *tiles_, k) : -1;
-        const bool marked = errorBand(worst) == ErrorBand::Beyond20m;
-        QFont font = item->font(0);
-        font.setBold(marked);
-        item->setFont(0, font);
-        item->setForeground(
-            0, marked ? QBrush(QColor(red(kErrorBeyond20mColour), green(kErrorBeyond20mColour),
-                                      blue(kErrorBeyond20mColour)))
-                      : QBrush());
-        item->setToolTip(
-            0, marked ? qs("A tile of " + regionCode(k) + " is more than 20 m from the datum")
-                      : QString());
+        if (errorBand(worst) == ErrorBand::Beyond20m)
+            picker_.markRegion(
+                k, kErrorBeyond20mColour,
+                qs("A tile of " + regionCode(k) + " is more than 20 m from the datum"));
+        else
+            picker_.markRegion(k, std::nullopt, QString());
     }
 }
 

@@ -361,8 +361,36 @@ void TilePicker::chkregions() {
         if (label)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
         const Colour plain = tileColour(grid_, r, i);
-        paintTile(i, errorView ? errorView->tile(r, i, plain, label) : plain);
+        paintTile(i, errorView_ ? errorView_->tile(r, i, plain, label) : plain);
     }
+}
+
+void TilePicker::setErrorView(TileErrorView* view) {
+    errorView_ = view;
+}
+
+void TilePicker::repaintTiles() {
+    const AppState& s = state_;
+    chkregions();
+    if (s.tilesel >= 0 && s.dirty)
+        markUnsaved(); // the edited tile stays marked
+    else if (s.tilesel >= 0)
+        showTile(s.tilesel);
+}
+
+int TilePicker::regionEntries() const {
+    return lv2_->topLevelItemCount();
+}
+
+void TilePicker::markRegion(int k, std::optional<Colour> colour, const QString& toolTip) {
+    if (k < 1 || k > lv2_->topLevelItemCount())
+        return;
+    QTreeWidgetItem* item = lv2_->topLevelItem(k - 1);
+    QFont font = item->font(0);
+    font.setBold(colour.has_value());
+    item->setFont(0, font);
+    item->setForeground(0, colour ? QBrush(toQColor(*colour)) : QBrush());
+    item->setToolTip(0, toolTip);
 }
 
 void TilePicker::selectRegionItem(int regsel) {
@@ -425,8 +453,8 @@ void TilePicker::showTile(int i) {
     chkregions();
     paintTile(i, kPickedColour);
     cursor_->setCurrent(i); // the keyboard goes on from the tile picked
-    if (errorView)
-        errorView->picked(s.regsel, i);
+    if (errorView_)
+        errorView_->picked(s.regsel, i);
 }
 
 void TilePicker::markUnsaved() {

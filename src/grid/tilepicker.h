@@ -80,9 +80,18 @@ public:
     // The Datum button and the fill of every tile from the datum.
     DatumButton& datum() const { return *datum_; }
 
-    // The error view (Preferences > Show Tile Errors), when made: asked for each tile's colour
-    // and tooltip.
-    QPointer<TileErrorView> errorView; // a child of the picker: gone with it
+    // ---- For the error view (Preferences > Show Tile Errors) ----
+    // The view asked for each tile's colour and tooltip and told of each tile picked; a child
+    // of the picker, so gone with it (the picker's pointer then clears itself).
+    void setErrorView(TileErrorView* view);
+    // Every tile repainted for regsel, the picked tile kept as it shows (edited or picked);
+    // nothing when regsel is outside 0..60.
+    void repaintTiles();
+    // The region list's entries (regions 1 .. this).
+    int regionEntries() const;
+    // Marks region k's entry in the list: bold in `colour` with the tooltip, or, without a
+    // colour, plain with no tooltip.
+    void markRegion(int k, std::optional<Colour> colour, const QString& toolTip);
 
     // What Copy took from the boxes.
     QString cliplat;
@@ -119,6 +128,7 @@ private:
     AppState& state_;
     GridTables& grid_;
     WindowServices& services_;
+    QPointer<TileErrorView> errorView_;
 
     QLabel* Label7_ = nullptr;
     QLabel* Label5_ = nullptr;

@@ -317,20 +317,6 @@ std::string areaGeometry(std::string_view piece, std::string& error) {
     return g;
 }
 
-std::string lineFeature(std::string_view geometry) {
-    std::string s = linePrefix();
-    s += geometry;
-    s += kFeatureEnd;
-    return s;
-}
-
-std::string areaFeature(std::string_view geometry) {
-    std::string s = kAreaPrefix;
-    s += geometry;
-    s += kFeatureEnd;
-    return s;
-}
-
 long kmlFeatureCount(long n) {
     long count = roundHalfEven(static_cast<double>(n) * 0.6);
     return count;

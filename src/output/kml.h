@@ -40,10 +40,6 @@ std::string lineGeometry(std::string_view piece, std::string& error);
 // holes as innerBoundaryIs, or a MultiGeometry of Polygons for several outer rings.
 std::string areaGeometry(std::string_view piece, std::string& error);
 
-// Whole feature lines (without line end) around a geometry.
-std::string lineFeature(std::string_view geometry);
-std::string areaFeature(std::string_view geometry);
-
 // How many of n feature pieces are written: n x 0.6 rounded, halves to the even neighbour.
 long kmlFeatureCount(long n);
 

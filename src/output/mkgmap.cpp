@@ -7,6 +7,7 @@
 #include "common/textfile.h"
 #include "output/mkgmapleftovers.h"
 #include "output/mkgmapreport.h"
+#include "polish/polish.h"
 
 #include <cerrno>
 #include <cmath>
@@ -164,22 +165,22 @@ std::string mapBoundsProblem(const fs::path& mp) {
         const std::string_view t = trimBlanks(l);
         if (t.substr(0, 4) != "Data")
             return;
-        for (std::size_t open = t.find('('); open != std::string_view::npos && problem.empty();
-             open = t.find('(', open + 1)) {
-            const std::size_t close = t.find(')', open);
-            const std::string pair(t.substr(open + 1, close == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : close - open - 1));
-            const std::size_t comma = pair.find(',');
-            if (comma == std::string::npos)
-                continue;
-            const double lat = std::strtod(pair.c_str(), nullptr);
-            const double lon = std::strtod(pair.c_str() + comma + 1, nullptr);
-            if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0))
-                problem = fileMessage(mp, "line " + std::to_string(number) + ": (" + pair +
-                                              ") is not latitude and longitude in degrees; no "
-                                              "map is built from it.");
-        }
+        // Every "(lat,lon)" group of the line, as the reader of Polish text cuts them; the
+        // values are read as far as they are numbers (what is no number counts as 0).
+        forEachGroup(
+            t, UnclosedGroup::ToNextGroup,
+            [&](const CoordGroup& g) {
+                if (!problem.empty())
+                    return;
+                const double lat = std::strtod(std::string(g.lat).c_str(), nullptr);
+                const double lon = std::strtod(std::string(g.lon).c_str(), nullptr);
+                if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0))
+                    problem = fileMessage(mp, "line " + std::to_string(number) + ": (" +
+                                                  std::string(g.pair) +
+                                                  ") is not latitude and longitude in degrees; "
+                                                  "no map is built from it.");
+            },
+            [](std::string_view, GroupFault) {});
     };
     while (problem.empty() && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         std::size_t from = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The one reader of Polish map text (.mp): the text cut into sections, the lines of a section,
 // its "DataN=" lines and the "(lat,lon)" coordinate groups on them. The preview, the correction
-// pass and the KML export all read through it; where they read differently (where a section is
-// cut, what a group without ")" holds) that is an option below.
+// pass, the KML export and Create IMG's bounds check all read through it; where they read
+// differently (where a section is cut, what a group without ")" holds) that is an option below.
 
 #include "common/bigbuffer.h"
 

@@ -36,7 +36,8 @@ Outcome runCheck(const std::string& root, std::vector<std::string>* opened = nul
             opened->push_back(a);
     });
     waitForCheck(dialog);
-    return {dialog.Label1->text(), dialog.Command1->isEnabled(), host.busy};
+    return {dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+            dialog.findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled(), host.busy};
 }
 
 } // namespace
@@ -100,11 +101,15 @@ private slots:
         waitForCheck(dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("updat"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Updates"));
-        QCOMPARE(dialog.Label2->text(), QStringLiteral("Current Version: .3"));
-        QCOMPARE(dialog.Command1->text(), QStringLiteral("Download"));
-        QCOMPARE(dialog.Command2->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("Current Version: .3"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
+                 QStringLiteral("Download"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Command2"))->text(),
+                 QStringLiteral("Cancel"));
         dialog.show();
-        QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
         QCOMPARE(opened, std::vector<std::string>{server.root() + "osm/index.html"});
         QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
@@ -119,7 +124,8 @@ private slots:
         gw::UpdateDialog dialog(0.3f, host, gw::SiteAddresses(server.root()),
                                 [&](const std::string&) { opened = true; });
         dialog.show();
-        QTest::mouseClick(dialog.Command2, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command2")),
+                          Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QVERIFY(!opened);
     }
@@ -129,23 +135,34 @@ private slots:
         gw::InfoBox box(state);
         QCOMPARE(box.objectName(), QStringLiteral("Info"));
         QCOMPARE(box.windowTitle(), QStringLiteral("Information"));
-        QCOMPARE(box.Label9->text(), QStringLiteral("Gridwell "));
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Label9"))->text(),
+                 QStringLiteral("Gridwell "));
         for (int round = 0; round < 3; ++round) {
-            box.Label10->setText(QStringLiteral("changed"));
-            box.Label1->setText(QStringLiteral("changed"));
+            box.findChild<QLabel*>(QStringLiteral("Label10"))->setText(QStringLiteral("changed"));
+            box.findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("changed"));
             box.show();
             QVERIFY(QTest::qWaitForWindowExposed(&box));
-            QCOMPARE(box.Label10->text(), QStringLiteral("Beta "));
-            QVERIFY(box.Label1->text().startsWith(QStringLiteral("Version 0.3 ")));
-            QVERIFY(box.Label1->text().size() > QStringLiteral("Version 0.3 ").size());
-            QCOMPARE(box.Shape2->palette().color(QPalette::Window), QColor(62, 158, 255));
-            QCOMPARE(box.Label10->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+            QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Label10"))->text(),
+                     QStringLiteral("Beta "));
+            QVERIFY(box.findChild<QLabel*>(QStringLiteral("Label1"))
+                        ->text()
+                        .startsWith(QStringLiteral("Version 0.3 ")));
+            QVERIFY(box.findChild<QLabel*>(QStringLiteral("Label1"))->text().size() >
+                    QStringLiteral("Version 0.3 ").size());
+            QCOMPARE(
+                box.findChild<QFrame*>(QStringLiteral("Shape2"))->palette().color(QPalette::Window),
+                QColor(62, 158, 255));
+            QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Label10"))
+                         ->palette()
+                         .color(QPalette::WindowText),
+                     QColor(255, 0, 0));
 
             // Only OK closes the box.
             QTest::keyClick(&box, Qt::Key_Escape);
             box.close();
             QVERIFY(box.isVisible());
-            QTest::mouseClick(box.Command1, Qt::LeftButton);
+            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("Command1")),
+                              Qt::LeftButton);
             QVERIFY(!box.isVisible());
         }
     }

@@ -5,9 +5,9 @@
 #include "about/infobox.h"
 #include "app/mainwindow.h"
 #include "app/settingsdialog.h"
-#include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "grid/settingsfile.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "platform/testhttpserver.h"
@@ -138,10 +138,14 @@ private slots:
         onNextModal([&](QWidget* w) {
             auto* box = qobject_cast<gw::InfoBox*>(w);
             QVERIFY(box);
-            QCOMPARE(box->Label10->text(), QStringLiteral("Beta "));
-            QVERIFY(box->Label1->text().startsWith(QStringLiteral("Version 0.3 ")));
+            QCOMPARE(box->findChild<QLabel*>(QStringLiteral("Label10"))->text(),
+                     QStringLiteral("Beta "));
+            QVERIFY(box->findChild<QLabel*>(QStringLiteral("Label1"))
+                        ->text()
+                        .startsWith(QStringLiteral("Version 0.3 ")));
             seen = true;
-            QTest::mouseClick(box->Command1, Qt::LeftButton);
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("Command1")),
+                              Qt::LeftButton);
         });
         w_->menus().mf(6)->trigger();
         QVERIFY(seen);
@@ -174,9 +178,11 @@ private slots:
             auto* d = qobject_cast<gw::SettingsDialog*>(w);
             QVERIFY(d);
             d->fileDialogHook = [](const QString&) { return QString(); };
-            QTest::mousePress(d->Command2[1], Qt::LeftButton);
-            QTest::mouseRelease(d->Command2[1], Qt::LeftButton);
-            QCOMPARE(d->Text1[3]->text(), QString());
+            QTest::mousePress(d->findChild<QPushButton*>(QStringLiteral("Command2_1")),
+                              Qt::LeftButton);
+            QTest::mouseRelease(d->findChild<QPushButton*>(QStringLiteral("Command2_1")),
+                                Qt::LeftButton);
+            QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), QString());
             d->close(); // through the frame
         });
         w_->menus().mpr()->trigger();

@@ -1,10 +1,10 @@
 // The Settings dialog: the jar chooser, the drive and folder lists and the display-only boxes.
 
 #include "app/settingsdialog.h"
-#include "app/settingsfile.h"
 #include "common/appstate.h"
 #include "common/fakehost.h"
 #include "common/tempdir.h"
+#include "grid/settingsfile.h"
 #include "widgets/folderlist.h"
 
 #include <QApplication>
@@ -45,19 +45,28 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.objectName(), QStringLiteral("settings"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(dialog.Label1[0]->text(), QStringLiteral("Main mp/shp Directory"));
-        QCOMPARE(dialog.Label1[3]->text(), QStringLiteral("Mkgmap.jar"));
-        QCOMPARE(dialog.Label1[2]->text(), QStringLiteral("Double Click"));
-        QCOMPARE(dialog.Command2[1]->text(), QStringLiteral("<<"));
-        QCOMPARE(dialog.Command1->text(), QStringLiteral("OK"));
-        QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3")) == dialog.Text1[3]);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1_0"))->text(),
+                 QStringLiteral("Main mp/shp Directory"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1_3"))->text(),
+                 QStringLiteral("Mkgmap.jar"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1_2"))->text(),
+                 QStringLiteral("Double Click"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Command2_1"))->text(),
+                 QStringLiteral("<<"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
+                 QStringLiteral("OK"));
+        QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3")));
         // The IMG and Sendmap rows exist and are never shown.
-        QCOMPARE(dialog.Label1[4]->text(), QStringLiteral("IMG Directory"));
-        QCOMPARE(dialog.Label1[5]->text(), QStringLiteral("Sendmap20.exe"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1_4"))->text(),
+                 QStringLiteral("IMG Directory"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label1_5"))->text(),
+                 QStringLiteral("Sendmap20.exe"));
         for (QWidget* w :
-             {static_cast<QWidget*>(dialog.Label1[4]), static_cast<QWidget*>(dialog.Text1[2]),
-              static_cast<QWidget*>(dialog.Label1[5]), static_cast<QWidget*>(dialog.Text1[1]),
-              static_cast<QWidget*>(dialog.Command2[0])})
+             {static_cast<QWidget*>(dialog.findChild<QLabel*>(QStringLiteral("Label1_4"))),
+              static_cast<QWidget*>(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_2"))),
+              static_cast<QWidget*>(dialog.findChild<QLabel*>(QStringLiteral("Label1_5"))),
+              static_cast<QWidget*>(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_1"))),
+              static_cast<QWidget*>(dialog.findChild<QPushButton*>(QStringLiteral("Command2_0")))})
             QVERIFY(!w->isVisible());
     }
 
@@ -72,13 +81,15 @@ private slots:
         };
         dialog.show();
         // The chooser runs on pressing the button, before any release.
-        QTest::mousePress(dialog.Command2[1], Qt::LeftButton);
+        QTest::mousePress(dialog.findChild<QPushButton*>(QStringLiteral("Command2_1")),
+                          Qt::LeftButton);
         QCOMPARE(asked, 1);
         QCOMPARE(state.jarpath, std::string("*.jar"));
-        QCOMPARE(dialog.Text1[3]->text(), QString());
-        QTest::mouseRelease(dialog.Command2[1], Qt::LeftButton);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), QString());
+        QTest::mouseRelease(dialog.findChild<QPushButton*>(QStringLiteral("Command2_1")),
+                            Qt::LeftButton);
         QCOMPARE(asked, 1);
-        QVERIFY(!dialog.Command2[1]->isDown());
+        QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("Command2_1"))->isDown());
 
         // Closing through the frame keeps the change; the settings file then holds "*.jar".
         dialog.close();
@@ -116,7 +127,7 @@ private slots:
             dialog.fileDialogHook = [&](const QString&) { return c.chosen; };
             dialog.chooseJar();
             QCOMPARE(state.jarpath, c.after);
-            QCOMPARE(dialog.Text1[3]->text(), c.box);
+            QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), c.box);
         }
     }
 
@@ -144,30 +155,34 @@ private slots:
         gw::SettingsDialog dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* folders = dialog.findChild<gw::FolderList*>(QStringLiteral("Dir1"));
+        auto* drives = dialog.findChild<gw::DriveList*>(QStringLiteral("Drive1"));
+        auto* mainBox = dialog.findChild<QLineEdit*>(QStringLiteral("Text1_0"));
+        QVERIFY(folders && drives && mainBox);
         const QString maps = QDir::cleanPath(q(dir / "maps"));
-        QCOMPARE(dialog.Dir1->path(), maps);
+        QCOMPARE(folders->path(), maps);
         QCOMPARE(QString::fromStdString(state.maindir), maps);
-        QCOMPARE(dialog.Text1[0]->text(), maps);
+        QCOMPARE(mainBox->text(), maps);
 
         // Double-click a subfolder.
         QListWidgetItem* south = nullptr;
-        for (int i = 0; i < dialog.Dir1->count(); ++i)
-            if (dialog.Dir1->item(i)->text().trimmed() == QLatin1String("south"))
-                south = dialog.Dir1->item(i);
+        for (int i = 0; i < folders->count(); ++i)
+            if (folders->item(i)->text().trimmed() == QLatin1String("south"))
+                south = folders->item(i);
         QVERIFY(south);
-        const QRect r = dialog.Dir1->visualItemRect(south);
-        QTest::mouseClick(dialog.Dir1->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = folders->visualItemRect(south);
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(QString::fromStdString(state.maindir), maps); // a single click opens nothing
-        QTest::mouseDClick(dialog.Dir1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(QString::fromStdString(state.maindir), maps + "/south");
-        QCOMPARE(dialog.Text1[0]->text(), maps + "/south");
+        QCOMPARE(mainBox->text(), maps + "/south");
 
         // Choose the root drive.
-        const int root = dialog.Drive1->findText(QStringLiteral("/"));
+        const int root = drives->findText(QStringLiteral("/"));
         QVERIFY(root >= 0);
-        emit dialog.Drive1->activated(root);
+        emit drives->activated(root);
         QCOMPARE(state.maindir, std::string("/"));
-        QCOMPARE(dialog.Text1[0]->text(), QStringLiteral("/"));
+        QCOMPARE(mainBox->text(), QStringLiteral("/"));
     }
 
     void maindirThatIsNoFolderLeavesTheListAlone() {
@@ -175,8 +190,10 @@ private slots:
         state.maindir = "/no/such/folder";
         gw::SettingsDialog dialog(state);
         QCOMPARE(state.maindir, std::string("/no/such/folder"));
-        QCOMPARE(dialog.Text1[0]->text(), QStringLiteral("/no/such/folder"));
-        QCOMPARE(dialog.Dir1->path(), QDir::cleanPath(QDir::currentPath()));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_0"))->text(),
+                 QStringLiteral("/no/such/folder"));
+        QCOMPARE(dialog.findChild<gw::FolderList*>(QStringLiteral("Dir1"))->path(),
+                 QDir::cleanPath(QDir::currentPath()));
     }
 
     void typingIntoTheBoxesChangesNoSetting() {
@@ -188,12 +205,15 @@ private slots:
         gw::SettingsDialog dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.Text1[0]->selectAll();
-        QTest::keyClicks(dialog.Text1[0], QStringLiteral("/tmp"));
-        dialog.Text1[3]->selectAll();
-        QTest::keyClicks(dialog.Text1[3], QStringLiteral("/elsewhere/other.jar"));
-        QTest::keyClick(dialog.Text1[3], Qt::Key_Return);
-        QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+        dialog.findChild<QLineEdit*>(QStringLiteral("Text1_0"))->selectAll();
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_0")),
+                         QStringLiteral("/tmp"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"))->selectAll();
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3")),
+                         QStringLiteral("/elsewhere/other.jar"));
+        QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3")), Qt::Key_Return);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(state.maindir, before.maindir);
         QCOMPARE(state.jarpath, before.jarpath);

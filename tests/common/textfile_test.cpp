@@ -18,9 +18,7 @@ TEST(Append, CreatesAndAppendsWithCrLf) {
     auto p = dir / "a.mp";
     EXPECT_TRUE(append_("one", p));
     EXPECT_TRUE(append_("", p));
-    AppendFile f(p);
-    f.line("two");
-    f.close();
+    EXPECT_TRUE(append_("two", p));
     EXPECT_EQ(readBytes(p), "one\r\n\r\ntwo\r\n");
 }
 
@@ -29,7 +27,6 @@ TEST(Append, FailureIsReportedNamingTheFile) {
     EXPECT_FALSE(append_("x", "/nonexistent-dir/a.mp", &host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("/nonexistent-dir/a.mp"), std::string::npos);
-    EXPECT_THROW(AppendFile("/nonexistent-dir/a.mp"), Error);
 }
 
 TEST(LoadText, WholeFileOrEmpty) {
@@ -82,11 +79,6 @@ TEST(Waits, AreBounded) {
     TempDir dir;
     FakeHost host;
     host.secondsPerYield = 1.0;
-    test::writeBytes(dir / "stays", "x");
-    EXPECT_FALSE(waitUntilGone(dir / "stays", host, 10));
-    EXPECT_LE(host.yields, 12);
-    EXPECT_TRUE(waitUntilGone(dir / "absent", host, 10));
-    host.yields = 0;
     EXPECT_FALSE(waitUntilExists(dir / "absent", host, 10));
     EXPECT_LE(host.yields, 12);
     host.stop = true;

@@ -1,9 +1,9 @@
 // The settings file read from outside bytes, then the folder rules that follow a read.
 
-#include "app/settingsfile.h"
 #include "common/fakehost.h"
 #include "fuzz/fuzzinput.h"
 #include "grid/gridtables.h"
+#include "grid/settingsfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gw;

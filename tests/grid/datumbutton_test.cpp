@@ -3,12 +3,12 @@
 
 #include "app/jobwait.h"
 #include "app/mainwindow.h"
-#include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "common/numtext.h"
 #include "grid/datum.h"
 #include "grid/gridtables.h"
+#include "grid/settingsfile.h"
 #include "grid/tileerror.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"

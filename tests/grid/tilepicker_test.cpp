@@ -3,11 +3,11 @@
 // file at start-up and on Save.
 
 #include "app/mainwindow.h"
-#include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "common/qtfile.h"
 #include "grid/gridtables.h"
+#include "grid/settingsfile.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "widgets/tilelabel.h"

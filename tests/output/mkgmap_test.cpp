@@ -73,6 +73,33 @@ TEST(Mkgmap, ShellWordsReachTheProgramUnchanged) {
     }
 }
 
+// The bounds check reads a Data line's "(lat,lon)" groups with the Polish reader's scanner: every
+// group is checked, blanks and exponents are read, a group without "," is passed over.
+TEST(Mkgmap, BoundsCheckReadsEveryGroup) {
+    struct Case {
+        const char* data;
+        const char* says; // empty: no problem
+    } cases[] = {
+        {"Data0=(51.1,-1.2),(52,1)", ""},
+        {"Data0=( 51.1 , -1.2 ),( -90 , 180 )", ""},
+        {"  Data1=(51.1,-1.2),(91,1)", "line 2: (91,1) is not"},
+        {"Data0=(51.1,-1.2),( 5e1 , -1.81e2 )", "line 2: ( 5e1 , -1.81e2 ) is not"},
+        {"Data0=(51.1 -1.2),(51,1)", ""},                              // no comma: passed over
+        {"Data0=(51,1),(125000.5,425000", "line 2: (125000.5,425000"}, // unclosed
+        {"Data0=(51,1),(nan,1)", "line 2: (nan,1) is not"},
+        {"Label=(125000.5,425000)", ""}, // no Data line
+    };
+    for (const Case& c : cases) {
+        TempDir dir("gw-bounds");
+        writeBytes(dir / "a.mp", std::string("[POLYGON]\r\n") + c.data + "\r\n[END]\r\n");
+        const std::string problem = mapBoundsProblem(dir / "a.mp");
+        if (*c.says == '\0')
+            EXPECT_EQ(problem, "") << c.data;
+        else
+            EXPECT_NE(problem.find(c.says), std::string::npos) << c.data << " -> " << problem;
+    }
+}
+
 TEST(Mkgmap, ShortpathIsThePathOrAPlainLink) {
     TempDir app("gwapp");
     TempDir maps("gw maps"); // a blank in the folder name

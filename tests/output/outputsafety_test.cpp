@@ -3,12 +3,12 @@
 // coordinates are not degrees, a stopped pass, the correction target's mode and name length,
 // the sweep of temporary files, a late interrupt and a correction that leaves the degrees.
 
-#include "app/settingsfile.h"
 #include "common/fakehost.h"
 #include "common/savetext.h"
 #include "common/tempdir.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
+#include "grid/settingsfile.h"
 #include "output/devicemap.h"
 #include "output/kml.h"
 #include "output/mkgmap.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,57 @@ TEST(PolishGroups, ReadPair) {
          {"abc,1)", "51.5)", "51.5,-1.25\r\n[END]\r\n[", "inf,1)", "nan,1)", "1e400,1)", ",1)",
           "1,)", "0x10,1)", "1.5.2,1)", "", "1,</coordinates><NetworkLink>)"})
         EXPECT_FALSE(readPair(bad, lat, lon)) << bad;
+}
+
+// One scanner for every reader: a group's values with blanks, signs and exponents, and the
+// malformed groups it leaves out (as "lat|lon" read, or "-" when the group gives no numbers).
+TEST(PolishGroups, NumbersOfAGroup) {
+    struct Case {
+        const char* coords;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"(51.5,-1.25)", "51.5|-1.25"},
+        {"( 51.5 , -1.25 )", "51.5|-1.25"},     // blanks around the values
+        {"(\t51.5\t,\t-1.25\t)", "51.5|-1.25"}, // tabs too
+        {"(+51.5,+1.25)", "51.5|1.25"},         // plus signs
+        {"(-.5,-0)", "-0.5|-0"},                // a leading point, a negative zero
+        {"(5.15e1,-125E-2)", "51.5|-1.25"},     // exponents either case
+        {"(5e+1,1e-0)", "50|1"},                // signed exponents
+        {"(51.5,-1.25,7)", "51.5|-1.25"},       // a third value is ignored
+        {"(51.5 -1.25)", "-"},                  // no comma
+        {"(51.5;-1.25)", "-"},
+        {"(,1)", "-"}, // a value missing
+        {"(1,)", "-"},
+        {"(5 1,2)", "-"}, // a blank inside a number
+        {"(--1,2)", "-"}, // two signs
+        {"(1e,2)", "-"},  // an exponent without digits
+        {"(e5,2)", "-"},
+        {"(1.5.2,2)", "-"},
+        {"(0x1p3,2)", "-"}, // hexadecimal
+        {"(inf,2)", "-"},
+        {"(nan,2)", "-"},
+        {"(1e39,2)", "-"},        // beyond single precision
+        {"(1,2", "1|2"},          // unclosed: read to the end of the line
+        {"(1,2(3,4)", "1|2 3|4"}, // unclosed: read up to the next "("
+    };
+    for (const Case& c : cases) {
+        std::string read;
+        forEachGroup(
+            c.coords, UnclosedGroup::ToNextGroup,
+            [&](const CoordGroup& g) {
+                double lat = 0;
+                double lon = 0;
+                std::ostringstream os;
+                if (readLatLon(g, lat, lon))
+                    os << lat << "|" << lon;
+                else
+                    os << "-";
+                read += (read.empty() ? "" : " ") + os.str();
+            },
+            [&](std::string_view, GroupFault) { read += read.empty() ? "-" : " -"; });
+        EXPECT_EQ(read, c.read) << c.coords;
+    }
 }
 
 TEST(PolishShapes, EveryDataLineOfTheLowestLevelIsAShape) {

@@ -1,4 +1,4 @@
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 
 #include "common/fakehost.h"
 #include "common/tempdir.h"

@@ -1,4 +1,4 @@
-#include "app/settingsfile.h"
+#include "grid/settingsfile.h"
 
 #include "common/error.h"
 #include "common/numtext.h"

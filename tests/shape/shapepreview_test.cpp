@@ -1,6 +1,12 @@
 #include "shape/shapepreview.h"
 
+#include "common/fakehost.h"
+#include "common/garmincolours.h"
+#include "common/tempdir.h"
 #include "common/testcanvas.h"
+#include "shape/convshp.h"
+#include "shape/osfixtures.h"
+#include "shape/preset.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +288,36 @@ TEST(ZoomStart, StartsFromTheFittedViewWithItsProportions) {
                              (zoomed.row(box.ymin) - zoomed.row(box.ymin + 0.1));
         EXPECT_NEAR(after, before, 1e-9);
     }
+}
+
+TEST(PresetColours, ARuleWithoutAColourIsDrawnInItsGarminTypesColour) {
+    // As a Polish preview of the converted map draws the section; a rule's own colour stays.
+    test::TempDir dir("gw-shapepreview-colours");
+    test::writeOsTheme(dir.path(), "SU_Lines", 3, {"ID", "FEATCODE"}, {{"1", "1"}, {"2", "2"}});
+    std::vector<TablePreset> tables;
+    std::string error;
+    ASSERT_TRUE(parsePresetText("product P\nsource S\ntable T\ntheme Lines\nfields ID FEATCODE\n"
+                                "kind line\nFEATCODE=1 [0x14 level 1]\n"
+                                "FEATCODE=2 [0x14 level 1 colour #102030]\n",
+                                "p.preset", tables, error))
+        << error;
+    auto own = std::make_shared<PresetSet>();
+    own->tables = tables;
+    TestCanvas canvas(240, 200);
+    test::FakeHost host;
+    ShapeState shape;
+    shape.presets = own;
+    AppState state;
+    state.curfile = (dir / "SU_Lines.shp").string();
+    const std::filesystem::path out = dir / "out";
+    std::filesystem::create_directories(out);
+    ASSERT_TRUE(convshp(state, shape, host, canvas, {}, out));
+    std::vector<Colour> drawn;
+    for (const auto& c : canvas.callsOf(Op::LineTo))
+        drawn.push_back(c.colour);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), garminColour(GarminKind::Line, 0x14));
+    EXPECT_EQ(drawn.back(), rgb(0x10, 0x20, 0x30));
 }
 
 } // namespace

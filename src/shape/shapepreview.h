@@ -56,7 +56,8 @@ public:
     Pixel toPixel(double x, double y) const;
 
     // Draw in the fitted view and keep the shape in the sketch (neither for a canvas that draws
-    // nothing).
+    // nothing). A line or ring smaller than a pixel (or a ring too thin for its fill to cover a
+    // pixel) still marks the pixel of its first point, here and in every redraw.
     void drawPoint(Canvas& canvas, XY p);
     void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c);
     void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c);
@@ -86,7 +87,7 @@ public:
     ShapeSketch sketch; // what was drawn since fitview
 
 private:
-    // The sketch in a true-shape view, or in the fitted view when `view` is null.
+    // The sketch in a view, or in the fitted view when `view` is null.
     void drawSketch(Canvas& canvas, const MapView* view) const;
 };
 

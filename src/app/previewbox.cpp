@@ -445,9 +445,8 @@ bool PreviewBox::readout(double x, double y, double& lon, double& lat) const {
 
 MapView PreviewBox::startView() const {
     if (kept_ == Kept::Shape)
-        return shape_->trueShapeView();
-    const PlotBounds& b = polish_->fit.bounds;
-    return fitMapView(b.minlon, b.minlat, b.maxlon, b.maxlat, width(), height(), 0.02);
+        return shape_->zoomStartView();
+    return polish_->fit.zoomStartView(width(), height());
 }
 
 bool PreviewBox::ensureView() {

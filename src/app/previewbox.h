@@ -2,7 +2,8 @@
 // The preview picture box p1: a persistent white image of the box's size that keeps what is
 // drawn on it, and the Canvas the previews draw through. It also keeps the file shown, so the
 // user can zoom (wheel around the pointer, + and -), pan (drag) and fit again (Home or 0, or
-// the context menu); zoomed or panned, the map is drawn again in true shape.
+// the context menu); zoomed or panned, the map is drawn again in a view of its own that keeps
+// the fitted view's proportions, so zooming never changes the map's shape.
 //
 // A Polish map is kept as a snapshot (PolishSnapshot) that every redraw shares, so another map
 // can be opened whatever is being drawn. A redraw never hands control to the event loop: a
@@ -92,7 +93,7 @@ protected:
 private:
     enum class Kept { Nothing, Polish, Shape };
 
-    // The true-shape view the first zoom or pan starts from.
+    // The view the first zoom or pan starts from: the fitted view, its proportions kept.
     MapView startView() const;
     // Leaves the fitted view for a view of its own (startView) when it has none; true when it
     // made one. Every way out of the fitted view (drag, zoom, pan) goes through here.

@@ -1,12 +1,14 @@
 #include "preview/plotmp.h"
 
 #include "common/error.h"
+#include "common/garmincolours.h"
 #include "common/textfile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace gw {
 
@@ -74,28 +76,63 @@ bool fillCorners(const std::vector<std::vector<Pixel>>& rings, std::vector<Pixel
     return !corners.empty();
 }
 
+// What a section (the text just after its "[PO") is, and the drawing of each kind.
+std::optional<GarminKind> sectionKind(std::string_view section) {
+    if (section.substr(0, 6) == "LYGON]")
+        return GarminKind::Area;
+    if (section.substr(0, 7) == "LYLINE]")
+        return GarminKind::Line;
+    if (section.substr(0, 2) == "I]")
+        return GarminKind::Point;
+    return std::nullopt;
+}
+
+// The Garmin type of a section's "Type=" line before its first "Data" (-1 without one).
+long sectionType(std::string_view header) {
+    long type = -1;
+    forEachLine(header, [&](const PolishLine& line) {
+        if (type < 0 && line.text.size() > 5 && containsLower(line.text.substr(0, 5), "type="))
+            type = garminTypeValue(line.text.substr(5));
+    });
+    return type;
+}
+
+void drawCross(Canvas& canvas, Pixel c, Colour colour) {
+    canvas.setPixel(c.x - 1, c.y, colour);
+    canvas.setPixel(c.x, c.y, colour);
+    canvas.setPixel(c.x + 1, c.y, colour);
+    canvas.setPixel(c.x, c.y - 1, colour);
+    canvas.setPixel(c.x, c.y + 1, colour);
+}
+
 void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_view text,
                   const std::string& name, const MapView* mapView, PolishFit* fit) {
     canvas.clear();
 
-    const PolishSections s(text, SectionCut::AtKey);
+    // Every point, line and area section on its own, up to its "[END]".
+    const PolishSections s(text, SectionCut::AtTag, SectionReach::OwnLines);
     const std::size_t n = s.count();
-    if (n == 0) {
+    bool anyLineOrArea = false;
+    for (std::size_t i = 1; i <= n && !anyLineOrArea; ++i) {
+        const auto kind = sectionKind(s.section(i));
+        anyLineOrArea = kind && *kind != GarminKind::Point;
+    }
+    if (!anyLineOrArea) {
         host.message(std::string(kNoSectionsMessage));
         return;
     }
     host.busyon();
     host.barvis(true);
 
-    const PlotStart start = firstColour(s.section(1), n);
-    const auto step = static_cast<std::size_t>(start.step);
-    const bool areas = s.mark() == kPolygonKey;
+    const auto step = static_cast<std::size_t>(firstColour(s.section(1), n).step);
 
-    // Bounds pass. The last section is never taken. Unreadable points are reported here, the
-    // first one as a message, the rest counted; the drawing pass skips them quietly.
+    // Bounds pass. Unreadable points are reported here, the first one as a message, the rest
+    // counted; the drawing pass skips them quietly.
     PlotBounds bounds;
     std::size_t unreadable = 0;
-    for (std::size_t i = 1; i < n; i += step) {
+    for (std::size_t i = 1; i <= n; i += step) {
+        if (!sectionKind(s.section(i)))
+            continue;
         for (const PointList& shape : sectionShapes(
                  s.section(i), UnclosedGroup::ToNextGroup, [&](std::string_view pair, GroupFault) {
                      if (unreadable++ == 0)
@@ -113,17 +150,21 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
         fit->view = view;
     }
 
-    // Drawing pass: every Data line of a section its own line, or in an area file its own
-    // ring, the rings of a section filled together by the even-odd rule; STOP is honoured
-    // after each section.
-    Colour colour = start.colour;
+    // Drawing pass, each section in the colour of its kind and Garmin type: a point as a cross,
+    // every Data line of a line its own line, the rings of an area filled together by the
+    // even-odd rule and outlined; a shape smaller than a pixel still marks its pixel. STOP is
+    // honoured after each section.
     std::size_t drawn = 0;
     std::vector<Pixel> corners;
-    for (std::size_t i = 1; i < n; i += step) {
+    for (std::size_t i = 1; i <= n; i += step) {
         if (++drawn % kProgressEvery == 0)
             host.progr(20 + static_cast<double>(i) / static_cast<double>(n) * 80);
         const std::string_view section = s.section(i);
-        colour = sectionColour(splitSection(section).header, colour);
+        const auto kind = sectionKind(section);
+        if (!kind)
+            continue;
+        const bool areas = *kind == GarminKind::Area;
+        const Colour colour = garminColour(*kind, sectionType(splitSection(section).header));
         const auto shapes =
             sectionShapes(section, UnclosedGroup::ToNextGroup, [](std::string_view, GroupFault) {});
         std::vector<std::vector<Pixel>> pixels;
@@ -138,19 +179,24 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
                 line.push_back({twipsToPixel(t.x), twipsToPixel(t.y)});
             }
         }
-        if (areas && fillCorners(pixels, corners))
-            canvas.fillPolygon(corners, colour);
-        for (const auto& line : pixels) {
-            if (line.empty())
-                continue;
-            canvas.moveTo(line[0].x, line[0].y);
-            for (std::size_t k = 1; k < line.size(); ++k)
-                canvas.lineTo(line[k].x, line[k].y, colour);
-            if (areas && line.size() > 2 && line.back() != line.front())
-                canvas.lineTo(line[0].x, line[0].y, colour);
-            // In a true-shape view a shape whose pixels all coincide still marks its pixel.
-            if (mapView && !line.empty() && onePixel(line))
-                canvas.setPixel(line[0].x, line[0].y, colour);
+        if (*kind == GarminKind::Point) {
+            for (const auto& line : pixels)
+                if (!line.empty())
+                    drawCross(canvas, line[0], colour);
+        } else {
+            if (areas && fillCorners(pixels, corners))
+                canvas.fillPolygon(corners, colour);
+            for (const auto& line : pixels) {
+                if (line.empty())
+                    continue;
+                canvas.moveTo(line[0].x, line[0].y);
+                for (std::size_t k = 1; k < line.size(); ++k)
+                    canvas.lineTo(line[k].x, line[k].y, colour);
+                if (areas && line.size() > 2 && line.back() != line.front())
+                    canvas.lineTo(line[0].x, line[0].y, colour);
+                if (onePixel(line))
+                    canvas.setPixel(line[0].x, line[0].y, colour);
+            }
         }
         host.yield();
         if (host.stopflag())
@@ -233,6 +279,21 @@ bool PolishFit::readout(double px, double py, double& lon, double& lat) const {
     return std::isfinite(lon) && std::isfinite(lat);
 }
 
+MapView PolishFit::zoomStartView(int w, int h) const {
+    const double lonspan = static_cast<double>(bounds.maxlon) - bounds.minlon;
+    const double latspan = static_cast<double>(bounds.maxlat) - bounds.minlat;
+    const double xper = static_cast<double>(view.width) / kTwipsPerPixel / lonspan;
+    const double yper = static_cast<double>(view.height) / kTwipsPerPixel / latspan;
+    if (!measured || !(xper > 0) || !(yper > 0) || !std::isfinite(xper) || !std::isfinite(yper))
+        return fitMapView(bounds.minlon, bounds.minlat, bounds.maxlon, bounds.maxlat, w, h, 0.02);
+    MapView v;
+    v.scale = yper;
+    v.coslat = xper / yper;
+    v.west = bounds.minlon - static_cast<double>(view.left) / kTwipsPerPixel / xper;
+    v.north = bounds.minlat + static_cast<double>(view.bottom) / kTwipsPerPixel / yper;
+    return v;
+}
+
 PlotView plotView(long w, long h) {
     PlotView v;
     v.left = roundHalfEven(static_cast<double>(w) * 0.02);
@@ -264,21 +325,6 @@ PlotStart firstColour(std::string_view section1, std::size_t n) {
         p.step = plotStep(n, kSectionsDrawnDense);
     }
     return p;
-}
-
-Colour sectionColour(std::string_view header, Colour previous) {
-    Colour c = previous;
-    if (containsLower(header, "water"))
-        c = rgb(0, 0, 255);
-    if (containsLower(header, "road"))
-        c = rgb(255, 0, 0);
-    if (containsLower(header, "building"))
-        c = rgb(139, 115, 44);
-    if (containsLower(header, "wood"))
-        c = rgb(0, 141, 73);
-    if (containsLower(header, "custom"))
-        c = rgb(128, 128, 128);
-    return c;
 }
 
 SectionParts splitSection(std::string_view section) {

@@ -1,9 +1,10 @@
 #pragma once
-// The preview of a Polish map file: the file read whole, cut into sections at every
-// "POLYLINE]" (or, when there is none, every "POLYGON]"), thinned to a few thousand sections,
-// every Data line of a section drawn as its own thin line (in an area file its own ring, the
-// rings of a section filled together by the even-odd rule), stretched on each axis to fill the
-// preview box; or, once the user zooms or pans, drawn in a true-shape view of the map.
+// The preview of a Polish map file: the file read whole, cut into its point, line and area
+// sections, thinned to a few thousand sections, each drawn in the colour of its kind and Garmin
+// type (garminColour, shared with the shapefile preview): a point as a cross, every Data line of
+// a line its own thin line, the rings of an area filled together by the even-odd rule and
+// outlined; stretched on each axis to fill the preview box, or drawn in a given view. A shape
+// smaller than a pixel still marks its pixel.
 
 #include "common/bigbuffer.h"
 #include "common/canvas.h"
@@ -28,7 +29,7 @@ namespace gw {
 WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok = nullptr);
 
 // Where a Polish preview put the map: the bounds measured and the drawing area, so the
-// pointer's longitude and latitude and a true-shape view of the same map can be found.
+// pointer's longitude and latitude and the view zooming starts from can be found.
 struct PolishFit;
 
 // plotmp: draws the Polish map file into the canvas. Reports only through the host. False when
@@ -37,8 +38,8 @@ bool plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path,
             PolishFit* fit = nullptr);
 
 // The same on a text already read; `name` names the file in messages. Without `view` the map
-// is stretched to the box; with it, drawn in that true-shape view, where a shape smaller than a
-// pixel still marks its pixel. `fit`, when given, gets where the map was put.
+// is stretched to the box; with it, drawn in that view. `fit`, when given, gets where the map
+// was put.
 void plotText(Host& host, Canvas& canvas, std::string_view text, const std::string& name,
               const MapView* view = nullptr, PolishFit* fit = nullptr);
 
@@ -69,10 +70,6 @@ struct PlotStart {
     int step = 1;
 };
 PlotStart firstColour(std::string_view section1, std::size_t n);
-
-// Colour of a drawn section from its header (any letter case); `previous` when it names none of
-// the words.
-Colour sectionColour(std::string_view header, Colour previous);
 
 // A section's header (up to and including the "D" of its first "Data"; empty without "Data")
 // and body (from that "Data" to its end; the whole section without "Data").
@@ -108,6 +105,10 @@ struct PolishFit {
     // Longitude and latitude under a pixel position of the stretched view (the inverse of
     // plotPoint, in fractions of a pixel); false when nothing was measured.
     bool readout(double px, double py, double& lon, double& lat) const;
+    // The view zooming and panning start from: the stretched view itself, its own scale on
+    // each axis, so the first zoom keeps the map's proportions. A map with no extent on an axis
+    // (drawn centred there) starts from the true-shape view that fits it in w x h pixels.
+    MapView zoomStartView(int w, int h) const;
 };
 
 // A Polish map as a view shows it: the text read, the name it was read under and where its

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/filename.h"
+#include "common/garmincolours.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"
@@ -369,7 +370,11 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         const PresetRule* rule = preset_ && k < shape_.table.rowCount()
                                      ? preset_->ruleFor(shape_.table, static_cast<int>(k))
                                      : nullptr;
+        // A rule without a colour of its own is drawn in its Garmin type's, as a Polish preview
+        // of the map draws it.
         Colour colour = rule && rule->hasColour ? rule->colour : 0;
+        if (rule && !rule->hasColour && (type == 3 || type == 5))
+            colour = garminColour(type == 3 ? GarminKind::Line : GarminKind::Area, rule->type);
         bool any;
         if (preset_ && (!rule || rule->leaveOut)) { // a preset is only chosen for 1, 3 and 5
             skipRecord(k, type);

@@ -109,6 +109,21 @@ void drawCross(Canvas& canvas, Pixel c) {
     canvas.setPixel(c.x, c.y + 1, black);
 }
 
+// True when a shape's pixels may leave no mark: all one pixel (a line of one pixel draws
+// nothing on some canvases), or corners within one row or column of each other (a fill sampled
+// at pixel centres may cover none). Such a shape marks the pixel of its first point.
+bool mayLeaveNoMark(const std::vector<Pixel>& pixels, bool ring) {
+    if (pixels.empty())
+        return false;
+    if (!ring)
+        return onePixel(pixels);
+    const auto [xlo, xhi] = std::minmax_element(pixels.begin(), pixels.end(),
+                                                [](Pixel a, Pixel b) { return a.x < b.x; });
+    const auto [ylo, yhi] = std::minmax_element(pixels.begin(), pixels.end(),
+                                                [](Pixel a, Pixel b) { return a.y < b.y; });
+    return static_cast<long>(xhi->x) - xlo->x <= 1 || static_cast<long>(yhi->y) - ylo->y <= 1;
+}
+
 } // namespace
 
 void ShapePreview::drawPoint(Canvas& canvas, XY p) {
@@ -124,12 +139,15 @@ void ShapePreview::drawPolylinePart(Canvas& canvas, const std::vector<XY>& part,
     sketch.add(ShapeSketch::Kind::Line, c, part.data(), part.size());
     if (part.empty())
         return;
-    Pixel first = toPixel(part[0].x, part[0].y);
-    canvas.moveTo(first.x, first.y);
-    for (std::size_t i = 1; i < part.size(); ++i) {
-        Pixel p = toPixel(part[i].x, part[i].y);
-        canvas.lineTo(p.x, p.y, c);
-    }
+    std::vector<Pixel> pixels;
+    pixels.reserve(part.size());
+    for (const XY& p : part)
+        pixels.push_back(toPixel(p.x, p.y));
+    canvas.moveTo(pixels[0].x, pixels[0].y);
+    for (std::size_t i = 1; i < pixels.size(); ++i)
+        canvas.lineTo(pixels[i].x, pixels[i].y, c);
+    if (mayLeaveNoMark(pixels, false))
+        canvas.setPixel(pixels[0].x, pixels[0].y, c);
 }
 
 void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c) {
@@ -145,6 +163,8 @@ void ShapePreview::drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, 
     for (std::size_t i = 0; i + 1 < ring.size(); ++i)
         corners.push_back(toPixel(ring[i].x, ring[i].y));
     canvas.fillPolygon(corners, c);
+    if (mayLeaveNoMark(corners, true))
+        canvas.setPixel(corners[0].x, corners[0].y, c);
 }
 
 void ShapePreview::redraw(Canvas& canvas, const MapView& view) const {
@@ -177,25 +197,24 @@ void ShapePreview::drawSketch(Canvas& canvas, const MapView* view) const {
             break;
         case ShapeSketch::Kind::Ring:
             if (pixels.size() < 4)
-                break; // fewer than three corners enclose nothing
+                continue; // fewer than three corners enclose nothing
             pixels.pop_back();
             canvas.fillPolygon(pixels, item.colour);
             break;
         }
-        if (view && onePixel(pixels))
+        if (item.kind != ShapeSketch::Kind::Point &&
+            mayLeaveNoMark(pixels, item.kind == ShapeSketch::Kind::Ring))
             canvas.setPixel(pixels[0].x, pixels[0].y, item.colour);
     }
 }
 
-MapView ShapePreview::trueShapeView() const {
+MapView ShapePreview::zoomStartView() const {
     MapView v;
-    v.coslat = MapView::coslatAt((box.ymin + box.ymax) / 2);
-    v.scale = yscale > 0 && std::isfinite(yscale) ? yscale : 1;
-    const double dw = box.xmax - box.xmin;
-    const double dh = box.ymax - box.ymin;
-    const double column = static_cast<double>(xoffset) + xscale * dw / 2;
-    const double row = viewheight - yoffset - yscale * dh / 2;
-    v.anchor((box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2, column, row);
+    const bool scales = xscale > 0 && std::isfinite(xscale) && yscale > 0 && std::isfinite(yscale);
+    v.scale = scales ? yscale : 1;
+    v.coslat = scales ? xscale / yscale : 1;
+    v.west = box.xmin - static_cast<double>(xoffset) / (v.scale * v.coslat);
+    v.north = box.ymin + (viewheight - yoffset) / v.scale;
     return v;
 }
 

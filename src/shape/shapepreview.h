@@ -56,20 +56,20 @@ public:
     Pixel toPixel(double x, double y) const;
 
     // Draw in the fitted view and keep the shape in the sketch (neither for a canvas that draws
-    // nothing).
+    // nothing). A line or ring smaller than a pixel (or a ring too thin for its fill to cover a
+    // pixel) still marks the pixel of its first point, here and in every redraw.
     void drawPoint(Canvas& canvas, XY p);
     void drawPolylinePart(Canvas& canvas, const std::vector<XY>& part, Colour c);
     void drawPolygonRing(Canvas& canvas, const std::vector<XY>& ring, Colour c);
 
-    // Draw the sketch again in a true-shape view (the canvas cleared first), with the same
-    // colours and crosses; a shape smaller than a pixel still marks its pixel.
+    // Draw the sketch again in a view (the canvas cleared first), with the same colours and
+    // crosses.
     void redraw(Canvas& canvas, const MapView& view) const;
     // The same in the fitted view, as the conversion drew it.
     void redrawFitted(Canvas& canvas) const;
-    // The true-shape view that starts from the fitted one: the same scale of latitude, the
-    // middle of the box where the fitted view has it, longitude scaled by the cosine of the
-    // box's middle latitude.
-    MapView trueShapeView() const;
+    // The view zooming and panning start from: the fitted view itself, its scales on both axes
+    // (so the first zoom keeps the map's proportions) and the box where the fitted view has it.
+    MapView zoomStartView() const;
 
     // Longitude and latitude under the pixel (x, y), or false when the view is not set.
     // The inverse of toPixel without its floor steps, so it shows fractions of a pixel.
@@ -87,7 +87,7 @@ public:
     ShapeSketch sketch; // what was drawn since fitview
 
 private:
-    // The sketch in a true-shape view, or in the fitted view when `view` is null.
+    // The sketch in a view, or in the fitted view when `view` is null.
     void drawSketch(Canvas& canvas, const MapView* view) const;
 };
 

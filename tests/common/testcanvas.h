@@ -105,6 +105,36 @@ public:
         return static_cast<long>(
             std::count_if(pixels_.begin(), pixels_.end(), [c](Colour p) { return p != c; }));
     }
+    // Marks on the canvas: groups of non-white pixels that touch (also at a corner).
+    long marks() const {
+        std::vector<char> seen(pixels_.size(), 0);
+        std::vector<std::size_t> todo;
+        long n = 0;
+        for (std::size_t i = 0; i < pixels_.size(); ++i) {
+            if (seen[i] || pixels_[i] == kWhite)
+                continue;
+            ++n;
+            seen[i] = 1;
+            todo.push_back(i);
+            while (!todo.empty()) {
+                const std::size_t k = todo.back();
+                todo.pop_back();
+                const int x = static_cast<int>(k % static_cast<std::size_t>(w_));
+                const int y = static_cast<int>(k / static_cast<std::size_t>(w_));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (!inside(x + dx, y + dy))
+                            continue;
+                        const std::size_t j = static_cast<std::size_t>(y + dy) * w_ + (x + dx);
+                        if (!seen[j] && pixels_[j] != kWhite) {
+                            seen[j] = 1;
+                            todo.push_back(j);
+                        }
+                    }
+            }
+        }
+        return n;
+    }
     std::vector<Call> callsOf(Op op) const {
         std::vector<Call> out;
         for (const Call& c : calls)

@@ -1,12 +1,17 @@
 #include "preview/plotmp.h"
 
+#include "common/garmincolours.h"
+
 #include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "common/testcanvas.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gw {
 namespace {
@@ -75,19 +80,6 @@ TEST(PlotPieces, FirstColourAndStep) {
     }
 }
 
-TEST(PlotPieces, SectionColourLastWordWinsOrKeepsThePrevious) {
-    const Colour prev = rgb(1, 2, 3);
-    const std::pair<const char*, Colour> cases[] = {{"Label=road and wood", rgb(0, 141, 73)},
-                                                    {"Label=ROAD", rgb(255, 0, 0)},
-                                                    {"Label=water", rgb(0, 0, 255)},
-                                                    {"Label=Building", rgb(139, 115, 44)},
-                                                    {"Label=custom water", rgb(128, 128, 128)},
-                                                    {"Label=Footpath", prev},
-                                                    {"", prev}};
-    for (auto [header, want] : cases)
-        EXPECT_EQ(sectionColour(header, prev), want) << header;
-}
-
 TEST(PlotPieces, HeaderRunsToTheDOfTheFirstData) {
     SectionParts p = splitSection("\r\nLabel=x\r\nData0=(1,2)\r\nData1=(3,4)");
     EXPECT_EQ(p.header, "\r\nLabel=x\r\nD");
@@ -118,25 +110,25 @@ TEST(PlotMp, NoSectionsGivesTheMessageAndAClearedPreview) {
     }
 }
 
-TEST(PlotMp, OneSectionDrawsNothingAndTwoDrawOnlyTheFirst) {
+TEST(PlotMp, EverySectionIsDrawnTheLastToo) {
     Preview one;
     one.plot(kHeader + line("Road", "(51,-2),(52,-1)"));
-    EXPECT_TRUE(one.host.messages.empty());
-    EXPECT_TRUE(one.canvas.callsOf(Op::MoveTo).empty());
-    EXPECT_FALSE(one.host.busy);
-    EXPECT_FALSE(one.host.barVisible);
-
-    Preview two;
-    two.plot(kHeader + line("Road", "(51,-2),(52,-1)") + line("Road", "(60,5),(61,6)"));
-    auto moves = two.canvas.callsOf(Op::MoveTo);
-    auto lines = two.canvas.callsOf(Op::LineTo);
+    auto moves = one.canvas.callsOf(Op::MoveTo);
+    auto lines = one.canvas.callsOf(Op::LineTo);
     ASSERT_EQ(moves.size(), 1u);
     ASSERT_EQ(lines.size(), 1u);
     // Stretched to the measured box: (lat 51, lon -2) at the bottom left, (52, -1) top right.
     EXPECT_EQ(at(moves[0]), (Pixel{4, 196}));
     EXPECT_EQ(at(lines[0]), (Pixel{235, 4}));
-    EXPECT_EQ(two.canvas.at(235, 4), rgb(255, 0, 0));
-    EXPECT_TRUE(two.host.messages.empty());
+    EXPECT_EQ(one.canvas.at(235, 4), rgb(255, 0, 0)); // a line of type 0x5
+    EXPECT_TRUE(one.host.messages.empty());
+    EXPECT_FALSE(one.host.busy);
+    EXPECT_FALSE(one.host.barVisible);
+
+    Preview two;
+    two.plot(kHeader + line("Road", "(51,-2),(52,-1)") + line("Road", "(60,5),(61,6)"));
+    EXPECT_EQ(two.canvas.callsOf(Op::MoveTo).size(), 2u);
+    EXPECT_EQ(two.canvas.callsOf(Op::LineTo).size(), 2u);
 }
 
 TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
@@ -166,7 +158,7 @@ TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
         small += line("Lane", "(51,-2),(52,-1)");
     Preview s;
     s.plot(small);
-    EXPECT_EQ(s.canvas.callsOf(Op::MoveTo).size(), 1999u);
+    EXPECT_EQ(s.canvas.callsOf(Op::MoveTo).size(), 2000u);
 }
 
 TEST(PlotMp, ProgressOnEveryTwentiethSection) {
@@ -183,51 +175,51 @@ TEST(PlotMp, ProgressOnEveryTwentiethSection) {
         EXPECT_DOUBLE_EQ(r.host.progress[k], want[k]);
 }
 
-TEST(PlotMp, ColoursFollowTheHeadersAndTheFirstSection) {
-    // Section 1 names "road" only after its data: the first colour is the dark road red, and
-    // its own header names nothing, so it is drawn in it.
-    std::string text =
-        kHeader + "[POLYLINE]\r\nType=0x5\r\nData0=(51,-2),(52,-1)\r\nLabel=road\r\n[END]\r\n" +
-        line("Wood road", "(51,-2),(52,-1)") + line("Footpath", "(51,-2),(52,-1)") +
-        line("Main Road", "(51,-2),(52,-1)") + line("Other", "(51,-2),(52,-1)") +
-        line("Last", "(51,-2),(52,-1)");
-    Preview r;
-    r.plot(text);
-    auto lines = r.canvas.callsOf(Op::LineTo);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0].colour, rgb(128, 0, 0));
-    EXPECT_EQ(lines[1].colour, rgb(0, 141, 73));
-    EXPECT_EQ(lines[2].colour, rgb(0, 141, 73)); // no word: the previous colour
-    EXPECT_EQ(lines[3].colour, rgb(255, 0, 0));
-    EXPECT_EQ(lines[4].colour, rgb(255, 0, 0));
-
-    Preview plain;
-    plain.plot(kHeader + line("Lane", "(51,-2),(52,-1)") + line("Lane", "(51,-2)"));
-    ASSERT_EQ(plain.canvas.callsOf(Op::LineTo).size(), 1u);
-    EXPECT_EQ(plain.canvas.callsOf(Op::LineTo)[0].colour, rgb(239, 215, 144));
+std::string typed(const std::string& tag, const std::string& type, const std::string& data) {
+    return "[" + tag + "]\r\n" + type + "\r\nLabel=x\r\nData0=" + data + "\r\n[END]\r\n";
 }
 
-TEST(PlotMp, MixedFileDrawsThePolylinePiecesOnly) {
-    // The polygon before the first polyline is neither measured nor drawn; the one after it
-    // belongs to that polyline's piece: measured, and drawn as a line of its own, never joined.
-    std::string text = kHeader + section("POLYGON", "a", "(80,40),(81,41)") +
-                       line("b", "(51,-2),(51.5,-1.5)") + section("POLYGON", "c", "(52,-1)") +
-                       line("d", "(0,0)");
+TEST(PlotMp, EachSectionInTheColourOfItsKindAndGarminType) {
+    // A reopened merge: points, lines and areas mixed, each drawn as what it is, in the colour
+    // the shared table gives its kind and type (the labels' words play no part).
+    const std::string area = "(51,-2),(51,-1.8),(51.2,-1.8),(51.2,-2)";
+    std::string text = kHeader + typed("POLYGON", "Type=0x13", area) +
+                       typed("POLYLINE", "Type=0x01", "(51.5,-1.5),(52,-1)") +
+                       typed("POI", "Type=0x2f01", "(51.5,-1.2)") +
+                       typed("POLYLINE", "type=0X1F", "(51,-1),(51.1,-1.2)") +
+                       typed("POLYLINE", "Label=Wood road", "(51.9,-2),(52,-1.9)") +
+                       typed("POLYGON", "Type=0x50", "(51.8,-2),(51.8,-1.9),(51.9,-1.9)");
     Preview r;
     r.plot(text);
-    auto moves = r.canvas.callsOf(Op::MoveTo);
+    auto fills = r.canvas.callsOf(Op::Fill);
     auto lines = r.canvas.callsOf(Op::LineTo);
-    ASSERT_EQ(moves.size(), 2u);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(at(moves[0]), (Pixel{4, 196}));
-    EXPECT_EQ(at(lines[0]), (Pixel{120, 100}));
-    EXPECT_EQ(at(moves[1]), (Pixel{235, 4}));
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].colour, garminColour(GarminKind::Area, 0x13));
+    EXPECT_EQ(fills[1].colour, garminColour(GarminKind::Area, 0x50));
+    ASSERT_EQ(lines.size(), 4u + 1u + 1u + 1u + 3u); // area rings closed
+    EXPECT_EQ(lines[0].colour, garminColour(GarminKind::Area, 0x13));
+    EXPECT_EQ(lines[4].colour, garminColour(GarminKind::Line, 0x01));
+    EXPECT_EQ(lines[5].colour, garminColour(GarminKind::Line, 0x1f));
+    EXPECT_EQ(lines[6].colour, garminColour(GarminKind::Line, -1));
+    EXPECT_EQ(r.canvas.at(20, 190), garminColour(GarminKind::Area, 0x13)); // filled
+    // The point: a cross of five pixels, in the middle of the box at (51.5, -1.2).
+    const auto px = r.canvas.callsOf(Op::SetPixel);
+    ASSERT_EQ(px.size(), 5u);
+    EXPECT_EQ(px[1].colour, garminColour(GarminKind::Point, 0x2f01));
+    EXPECT_EQ(r.canvas.at(px[1].x, px[1].y), garminColour(GarminKind::Point, 0x2f01));
+}
+
+TEST(PlotMp, AFileOfPointsOnlyHasNoSectionsToDraw) {
+    Preview r;
+    r.plot(kHeader + typed("POI", "Type=0x2f01", "(51.5,-1.2)"));
+    ASSERT_EQ(r.host.messages.size(), 1u);
+    EXPECT_EQ(r.host.messages[0], kNoSectionsMessage);
 }
 
 TEST(PlotMp, EveryDataLineIsItsOwnLine) {
     // A two-part road: two lines, no segment between the end of one and the start of the next.
     Preview r;
-    r.plot(kHeader + line("Road", "(51,-2),(51,-1)\r\nData0=(52,-1),(52,-2)") + line("x", "(0,0)"));
+    r.plot(kHeader + line("Road", "(51,-2),(51,-1)\r\nData0=(52,-1),(52,-2)"));
     auto moves = r.canvas.callsOf(Op::MoveTo);
     auto lines = r.canvas.callsOf(Op::LineTo);
     ASSERT_EQ(moves.size(), 2u);
@@ -238,16 +230,14 @@ TEST(PlotMp, EveryDataLineIsItsOwnLine) {
 }
 
 TEST(PlotMp, AreaRingsAreFilledTogetherSoHolesStayWhite) {
-    // Section 1: a ring with a hole, and an island inside the hole. The last section is never
-    // drawn; it sets the bounds' corner only through section 1.
+    // Section 1: a ring with a hole, and an island inside the hole.
     const std::string outer = "(51,-2),(51,-1),(52,-1),(52,-2)";
     const std::string hole = "(51.2,-1.8),(51.2,-1.2),(51.8,-1.2),(51.8,-1.8)";
     const std::string island = "(51.4,-1.6),(51.4,-1.4),(51.6,-1.4),(51.6,-1.6)";
     Preview r;
     r.plot(kHeader +
-           section("POLYGON", "Building", outer + "\r\nData0=" + hole + "\r\nData0=" + island) +
-           section("POLYGON", "Building", "(0,0)"));
-    const Colour brown = rgb(139, 115, 44);
+           section("POLYGON", "Building", outer + "\r\nData0=" + hole + "\r\nData0=" + island));
+    const Colour brown = garminColour(GarminKind::Area, 0x5);
     ASSERT_EQ(r.canvas.callsOf(Op::Fill).size(), 1u);
     EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 3u);
     EXPECT_EQ(r.canvas.callsOf(Op::LineTo).size(), 12u); // every ring closed
@@ -258,10 +248,70 @@ TEST(PlotMp, AreaRingsAreFilledTogetherSoHolesStayWhite) {
     EXPECT_EQ(r.canvas.at(120, 180), brown);
 }
 
+TEST(PlotMp, FourHundredSmallAreasEachLeaveAMarkFittedAndZoomed) {
+    // A 20 x 20 grid of areas a hundredth of a pixel across, 12 pixels apart.
+    std::string text = kHeader;
+    std::vector<std::pair<double, double>> corners; // lat, lon of each area
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            const double lat = 51 + r * 0.05;
+            const double lon = -2 + c * 0.05;
+            corners.emplace_back(lat, lon);
+            const auto pair = [](double a, double b) {
+                return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+            };
+            text += section("POLYGON", "a",
+                            pair(lat, lon) + "," + pair(lat, lon + 1e-4) + "," +
+                                pair(lat + 1e-4, lon + 1e-4) + "," + pair(lat + 1e-4, lon));
+        }
+    FakeHost host;
+    TestCanvas fitted(kW, kH, false);
+    PolishFit fit;
+    plotText(host, fitted, text, "map.mp", nullptr, &fit);
+    EXPECT_EQ(fitted.marks(), 400);
+
+    // One notch in at the middle: every area still inside the box leaves its own mark.
+    MapView view = fit.zoomStartView(kW, kH);
+    view.zoomAt(kW / 2.0, kH / 2.0, 1.25);
+    long inside = 0;
+    for (auto [lat, lon] : corners) {
+        const Pixel p = view.toPixel(lon, lat);
+        inside += p.x >= 0 && p.y >= 0 && p.x < kW && p.y < kH;
+    }
+    TestCanvas zoomed(kW, kH, false);
+    plotText(host, zoomed, text, "map.mp", &view);
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(zoomed.marks(), inside);
+}
+
+TEST(PlotMp, ZoomingStartsFromTheStretchedViewItself) {
+    // The first zoom keeps the map's proportions: the view zooming starts from puts every point
+    // where the stretched view drew it (within the view's rounding to twips).
+    Preview r;
+    PolishFit fit;
+    plotText(r.host, r.canvas, kHeader + line("x", "(51,-2),(51.3,-1.1),(52,-1)"), "map.mp",
+             nullptr, &fit);
+    const MapView v = fit.zoomStartView(kW, kH);
+    const auto moves = r.canvas.callsOf(Op::MoveTo);
+    const auto lines = r.canvas.callsOf(Op::LineTo);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LE(std::abs(v.column(-2) - at(moves[0]).x), 1.0);
+    EXPECT_LE(std::abs(v.row(51) - at(moves[0]).y), 1.0);
+    EXPECT_LE(std::abs(v.column(-1.1) - at(lines[0]).x), 1.0);
+    EXPECT_LE(std::abs(v.row(51.3) - at(lines[0]).y), 1.0);
+    EXPECT_LE(std::abs(v.column(-1) - at(lines[1]).x), 1.0);
+    EXPECT_LE(std::abs(v.row(52) - at(lines[1]).y), 1.0);
+    // A line along one parallel has no extent across it: the true-shape fit is the start.
+    Preview flat;
+    plotText(flat.host, flat.canvas, kHeader + line("x", "(51.5,-2),(51.5,-1)"), "map.mp", nullptr,
+             &fit);
+    const MapView f = fit.zoomStartView(kW, kH);
+    EXPECT_NEAR(f.coslat, MapView::coslatAt(51.5), 1e-9);
+}
+
 TEST(PlotMp, ZeroSpanCentresThePoints) {
     Preview flat;
-    flat.plot(kHeader + line("x", "(51.5,-2),(51.5,-1)") + line("x", "(51.5,-1.5)") +
-              line("x", "(0,0)"));
+    flat.plot(kHeader + line("x", "(51.5,-2),(51.5,-1)") + line("x", "(51.5,-1.5)"));
     auto lines = flat.canvas.callsOf(Op::LineTo);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(flat.canvas.callsOf(Op::MoveTo)[0].y, 100); // 2940 - 1440 twips
@@ -270,7 +320,7 @@ TEST(PlotMp, ZeroSpanCentresThePoints) {
     EXPECT_TRUE(flat.host.messages.empty());
 
     Preview point;
-    point.plot(kHeader + line("x", "(51.5,-2)") + line("x", "(0,0)"));
+    point.plot(kHeader + line("x", "(51.5,-2)"));
     auto moves = point.canvas.callsOf(Op::MoveTo);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(at(moves[0]), (Pixel{120, 100}));
@@ -280,7 +330,7 @@ TEST(PlotMp, ZeroSpanCentresThePoints) {
 TEST(PlotMp, MalformedPointsGiveOneMessageAndOneCount) {
     Preview r;
     r.plot(kHeader + line("x", "(51,-2),(abc,1),(52,-1)") + line("x", "(51.5,x),(51.5)") +
-           line("x", "(51.5,-1.5)") + line("x", "(0,0)"));
+           line("x", "(51.5,-1.5)"));
     ASSERT_EQ(r.host.messages.size(), 1u);
     EXPECT_NE(r.host.messages[0].find("map.mp"), std::string::npos);
     EXPECT_NE(r.host.messages[0].find("section 1"), std::string::npos);

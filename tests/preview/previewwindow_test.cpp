@@ -108,9 +108,11 @@ private slots:
             QVERIFY2(inkNear(img, p.x(), p.y(), 1, red),
                      qPrintable(QString("no road at %1,%2").arg(p.x()).arg(p.y())));
         }
-        // The last section is not drawn; the north-west corner of the box stays white.
+        // The last section is drawn too; the box's middle south stays white.
         const QPoint nw = polishPixel(img, 51.92, -1.92);
-        QVERIFY(!inkNear(img, nw.x(), nw.y(), 2));
+        QVERIFY(inkNear(img, nw.x(), nw.y(), 1, red));
+        const QPoint south = polishPixel(img, 51.1, -1.5);
+        QVERIFY(!inkNear(img, south.x(), south.y(), 2));
     }
 
     void shapefileIsDrawnWhereItsDataLies() {

@@ -33,7 +33,7 @@ using gw::test::writePolylineShapefile;
 
 namespace {
 
-// Roads from (51, -2) to (52, -1) and along lon -1, and a last section that is never drawn.
+// Roads from (51, -2) to (52, -1), along lon -1, and a short one near (51.9, -1.9).
 const QByteArray kRoads = "[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n"
                           "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
                           "Data0=(51.00000,-2.00000),(52.00000,-1.00000)\r\n[END]\r\n"
@@ -136,7 +136,7 @@ private slots:
     }
     void cleanup() { w_.reset(); }
 
-    void wheelKeepsThePointUnderThePointerAndDrawsInTrueShape() {
+    void wheelKeepsThePointUnderThePointerAndTheMapsProportions() {
         openRoads();
         const QPointF at(box()->width() * 0.3, box()->height() * 0.6);
         const QPointF before = lonLat(box(), at);
@@ -150,14 +150,21 @@ private slots:
                          std::abs(after.y() - before.y()) <= step,
                      qPrintable(QString("moved to %1,%2").arg(after.x()).arg(after.y())));
         }
-        // True shape: a degree of longitude is cos(51.5 degrees) times a degree of latitude.
+        // Zooming keeps the fitted view's proportions: the map's degree square is as wide for
+        // its height after the notches as the fitted view drew it.
         const gw::MapView v = *box()->view();
         const double wide = v.column(-1) - v.column(-2);
         const double tall = v.row(51) - v.row(52);
-        QVERIFY(std::abs(wide / tall - std::cos(51.5 * M_PI / 180)) < 1e-3);
-        // The road along lon -1 is drawn where the view puts it.
+        const gw::PolishFit& fit = box()->polishMap()->fit;
+        const gw::TwipPoint sw = gw::plotPoint(51, -2, fit.bounds, fit.view);
+        const gw::TwipPoint ne = gw::plotPoint(52, -1, fit.bounds, fit.view);
+        const double fittedRatio = double(ne.x - sw.x) / double(sw.y - ne.y);
+        QVERIFY2(std::abs(wide / tall - fittedRatio) < 0.02 * fittedRatio,
+                 qPrintable(QString("%1 after, %2 fitted").arg(wide / tall).arg(fittedRatio)));
+        // The road along lon -1 is drawn where the view puts it (the notch on that road, the
+        // box's right edge, so it stays in the box).
         box()->fit();
-        wheel(box(), QPointF(box()->width() / 2.0, box()->height() / 2.0), 1);
+        wheel(box(), QPointF(box()->width() * 0.975, box()->height() / 2.0), 1);
         const QImage img = box()->image();
         QVERIFY(inkNear(img, pixelOf(-1, 51.25)));
         QVERIFY(inkNear(img, pixelOf(-1.5, 51.5)));
@@ -241,11 +248,11 @@ private slots:
             QCOMPARE(lonLat(box(), from), pressed);
         }
         // panBy moves a drawn point by exactly the pixels given.
-        wheel(box(), from, 1);
+        wheel(box(), QPoint(box()->width() * 975 / 1000, box()->height() / 2), 1);
         const QPoint road = pixelOf(-1, 51.25);
-        box()->panBy(40, 25);
-        QCOMPARE(pixelOf(-1, 51.25), road + QPoint(40, 25));
-        QVERIFY(inkNear(box()->image(), road + QPoint(40, 25)));
+        box()->panBy(-40, 25);
+        QCOMPARE(pixelOf(-1, 51.25), road + QPoint(-40, 25));
+        QVERIFY(inkNear(box()->image(), road + QPoint(-40, 25)));
     }
 
     void zoomLimitsHoldWhenADragComesFirst() {

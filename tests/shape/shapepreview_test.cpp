@@ -1,12 +1,19 @@
 #include "shape/shapepreview.h"
 
+#include "common/fakehost.h"
+#include "common/garmincolours.h"
+#include "common/tempdir.h"
 #include "common/testcanvas.h"
+#include "shape/convshp.h"
+#include "shape/osfixtures.h"
+#include "shape/preset.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace gw {
 namespace {
@@ -202,6 +209,115 @@ TEST(Readout, InvertsThePixelMappingWithoutFloorSteps) {
     ASSERT_TRUE(v.readout(11.5, 154.5, lon, lat));
     EXPECT_NEAR(lon, -3 + 0.5 / v.xscale, 1e-12);
     EXPECT_NEAR(lat, 51 + 0.5 / v.yscale, 1e-12);
+}
+
+TEST(SmallShapes, FourHundredSmallPolygonsEachLeaveAMarkFittedAndZoomed) {
+    // A 20 x 20 grid of polygons (and a line across each) a hundredth of a pixel across,
+    // about 9 pixels apart.
+    TestCanvas canvas(240, 200, false);
+    ShapePreview v;
+    v.fitview({-2, 51, -2 + 19 * 0.05 + 1e-4, 51 + 19 * 0.05 + 1e-4}, canvas);
+    std::vector<XY> where;
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) {
+            const double x = -2 + c * 0.05;
+            const double y = 51 + r * 0.05;
+            where.push_back({x, y});
+            v.drawPolygonRing(canvas, {{x, y}, {x, y + 1e-4}, {x + 1e-4, y + 1e-4}, {x, y}},
+                              rgb(0, 128, 0));
+        }
+    EXPECT_EQ(canvas.marks(), 400);
+    TestCanvas again(240, 200, false);
+    v.redrawFitted(again);
+    EXPECT_EQ(again.marks(), 400);
+
+    // One notch in at the middle: every polygon still inside the box leaves its own mark.
+    MapView view = v.zoomStartView();
+    view.zoomAt(120, 100, 1.25);
+    long inside = 0;
+    for (const XY& p : where) {
+        const Pixel px = view.toPixel(p.x, p.y);
+        inside += px.x >= 0 && px.y >= 0 && px.x < 240 && px.y < 200;
+    }
+    TestCanvas zoomed(240, 200, false);
+    v.redraw(zoomed, view);
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(zoomed.marks(), inside);
+
+    // A line of one pixel marks it too.
+    TestCanvas lines(240, 200);
+    v.drawPolylinePart(lines, {{-1.5, 51.5}, {-1.5 + 1e-5, 51.5}}, rgb(255, 0, 0));
+    EXPECT_EQ(lines.marks(), 1);
+    EXPECT_EQ(lines.callsOf(Op::SetPixel).size(), 1u);
+}
+
+TEST(SmallShapes, ThinRingsMarkButWideOnesAreOnlyFilled) {
+    TestCanvas canvas(240, 200);
+    ShapePreview v;
+    v.fitview({0, 0, 2, 1}, canvas);
+    v.drawPolygonRing(canvas, {{0, 0}, {1, 0}, {1, 0.5}, {0, 0.5}, {0, 0}}, rgb(0, 0, 255));
+    EXPECT_TRUE(canvas.callsOf(Op::SetPixel).empty());
+    // A sliver along one row: the fill covers no pixel centre, its first corner is marked.
+    v.drawPolygonRing(canvas, {{0, 0.8}, {1.5, 0.8}, {1.5, 0.8001}, {0, 0.8}}, rgb(0, 0, 255));
+    ASSERT_EQ(canvas.callsOf(Op::SetPixel).size(), 1u);
+    EXPECT_EQ(canvas.at(v.toPixel(0, 0.8).x, v.toPixel(0, 0.8).y), rgb(0, 0, 255));
+}
+
+TEST(ZoomStart, StartsFromTheFittedViewWithItsProportions) {
+    // The view zooming starts from maps every point to the pixel the fitted view drew it at
+    // (up to a pixel's floor step), so the first notch changes only the size, never the shape.
+    for (BBox box : {BBox{-3, 51, -1, 52}, BBox{-1, 50, -0.5, 53}, BBox{0, 0, 2, 1}}) {
+        TestCanvas canvas(300, 200);
+        ShapePreview v;
+        v.fitview(box, canvas);
+        const MapView z = v.zoomStartView();
+        for (double fx : {0.0, 0.3, 1.0})
+            for (double fy : {0.0, 0.6, 1.0}) {
+                const double x = box.xmin + fx * (box.xmax - box.xmin);
+                const double y = box.ymin + fy * (box.ymax - box.ymin);
+                const Pixel want = v.toPixel(x, y);
+                const Pixel got = z.toPixel(x, y);
+                EXPECT_LE(std::abs(got.x - want.x), 1) << x << "," << y;
+                EXPECT_LE(std::abs(got.y - want.y), 1) << x << "," << y;
+            }
+        // A square of the map is as wide as it is tall before and after one notch.
+        MapView zoomed = z;
+        zoomed.zoomAt(150, 100, 1.25);
+        const double before = (v.xscale * 0.1) / (v.yscale * 0.1);
+        const double after = (zoomed.column(box.xmin + 0.1) - zoomed.column(box.xmin)) /
+                             (zoomed.row(box.ymin) - zoomed.row(box.ymin + 0.1));
+        EXPECT_NEAR(after, before, 1e-9);
+    }
+}
+
+TEST(PresetColours, ARuleWithoutAColourIsDrawnInItsGarminTypesColour) {
+    // As a Polish preview of the converted map draws the section; a rule's own colour stays.
+    test::TempDir dir("gw-shapepreview-colours");
+    test::writeOsTheme(dir.path(), "SU_Lines", 3, {"ID", "FEATCODE"}, {{"1", "1"}, {"2", "2"}});
+    std::vector<TablePreset> tables;
+    std::string error;
+    ASSERT_TRUE(parsePresetText("product P\nsource S\ntable T\ntheme Lines\nfields ID FEATCODE\n"
+                                "kind line\nFEATCODE=1 [0x14 level 1]\n"
+                                "FEATCODE=2 [0x14 level 1 colour #102030]\n",
+                                "p.preset", tables, error))
+        << error;
+    auto own = std::make_shared<PresetSet>();
+    own->tables = tables;
+    TestCanvas canvas(240, 200);
+    test::FakeHost host;
+    ShapeState shape;
+    shape.presets = own;
+    AppState state;
+    state.curfile = (dir / "SU_Lines.shp").string();
+    const std::filesystem::path out = dir / "out";
+    std::filesystem::create_directories(out);
+    ASSERT_TRUE(convshp(state, shape, host, canvas, {}, out));
+    std::vector<Colour> drawn;
+    for (const auto& c : canvas.callsOf(Op::LineTo))
+        drawn.push_back(c.colour);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), garminColour(GarminKind::Line, 0x14));
+    EXPECT_EQ(drawn.back(), rgb(0x10, 0x20, 0x30));
 }
 
 } // namespace

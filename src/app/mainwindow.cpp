@@ -13,6 +13,7 @@
 #include "app/settingsfile.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
+#include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
@@ -31,6 +32,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -123,6 +126,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
         if (guard)
             gotile(true);
     });
+    // Ctrl+Q while a job runs and the menu bar (with File > Exit) is off: closing stops the job
+    // and closes once it has ended, as closing the window does. Live only while the bar is off,
+    // so that the two never share the key.
+    quitWhileBusy_ = new QAction(QStringLiteral("Exit"), this);
+    quitWhileBusy_->setObjectName(QStringLiteral("quitWhileBusy"));
+    quitWhileBusy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitWhileBusy_->setShortcutContext(Qt::WindowShortcut);
+    quitWhileBusy_->setEnabled(false);
+    addAction(quitWhileBusy_);
+    connect(quitWhileBusy_, &QAction::triggered, this, [this] { close(); });
 }
 
 MainWindow::~MainWindow() {
@@ -139,9 +152,14 @@ Host& MainWindow::host() {
     return qthost_;
 }
 
+void MainWindow::refuseWhileBusy() {
+    QApplication::beep();
+    qthost_.status(busyStatus(jobWhat_.toStdString()));
+}
+
 CommandGuard MainWindow::beginCommand() {
     if (job_) { // a job runs: its command has not ended
-        QApplication::beep();
+        refuseWhileBusy();
         return {};
     }
     CommandGuard guard(&commandRunning_);
@@ -247,6 +265,59 @@ void MainWindow::start(const QString& appFolder) {
 
     // 19. The striped background of the region list.
     runStartupStep("lvbackground", [&] { tilePicker_->lvbackground(1); });
+
+    runStartupStep("gridwell.ini", [&] { restoreKept(); });
+}
+
+namespace {
+const QString kTargetKey = QStringLiteral("window/target");
+const QString kTileKey = QStringLiteral("window/tile");
+const QString kExactKey = QStringLiteral("preferences/exactDatum");
+const QString kErrorsKey = QStringLiteral("preferences/tileErrors");
+const QString kPresetsKey = QStringLiteral("preferences/presets");
+} // namespace
+
+void MainWindow::restoreKept() {
+    const std::filesystem::path& app = state.apppath;
+    const QString target = keptSetting(app, kTargetKey).toString();
+    if (!target.isEmpty())
+        output_->setTarget(target);
+    // The tile, when the region the settings file brought back is shown.
+    bool tileOk = false;
+    const int tile = keptSetting(app, kTileKey).toInt(&tileOk);
+    if (tileOk && tile >= 0 && tile < 100 && tilePicker_->region()) {
+        tilePicker_->showTile(tile);
+        state.tilesel = tile;
+    }
+    // The switches, each set as its menu entry sets it; the notes they show are not the first
+    // thing a starting window says.
+    const QString before = status_->panel(0)->text();
+    const auto restore = [&](QAction* entry, const QString& key) {
+        const QVariant kept = keptSetting(app, key);
+        if (entry && kept.isValid())
+            entry->setChecked(kept.toBool());
+    };
+    restore(presets_->mprPresets, kPresetsKey);
+    if (TileErrorView* view = tilePicker_->errorView) {
+        restore(view->mprExact, kExactKey);
+        restore(view->mprErrors, kErrorsKey);
+    }
+    status_->setStatus(before);
+}
+
+void MainWindow::keepWindowValues() {
+    const std::filesystem::path& app = state.apppath;
+    keepSetting(app, kTargetKey, output_->target());
+    if (const auto tile = tilePicker_->tile())
+        keepSetting(app, kTileKey, *tile);
+    else
+        forgetSetting(app, kTileKey);
+    if (presets_->mprPresets)
+        keepSetting(app, kPresetsKey, presets_->mprPresets->isChecked());
+    if (TileErrorView* view = tilePicker_->errorView) {
+        keepSetting(app, kExactKey, view->mprExact->isChecked());
+        keepSetting(app, kErrorsKey, view->mprErrors->isChecked());
+    }
 }
 
 // ---- Services ----
@@ -393,6 +464,7 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     const std::filesystem::path out = mergedMapPath(state.apppath, folder);
     source_->clearTable();
     source_->preview().clear();
+    status_->clearPosition();
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(out.string())));
     // The merge is a job like a single conversion (see mainwindowwork.cpp): it gets a copy of
@@ -433,6 +505,7 @@ void MainWindow::openChecked(const QString& path) {
         return;
     source_->clearTable();
     source_->preview().clear();
+    status_->clearPosition(); // the readout belonged to the map shown before
     state.curfile = name;
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(state.curfile)));
@@ -453,6 +526,7 @@ void MainWindow::openRecent(int index) {
     if (!acceptableSourceName(name))
         return;
     state.curfile = name;
+    status_->clearPosition();
     if (isShapefileName(name)) {
         convertShapefile(true);
     } else {
@@ -496,6 +570,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     savedata();
+    keepWindowValues();
     event->accept();
     emit closed();
 }

@@ -24,6 +24,7 @@
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
 #include "shape/mergemp.h"
+#include "shape/mergename.h"
 #include "widgets/twips.h"
 
 #include <QAction>
@@ -461,7 +462,24 @@ void MainWindow::openSet(const std::vector<std::string>& files,
         qthost_.message(problem);
         return;
     }
-    const std::filesystem::path out = mergedMapPath(state.apppath, folder);
+    // Named after what it holds; a map of that name made from other files is replaced only
+    // when the user says so (what made each merged map is kept in system/gridwell.ini).
+    const std::filesystem::path out =
+        state.apppath / (mergedMapStem(files, folder, presets_->presets()) + ".mp");
+    QStringList madeFrom;
+    for (const std::string& f : files)
+        madeFrom << QDir::cleanPath(QFileInfo(fromUtf8(f)).absoluteFilePath());
+    madeFrom.sort();
+    const QString mergeKey = QStringLiteral("merges/") + fromUtf8(out.filename().string());
+    std::error_code existsEc;
+    if (std::filesystem::exists(out, existsEc) &&
+        keptSetting(state.apppath, mergeKey).toStringList() != madeFrom &&
+        !qthost_.askYesNo(out.string() +
+                          " holds a map made from other files. Replace it with the merge of " +
+                          std::to_string(files.size()) + " files?")) {
+        qthost_.status("Not merged: " + out.string() + " kept");
+        return;
+    }
     source_->clearTable();
     source_->preview().clear();
     status_->clearPosition();
@@ -478,7 +496,9 @@ void MainWindow::openSet(const std::vector<std::string>& files,
         [this, files, out, work, end, correction, projPaths](Host& host, Canvas& canvas, Shell&) {
             end->ok = convertMerged(files, out, *work, shape, host, canvas, correction, projPaths);
         },
-        [this, work, end](const std::string& note) {
+        [this, work, end, mergeKey, madeFrom](const std::string& note) {
+            if (end->ok)
+                keepSetting(state.apppath, mergeKey, madeFrom);
             end->stopped = !end->ok && stopflag.load();
             end->made = work->curfile;
             std::error_code ec;
@@ -489,7 +509,8 @@ void MainWindow::openSet(const std::vector<std::string>& files,
             // The preview shows every file; the table and classes belong to single files.
             source_->preview().showShape(shape.view);
             applyOutcome(outcome);
-        });
+        },
+        QStringLiteral("the merge"));
 }
 
 void MainWindow::openFile(const QString& path) {

@@ -95,7 +95,8 @@ public:
     void open();              // the Open dialog, then openFile (one name) or openFiles
     void openFile(const QString& path);
     // Several shapefiles (the themes of a tile) converted and merged into one map named after
-    // their folder (mergedMapPath), which then is the current file.
+    // what it holds (mergedMapStem: "SU OS OpenMap Local.mp"), which then is the current file.
+    // A map of that name made from other files is replaced only when the user agrees.
     void openFiles(const QStringList& paths);
     void openShapefileFolder(); // File > Open Folder...: every shapefile of a folder, as openFiles
     void openRecent(int index); // 12..15

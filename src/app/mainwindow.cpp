@@ -465,7 +465,8 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     // Named after what it holds; a map of that name made from other files is replaced only
     // when the user says so (what made each merged map is kept in system/gridwell.ini).
     const std::filesystem::path out =
-        state.apppath / (mergedMapStem(files, folder, presets_->presets()) + ".mp");
+        state.apppath /
+        (mergedMapStem(files, folder, presets_->presets(), shapefileFields) + ".mp");
     QStringList madeFrom;
     for (const std::string& f : files)
         madeFrom << QDir::cleanPath(QFileInfo(fromUtf8(f)).absoluteFilePath());

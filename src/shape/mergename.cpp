@@ -1,5 +1,6 @@
 #include "shape/mergename.h"
 
+#include "shape/convshp.h"
 #include "shape/preset.h"
 
 #include <algorithm>
@@ -17,7 +18,21 @@ std::string fileTile(const fs::path& file) {
     return name.substr(0, name.size() - theme.size() - 1);
 }
 
-std::string fileProduct(const PresetSet& presets, const fs::path& file) {
+std::vector<DbfField> shapefileFields(const std::string& shapefile) {
+    const fs::path table = tablePath(shapefile);
+    std::error_code ec;
+    if (!fs::is_regular_file(table, ec))
+        return {}; // missing, or a FIFO or device that would not answer
+    try {
+        DbfReader reader(table);
+        return reader.fields();
+    } catch (const std::exception&) {
+        return {}; // the merge itself says what is wrong with it
+    }
+}
+
+std::string fileProduct(const PresetSet& presets, const fs::path& file,
+                        const std::vector<DbfField>& fields) {
     const std::string theme = fileTheme(file);
     std::vector<std::string> inFolder;
     std::vector<std::string> any;
@@ -26,7 +41,7 @@ std::string fileProduct(const PresetSet& presets, const fs::path& file) {
             list.push_back(product);
     };
     for (const TablePreset& t : presets.tables) {
-        if (t.product.empty() || !t.forTheme(theme))
+        if (t.product.empty() || !t.forTheme(theme) || (!fields.empty() && !t.fieldsMatch(fields)))
             continue;
         add(any, t.product);
         if (t.inProductFolder(file))
@@ -64,7 +79,7 @@ std::string fileNameSafe(std::string s) {
 } // namespace
 
 std::string mergedMapStem(const std::vector<std::string>& files, const fs::path& folder,
-                          const PresetSet& presets) {
+                          const PresetSet& presets, const TableFieldsOf& fieldsOf) {
     std::string tile;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string t = fileTile(files[i]);
@@ -76,7 +91,8 @@ std::string mergedMapStem(const std::vector<std::string>& files, const fs::path&
     }
     std::vector<std::string> products;
     for (const std::string& f : files) {
-        const std::string p = fileProduct(presets, f);
+        const std::string p =
+            fileProduct(presets, f, fieldsOf ? fieldsOf(f) : std::vector<DbfField>{});
         if (!p.empty() && std::find(products.begin(), products.end(), p) == products.end())
             products.push_back(p);
     }

@@ -79,6 +79,42 @@ TEST(MergedMapName, TileAndProductOfWhatItHolds) {
         EXPECT_EQ(mergedMapStem(c.files, c.folder, presets), c.want) << c.what;
 }
 
+TEST(MergedMapName, TheTablesFieldsTellProductsOfOneThemeApart) {
+    PresetSet presets;
+    presets.tables = {table("OS OpenMap Local", {"Road"}, {"opmplc"}),
+                      table("OS VectorMap District", {"Road"}, {"vmdvec"})};
+    presets.tables[0].fields = {"ID", "DISTNAME", "FEATCODE"};
+    presets.tables[1].fields = {"ID", "CLASSIFICA", "FEATCODE"};
+    const auto fields = [](std::vector<std::string> names) {
+        std::vector<DbfField> out;
+        for (auto& n : names)
+            out.push_back({n, 40});
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::vector<DbfField> fields;
+        const char* want;
+    } cases[] = {
+        {"OpenMap Local's fields", fields({"id", "distname", "featcode"}), "SU OS OpenMap Local"},
+        {"VectorMap District's fields", fields({"ID", "CLASSIFICA", "FEATCODE"}),
+         "SU OS VectorMap District"},
+        {"neither product's fields", fields({"ID"}), "SU"},
+        {"fields not known: the theme only", {}, "SU"},
+    };
+    for (const auto& c : cases) {
+        const TableFieldsOf fieldsOf = [&](const std::string& file) {
+            EXPECT_EQ(file, "/copies/SU_Road.shp");
+            return c.fields;
+        };
+        EXPECT_EQ(mergedMapStem({"/copies/SU_Road.shp"}, "/copies", presets, fieldsOf), c.want)
+            << c.what;
+    }
+    // Unreadable tables give no fields.
+    EXPECT_TRUE(shapefileFields("/no/such/SU_Road.shp").empty());
+    EXPECT_TRUE(shapefileFields("/dev/null").empty());
+}
+
 TEST(MergedMapName, TileAndProductOfOneFile) {
     const PresetSet presets = osPresets();
     EXPECT_EQ(fileTile("/d/SU_Road.shp"), "SU");

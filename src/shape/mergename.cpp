@@ -1,7 +1,9 @@
 #include "shape/mergename.h"
 
 #include "shape/convshp.h"
+#include "shape/dbf.h"
 #include "shape/preset.h"
+#include "shape/shapefile.h"
 
 #include <algorithm>
 
@@ -18,21 +20,7 @@ std::string fileTile(const fs::path& file) {
     return name.substr(0, name.size() - theme.size() - 1);
 }
 
-std::vector<DbfField> shapefileFields(const std::string& shapefile) {
-    const fs::path table = tablePath(shapefile);
-    std::error_code ec;
-    if (!fs::is_regular_file(table, ec))
-        return {}; // missing, or a FIFO or device that would not answer
-    try {
-        DbfReader reader(table);
-        return reader.fields();
-    } catch (const std::exception&) {
-        return {}; // the merge itself says what is wrong with it
-    }
-}
-
-std::string fileProduct(const PresetSet& presets, const fs::path& file,
-                        const std::vector<DbfField>& fields) {
+std::string fileProduct(const PresetSet& presets, const fs::path& file) {
     const std::string theme = fileTheme(file);
     std::vector<std::string> inFolder;
     std::vector<std::string> any;
@@ -41,7 +29,7 @@ std::string fileProduct(const PresetSet& presets, const fs::path& file,
             list.push_back(product);
     };
     for (const TablePreset& t : presets.tables) {
-        if (t.product.empty() || !t.forTheme(theme) || (!fields.empty() && !t.fieldsMatch(fields)))
+        if (t.product.empty() || !t.forTheme(theme))
             continue;
         add(any, t.product);
         if (t.inProductFolder(file))
@@ -52,6 +40,26 @@ std::string fileProduct(const PresetSet& presets, const fs::path& file,
     if (inFolder.empty() && any.size() == 1)
         return any.front();
     return {};
+}
+
+std::string chosenProduct(const PresetSet& presets, const fs::path& file) {
+    const fs::path table = tablePath(file.string());
+    std::error_code ec;
+    // A FIFO or a device would not answer: only regular files are read.
+    if (fs::is_regular_file(file, ec) && fs::is_regular_file(table, ec)) {
+        try {
+            const int type = ShpReader(file).readHeader().shapeType;
+            const int records = DbfReader(table).recordCount();
+            AttributeTable rows;
+            rows.openRows(table, std::min(records, kProductSampleRows));
+            const PresetChoice choice = choosePresetForFile(presets, file, rows, type);
+            if (choice.preset)
+                return choice.preset->product;
+        } catch (const std::exception&) {
+            // the merge itself says what is wrong with the file
+        }
+    }
+    return fileProduct(presets, file);
 }
 
 namespace {
@@ -79,7 +87,7 @@ std::string fileNameSafe(std::string s) {
 } // namespace
 
 std::string mergedMapStem(const std::vector<std::string>& files, const fs::path& folder,
-                          const PresetSet& presets, const TableFieldsOf& fieldsOf) {
+                          const ProductOf& productOf) {
     std::string tile;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string t = fileTile(files[i]);
@@ -91,8 +99,7 @@ std::string mergedMapStem(const std::vector<std::string>& files, const fs::path&
     }
     std::vector<std::string> products;
     for (const std::string& f : files) {
-        const std::string p =
-            fileProduct(presets, f, fieldsOf ? fieldsOf(f) : std::vector<DbfField>{});
+        const std::string p = productOf ? productOf(f) : std::string();
         if (!p.empty() && std::find(products.begin(), products.end(), p) == products.end())
             products.push_back(p);
     }

@@ -1,9 +1,14 @@
 // The merged map is named after what it holds: the tile the files share and their products.
 
 #include "shape/mergename.h"
+
+#include "common/tempdir.h"
+#include "shape/osfixtures.h"
 #include "shape/preset.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -76,43 +81,44 @@ TEST(MergedMapName, TileAndProductOfWhatItHolds) {
         {"a tile with no theme after it is no tile", {"/m/SU_.shp"}, "/m", "m"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mergedMapStem(c.files, c.folder, presets), c.want) << c.what;
+        EXPECT_EQ(mergedMapStem(c.files, c.folder,
+                                [&](const std::string& f) { return fileProduct(presets, f); }),
+                  c.want)
+            << c.what;
 }
 
-TEST(MergedMapName, TheTablesFieldsTellProductsOfOneThemeApart) {
-    PresetSet presets;
-    presets.tables = {table("OS OpenMap Local", {"Road"}, {"opmplc"}),
-                      table("OS VectorMap District", {"Road"}, {"vmdvec"})};
-    presets.tables[0].fields = {"ID", "DISTNAME", "FEATCODE"};
-    presets.tables[1].fields = {"ID", "CLASSIFICA", "FEATCODE"};
-    const auto fields = [](std::vector<std::string> names) {
-        std::vector<DbfField> out;
-        for (auto& n : names)
-            out.push_back({n, 40});
-        return out;
-    };
-    const struct {
-        const char* what;
-        std::vector<DbfField> fields;
-        const char* want;
-    } cases[] = {
-        {"OpenMap Local's fields", fields({"id", "distname", "featcode"}), "SU OS OpenMap Local"},
-        {"VectorMap District's fields", fields({"ID", "CLASSIFICA", "FEATCODE"}),
-         "SU OS VectorMap District"},
-        {"neither product's fields", fields({"ID"}), "SU"},
-        {"fields not known: the theme only", {}, "SU"},
-    };
-    for (const auto& c : cases) {
-        const TableFieldsOf fieldsOf = [&](const std::string& file) {
-            EXPECT_EQ(file, "/copies/SU_Road.shp");
-            return c.fields;
-        };
-        EXPECT_EQ(mergedMapStem({"/copies/SU_Road.shp"}, "/copies", presets, fieldsOf), c.want)
-            << c.what;
-    }
-    // Unreadable tables give no fields.
-    EXPECT_TRUE(shapefileFields("/no/such/SU_Road.shp").empty());
-    EXPECT_TRUE(shapefileFields("/dev/null").empty());
+TEST(MergedMapName, TheProductOfThePresetTheConversionChooses) {
+    const PresetSet presets = loadPresets(GW_PRESET_DIR);
+    ASSERT_TRUE(presets.errors.empty());
+    test::TempDir dir("gw-mergename");
+    const std::filesystem::path copies = dir / "copies"; // no product's download folder
+    std::filesystem::create_directories(copies);
+    test::writeOmlRoads(copies);
+    test::writeOsTheme(copies, "SU_RoadLink", 3,
+                       {"fictitious", "identifier", "class", "roadNumber", "name1", "name1_lang",
+                        "name2", "name2_lang", "formOfWay", "length", "primary", "trunkRoad",
+                        "loop", "startNode", "endNode", "structure", "nameTOID", "numberTOID",
+                        "function"},
+                       {{"false", "L1", "A Road", "A34", "", "", "", "", "Single Carriageway",
+                         "100", "true", "false", "false", "N1", "N2", "", "", "", "A Road"}});
+    std::filesystem::create_directories(copies / "fifo");
+    ASSERT_EQ(::mkfifo((copies / "fifo" / "SU_Road.dbf").c_str(), 0600), 0);
+    test::writeBytes(copies / "fifo" / "SU_Road.shp", std::string(100, '\0'));
+
+    // The themes of OS OpenMap Local are OS VectorMap District's too: the table decides.
+    EXPECT_EQ(fileProduct(presets, copies / "SU_Road.shp"), "");
+    EXPECT_EQ(chosenProduct(presets, copies / "SU_Road.shp"), "OS OpenMap Local");
+    EXPECT_EQ(chosenProduct(presets, copies / "SU_RoadLink.shp"), "OS Open Roads");
+    // Nothing to read (missing, or a FIFO that would never answer): by name and folder.
+    EXPECT_EQ(chosenProduct(presets, copies / "SU_RoadNode.shp"), "OS Open Roads");
+    EXPECT_EQ(chosenProduct(presets, copies / "fifo" / "SU_Road.shp"), "");
+
+    const std::vector<std::string> files = {(copies / "SU_Road.shp").string(),
+                                            (copies / "SU_RoadLink.shp").string()};
+    const ProductOf productOf = [&](const std::string& f) { return chosenProduct(presets, f); };
+    EXPECT_EQ(mergedMapStem(files, copies, productOf), "SU OS OpenMap Local + OS Open Roads");
+    EXPECT_EQ(mergedMapStem({files[0]}, copies, productOf), "SU OS OpenMap Local");
+    EXPECT_EQ(mergedMapStem({files[0]}, copies, nullptr), "SU");
 }
 
 TEST(MergedMapName, TileAndProductOfOneFile) {
@@ -124,6 +130,7 @@ TEST(MergedMapName, TileAndProductOfOneFile) {
     EXPECT_EQ(fileProduct(presets, "/d/SU_Woodland.shp"), ""); // two products claim it
     EXPECT_EQ(fileProduct(presets, "/OpenMapLocal/SU_Woodland.shp"), "OS OpenMap Local");
     EXPECT_EQ(fileProduct(PresetSet{}, "/d/SU_Road.shp"), "");
+    EXPECT_EQ(chosenProduct(presets, "/no/such/SU_RoadNode.shp"), "OS Open Roads");
 }
 
 } // namespace

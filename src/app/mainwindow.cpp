@@ -465,12 +465,11 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     // Named after what it holds; a map of that name made from other files is replaced only
     // when the user says so (what made each merged map is kept in system/gridwell.ini).
     const std::filesystem::path out =
-        state.apppath /
-        (mergedMapStem(files, folder,
-                       [&](const std::string& f) {
-                           return chosenProduct(presets_->presets(), f);
-                       }) +
-         ".mp");
+        state.apppath / (mergedMapStem(files, folder,
+                                       [&](const std::string& f) {
+                                           return chosenProduct(presets_->presets(), f);
+                                       }) +
+                         ".mp");
     QStringList madeFrom;
     for (const std::string& f : files)
         madeFrom << QDir::cleanPath(QFileInfo(fromUtf8(f)).absoluteFilePath());

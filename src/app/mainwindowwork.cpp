@@ -29,10 +29,10 @@
 #include "common/filename.h"
 #include "grid/correction.h"
 #include "grid/datum.h"
-#include "widgets/tilelabel.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
+#include "widgets/tilelabel.h"
 
 #include <QAction>
 #include <QApplication>

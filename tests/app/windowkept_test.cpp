@@ -16,6 +16,7 @@
 #include "output/outputpanel.h"
 #include "platform/fakeshell.h"
 #include "shape/fixtures.h"
+#include "widgets/tilelabel.h"
 
 #include <QAction>
 #include <QDir>
@@ -184,6 +185,19 @@ private slots:
         QVERIFY(readAll(appFile(QStringLiteral("system/gridwell.ini"))).contains("tile=55"));
     }
 
+    void fillEveryTileEndsWithItsSummary() {
+        pickTile("SU", 55);
+        action("mprErrors")->trigger(); // each picked tile's error goes to the status line
+        QVERIFY(w_->tilePicker().errorView->on());
+        const QString tip = w_->tilePicker().lab2(55)->toolTip();
+        QVERIFY(tip.startsWith(QStringLiteral("SU55")));
+        w_->menus().mprDatum()->trigger(); // Fill Every Tile from Datum... (OK)
+        gw::test::waitForJob(*w_);
+        QVERIFY2(boxes_.size() == 1, "one question"); // the fill's OK/Cancel
+        QVERIFY2(statusLine().startsWith(QStringLiteral("Every tile filled from the datum: ")),
+                 qPrintable(statusLine()));
+    }
+
     void aNewMapClearsTheReadout() {
         const QString map = appFile(QStringLiteral("three.mp"));
         writeFile(map, kThreeSections);
@@ -209,7 +223,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         w_->openFile(shp);
         QVERIFY(w_->workRunning());
-        const QString busy = QStringLiteral("Busy: the conversion is running; press STOP to stop it");
+        const QString busy =
+            QStringLiteral("Busy: the conversion is running; press STOP to stop it");
         QVERIFY(!w_->menuBar()->isEnabled());
         QCOMPARE(w_->menuBar()->toolTip(), busy);
         QTest::mouseClick(w_->source().Command5(), Qt::LeftButton); // >>
@@ -241,8 +256,9 @@ private slots:
             emit w_->tilePicker().checkClicked();
             gw::test::waitForJob(*w_);
             const QString done = "Checked " + map + ": 3 sections shifted by +1.00000, +1.00000";
-            QCOMPARE(statusLine(), fails ? done + ", written to " + kml + " but not shown: no program"
-                                         : done + ", shown as " + kml);
+            QCOMPARE(statusLine(), fails
+                                       ? done + ", written to " + kml + " but not shown: no program"
+                                       : done + ", shown as " + kml);
             QCOMPARE(boxes_.size(), std::size_t(fails ? 1 : 0));
         }
     }

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace gw {

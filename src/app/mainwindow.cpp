@@ -239,11 +239,12 @@ void MainWindow::start(const QString& appFolder) {
     output_->setWoodlandTypes();
 
     // 12. The settings file lays the saved values over the defaults.
+    bool settingsWhole = true; // no settings file, or one read to its end
     runStartupStep("loaddata", [&] {
         const std::filesystem::path file = settingsPath(state.apppath);
         std::error_code ec;
         if (std::filesystem::exists(file, ec))
-            loaddata(file);
+            settingsWhole = loaddata(file);
     });
     refreshRecentMenu();
 
@@ -267,7 +268,7 @@ void MainWindow::start(const QString& appFolder) {
     // 19. The striped background of the region list.
     runStartupStep("lvbackground", [&] { tilePicker_->lvbackground(1); });
 
-    runStartupStep("gridwell.ini", [&] { restoreKept(); });
+    runStartupStep("gridwell.ini", [&] { restoreKept(settingsWhole); });
 }
 
 namespace {
@@ -278,15 +279,16 @@ const QString kErrorsKey = QStringLiteral("preferences/tileErrors");
 const QString kPresetsKey = QStringLiteral("preferences/presets");
 } // namespace
 
-void MainWindow::restoreKept() {
+void MainWindow::restoreKept(bool pickTile) {
     const std::filesystem::path& app = state.apppath;
     const QString target = keptSetting(app, kTargetKey).toString();
     if (!target.isEmpty())
         output_->setTarget(target);
-    // The tile, when the region the settings file brought back is shown.
+    // The tile, when the region the settings file brought back is shown (a settings file that
+    // ended early leaves the picker unpainted, and no tile picked).
     bool tileOk = false;
     const int tile = keptSetting(app, kTileKey).toInt(&tileOk);
-    if (tileOk && tile >= 0 && tile < 100 && tilePicker_->region()) {
+    if (pickTile && tileOk && tile >= 0 && tile < 100 && tilePicker_->region()) {
         tilePicker_->showTile(tile);
         state.tilesel = tile;
     }

@@ -128,7 +128,7 @@ private:
     void runStartupStep(const char* what, const std::function<void()>& step);
     // What the user set that the settings file does not hold (the target, the picked tile, the
     // Preferences switches): back from system/gridwell.ini at start, kept there on closing.
-    void restoreKept();
+    void restoreKept(bool pickTile);
     void keepWindowValues();
     // A command refused while a job runs: the beep, and a word why.
     void refuseWhileBusy();

@@ -12,6 +12,7 @@
 #include "app/settingsdialog.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
+#include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "common/textfile.h"
 #include "grid/correction.h"
@@ -23,6 +24,7 @@
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
 #include "shape/mergemp.h"
+#include "shape/mergename.h"
 #include "widgets/twips.h"
 
 #include <QAction>
@@ -31,6 +33,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -123,6 +127,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
         if (guard)
             gotile(true);
     });
+    // Ctrl+Q while a job runs and the menu bar (with File > Exit) is off: closing stops the job
+    // and closes once it has ended, as closing the window does. Live only while the bar is off,
+    // so that the two never share the key.
+    quitWhileBusy_ = new QAction(QStringLiteral("Exit"), this);
+    quitWhileBusy_->setObjectName(QStringLiteral("quitWhileBusy"));
+    quitWhileBusy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitWhileBusy_->setShortcutContext(Qt::WindowShortcut);
+    quitWhileBusy_->setEnabled(false);
+    addAction(quitWhileBusy_);
+    connect(quitWhileBusy_, &QAction::triggered, this, [this] { close(); });
 }
 
 MainWindow::~MainWindow() {
@@ -139,9 +153,14 @@ Host& MainWindow::host() {
     return qthost_;
 }
 
+void MainWindow::refuseWhileBusy() {
+    QApplication::beep();
+    qthost_.status(busyStatus(jobWhat_.toStdString()));
+}
+
 CommandGuard MainWindow::beginCommand() {
     if (job_) { // a job runs: its command has not ended
-        QApplication::beep();
+        refuseWhileBusy();
         return {};
     }
     CommandGuard guard(&commandRunning_);
@@ -220,11 +239,12 @@ void MainWindow::start(const QString& appFolder) {
     output_->setWoodlandTypes();
 
     // 12. The settings file lays the saved values over the defaults.
+    bool settingsWhole = true; // no settings file, or one read to its end
     runStartupStep("loaddata", [&] {
         const std::filesystem::path file = settingsPath(state.apppath);
         std::error_code ec;
         if (std::filesystem::exists(file, ec))
-            loaddata(file);
+            settingsWhole = loaddata(file);
     });
     refreshRecentMenu();
 
@@ -247,6 +267,60 @@ void MainWindow::start(const QString& appFolder) {
 
     // 19. The striped background of the region list.
     runStartupStep("lvbackground", [&] { tilePicker_->lvbackground(1); });
+
+    runStartupStep("gridwell.ini", [&] { restoreKept(settingsWhole); });
+}
+
+namespace {
+const QString kTargetKey = QStringLiteral("window/target");
+const QString kTileKey = QStringLiteral("window/tile");
+const QString kExactKey = QStringLiteral("preferences/exactDatum");
+const QString kErrorsKey = QStringLiteral("preferences/tileErrors");
+const QString kPresetsKey = QStringLiteral("preferences/presets");
+} // namespace
+
+void MainWindow::restoreKept(bool pickTile) {
+    const std::filesystem::path& app = state.apppath;
+    const QString target = keptSetting(app, kTargetKey).toString();
+    if (!target.isEmpty())
+        output_->setTarget(target);
+    // The tile, when the region the settings file brought back is shown (a settings file that
+    // ended early leaves the picker unpainted, and no tile picked).
+    bool tileOk = false;
+    const int tile = keptSetting(app, kTileKey).toInt(&tileOk);
+    if (pickTile && tileOk && tile >= 0 && tile < 100 && tilePicker_->region()) {
+        tilePicker_->showTile(tile);
+        state.tilesel = tile;
+    }
+    // The switches, each set as its menu entry sets it; the notes they show are not the first
+    // thing a starting window says.
+    const QString before = status_->panel(0)->text();
+    const auto restore = [&](QAction* entry, const QString& key) {
+        const QVariant kept = keptSetting(app, key);
+        if (entry && kept.isValid())
+            entry->setChecked(kept.toBool());
+    };
+    restore(presets_->mprPresets, kPresetsKey);
+    if (TileErrorView* view = tilePicker_->errorView) {
+        restore(view->mprExact, kExactKey);
+        restore(view->mprErrors, kErrorsKey);
+    }
+    status_->setStatus(before);
+}
+
+void MainWindow::keepWindowValues() {
+    const std::filesystem::path& app = state.apppath;
+    keepSetting(app, kTargetKey, output_->target());
+    if (const auto tile = tilePicker_->tile())
+        keepSetting(app, kTileKey, *tile);
+    else
+        forgetSetting(app, kTileKey);
+    if (presets_->mprPresets)
+        keepSetting(app, kPresetsKey, presets_->mprPresets->isChecked());
+    if (TileErrorView* view = tilePicker_->errorView) {
+        keepSetting(app, kExactKey, view->mprExact->isChecked());
+        keepSetting(app, kErrorsKey, view->mprErrors->isChecked());
+    }
 }
 
 // ---- Services ----
@@ -390,9 +464,31 @@ void MainWindow::openSet(const std::vector<std::string>& files,
         qthost_.message(problem);
         return;
     }
-    const std::filesystem::path out = mergedMapPath(state.apppath, folder);
+    // Named after what it holds; a map of that name made from other files is replaced only
+    // when the user says so (what made each merged map is kept in system/gridwell.ini).
+    const std::filesystem::path out =
+        state.apppath / (mergedMapStem(files, folder,
+                                       [&](const std::string& f) {
+                                           return chosenProduct(presets_->presets(), f);
+                                       }) +
+                         ".mp");
+    QStringList madeFrom;
+    for (const std::string& f : files)
+        madeFrom << QDir::cleanPath(QFileInfo(fromUtf8(f)).absoluteFilePath());
+    madeFrom.sort();
+    const QString mergeKey = QStringLiteral("merges/") + fromUtf8(out.filename().string());
+    std::error_code existsEc;
+    if (std::filesystem::exists(out, existsEc) &&
+        keptSetting(state.apppath, mergeKey).toStringList() != madeFrom &&
+        !qthost_.askYesNo(out.string() +
+                          " holds a map made from other files. Replace it with the merge of " +
+                          std::to_string(files.size()) + " files?")) {
+        qthost_.status("Not merged: " + out.string() + " kept");
+        return;
+    }
     source_->clearTable();
     source_->preview().clear();
+    status_->clearPosition();
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(out.string())));
     // The merge is a job like a single conversion (see mainwindowwork.cpp): it gets a copy of
@@ -406,7 +502,9 @@ void MainWindow::openSet(const std::vector<std::string>& files,
         [this, files, out, work, end, correction, projPaths](Host& host, Canvas& canvas, Shell&) {
             end->ok = convertMerged(files, out, *work, shape, host, canvas, correction, projPaths);
         },
-        [this, work, end](const std::string& note) {
+        [this, work, end, mergeKey, madeFrom](const std::string& note) {
+            if (end->ok)
+                keepSetting(state.apppath, mergeKey, madeFrom);
             end->stopped = !end->ok && stopflag.load();
             end->made = work->curfile;
             std::error_code ec;
@@ -417,7 +515,8 @@ void MainWindow::openSet(const std::vector<std::string>& files,
             // The preview shows every file; the table and classes belong to single files.
             source_->preview().showShape(shape.view);
             applyOutcome(outcome);
-        });
+        },
+        QStringLiteral("the merge"));
 }
 
 void MainWindow::openFile(const QString& path) {
@@ -433,6 +532,7 @@ void MainWindow::openChecked(const QString& path) {
         return;
     source_->clearTable();
     source_->preview().clear();
+    status_->clearPosition(); // the readout belonged to the map shown before
     state.curfile = name;
     state.corrdone = false;
     source_->setSourceName(fromUtf8(ftrim(state.curfile)));
@@ -453,6 +553,7 @@ void MainWindow::openRecent(int index) {
     if (!acceptableSourceName(name))
         return;
     state.curfile = name;
+    status_->clearPosition();
     if (isShapefileName(name)) {
         convertShapefile(true);
     } else {
@@ -496,6 +597,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     savedata();
+    keepWindowValues();
     event->accept();
     emit closed();
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QTimer;
 
 namespace gw {
@@ -94,7 +95,8 @@ public:
     void open();              // the Open dialog, then openFile (one name) or openFiles
     void openFile(const QString& path);
     // Several shapefiles (the themes of a tile) converted and merged into one map named after
-    // their folder (mergedMapPath), which then is the current file.
+    // what it holds (mergedMapStem: "SU OS OpenMap Local.mp"), which then is the current file.
+    // A map of that name made from other files is replaced only when the user agrees.
     void openFiles(const QStringList& paths);
     void openShapefileFolder(); // File > Open Folder...: every shapefile of a folder, as openFiles
     void openRecent(int index); // 12..15
@@ -124,6 +126,12 @@ protected:
 
 private:
     void runStartupStep(const char* what, const std::function<void()>& step);
+    // What the user set that the settings file does not hold (the target, the picked tile, the
+    // Preferences switches): back from system/gridwell.ini at start, kept there on closing.
+    void restoreKept(bool pickTile);
+    void keepWindowValues();
+    // A command refused while a job runs: the beep, and a word why.
+    void refuseWhileBusy();
     void openChecked(const QString& path);
     // The long commands: each starts a job and returns; the job's end applies its result.
     // `fromRecentEntry`: opened through a recent entry (which stays where it is).
@@ -137,7 +145,7 @@ private:
     // command is refused and the menu bar is off; STOP stays live.
     using JobWork = std::function<void(Host&, Canvas&, Shell&)>;
     using JobDone = std::function<void(const std::string& lastStatus)>;
-    void startJob(JobWork work, JobDone done);
+    void startJob(JobWork work, JobDone done, const QString& what = QString());
     void finishJob();
     // Closing while a job runs: the job is stopped and the window closes once it has ended;
     // when it has not ended within a while, the close is given up.
@@ -163,6 +171,8 @@ private:
     std::atomic<bool> closing_{false}; // the window closes while a job runs: it must end now
     bool closeWhenEnded_ = false;      // close once the job has ended
     QTimer* closeWait_ = nullptr;      // how long closing waits for the job
+    QString jobWhat_;                  // what the running job does ("the conversion")
+    QAction* quitWhileBusy_ = nullptr; // Ctrl+Q while the menu bar is off
 };
 
 } // namespace gw

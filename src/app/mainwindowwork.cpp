@@ -32,8 +32,11 @@
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "preview/plotmp.h"
+#include "widgets/tilelabel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -53,6 +56,27 @@ QString fromUtf8(const std::string& s) {
 constexpr int kCloseWaitMs = 10000;
 
 using ProjPaths = std::vector<std::filesystem::path>;
+
+// The job's shell, noting why the last document it was asked to open did not open (the
+// correction pass reports it with a message only).
+class OpenNotingShell : public Shell {
+public:
+    explicit OpenNotingShell(Shell& shell) : shell_(shell) {}
+    bool open(const std::string& document, std::string& error) override {
+        const bool ok = shell_.open(document, error);
+        openError = ok ? std::string() : (error.empty() ? std::string("unknown fault") : error);
+        return ok;
+    }
+    std::unique_ptr<Process> start(const std::filesystem::path& script,
+                                   const std::filesystem::path& workdir,
+                                   std::string& error) override {
+        return shell_.start(script, workdir, error);
+    }
+    std::string openError;
+
+private:
+    Shell& shell_;
+};
 } // namespace
 
 struct MainWindow::Job {
@@ -70,15 +94,18 @@ struct MainWindow::Job {
     std::thread thread;
 };
 
-void MainWindow::startJob(JobWork work, JobDone done) {
+void MainWindow::startJob(JobWork work, JobDone done, const QString& what) {
     if (job_) { // one job at a time: its command has not ended
-        QApplication::beep();
+        refuseWhileBusy();
         return;
     }
     stopflag = false;
     job_ = std::make_shared<Job>(*this, std::move(work), std::move(done));
     job_->host.pace = workerPace;
+    jobWhat_ = what;
     menus_->setEnabled(false);
+    menus_->setToolTip(QString::fromStdString(busyStatus(what.toStdString())));
+    quitWhileBusy_->setEnabled(true);
     Job* job = job_.get();
     job->thread = std::thread([this, job] {
         try {
@@ -97,9 +124,16 @@ void MainWindow::startJob(JobWork work, JobDone done) {
 void MainWindow::runJob(std::function<void(Host& host, Shell& shell)> work,
                         std::function<void()> done) {
     startJob([work = std::move(work)](Host& host, Canvas&, Shell& shell) { work(host, shell); },
-             [done = std::move(done)](const std::string&) {
+             [this, done = std::move(done)](const std::string& lastStatus) {
                  if (done)
                      done();
+                 // The end repaints the picked tile, whose error note (Show Tile Errors) must
+                 // not replace the command's own line (Fill Every Tile's summary).
+                 const int tile = state.tilesel;
+                 const QString shown = status_->panel(0)->text();
+                 if (!lastStatus.empty() && tile >= 0 && tile < 100 && !shown.isEmpty() &&
+                     shown == tilePicker_->lab2(static_cast<std::size_t>(tile))->toolTip())
+                     qthost_.status(lastStatus);
              });
 }
 
@@ -109,6 +143,9 @@ void MainWindow::finishJob() {
     std::shared_ptr<Job> job = std::move(job_);
     job->thread.join();
     menus_->setEnabled(true);
+    menus_->setToolTip(QString());
+    quitWhileBusy_->setEnabled(false);
+    jobWhat_.clear();
     qthost_.busyoff();
     if (job->error) {
         try {
@@ -214,7 +251,8 @@ void MainWindow::convertShapefile(bool fromRecentEntry) {
             else
                 source_->preview().clear(); // stopped or refused: no map of this file is shown
             applyOutcome(outcome);
-        });
+        },
+        QStringLiteral("the conversion"));
 }
 
 // ---- The preview of a map file ----
@@ -241,7 +279,8 @@ void MainWindow::previewPolish(const QString& path, bool fromRecentEntry) {
             source_->preview().keepPolish(
                 makePolishSnapshot(std::move(read->text), read->end.path, read->fit));
             applyOutcome(mapReadOutcome(read->end));
-        });
+        },
+        QStringLiteral("reading the map"));
 }
 
 // ---- The correction pass ----
@@ -262,21 +301,31 @@ void MainWindow::gotile(bool apply) {
     run->target = in.target;
     run->apppath = in.apppath;
     run->boxes = in.boxes;
+    auto openError = std::make_shared<std::string>();
     startJob(
-        [this, in, run](Host& host, Canvas&, Shell& shell) {
+        [this, in, run, openError](Host& host, Canvas&, Shell& shell) {
             const auto recent = [this](const std::string& path) {
                 QMetaObject::invokeMethod(
                     this, [this, path] { updatmf(path); }, Qt::QueuedConnection);
             };
-            run->end = gw::gotile(in, host, shell, recent, &run->sections);
+            OpenNotingShell noting(shell);
+            run->end = gw::gotile(in, host, noting, recent, &run->sections);
+            *openError = noting.openError;
         },
-        [this, run](const std::string&) {
+        [this, run, openError](const std::string&) {
             run->stopped = stopflag.load();
             const PassOutcome outcome = passOutcome(*run, state.corrdone, state.corrstopped);
             state.corrdone = outcome.corrdone;
             state.corrstopped = outcome.corrstopped;
-            qthost_.status(outcome.status);
-        });
+            const bool checked = !run->apply && run->end == PassEnd::Done && !run->stopped;
+            if (checked && !openError->empty())
+                qthost_.status(checkedNotShownStatus(run->source, run->sections, run->boxes,
+                                                     (run->apppath / "fr0.kml").string(),
+                                                     *openError));
+            else
+                qthost_.status(outcome.status);
+        },
+        apply ? QStringLiteral("Apply Correction") : QStringLiteral("Check Correction"));
 }
 
 } // namespace gw

@@ -84,6 +84,18 @@ std::string checkedStatus(const std::string& source, std::uint64_t sections,
     return "Checked " + source + ": " + shifted(sections, boxes) + ", shown as " + kml;
 }
 
+std::string checkedNotShownStatus(const std::string& source, std::uint64_t sections,
+                                  const Correction& boxes, const std::string& kml,
+                                  const std::string& why) {
+    return "Checked " + source + ": " + shifted(sections, boxes) + ", written to " + kml +
+           " but not shown: " + why;
+}
+
+std::string busyStatus(const std::string& what) {
+    return "Busy: " + (what.empty() ? std::string("a command") : what) +
+           " is running; press STOP to stop it";
+}
+
 std::string notAppliedStatus(const std::string& target) {
     return "Not applied: " + target + " unchanged";
 }

@@ -40,7 +40,13 @@ std::string appliedStatus(const std::string& target, std::uint64_t sections,
                           const Correction& boxes);
 std::string checkedStatus(const std::string& source, std::uint64_t sections,
                           const Correction& boxes, const std::string& kml);
+// A check whose KML was written but whose viewer did not start (`why`: the opener's error).
+std::string checkedNotShownStatus(const std::string& source, std::uint64_t sections,
+                                  const Correction& boxes, const std::string& kml,
+                                  const std::string& why);
 std::string notAppliedStatus(const std::string& target);
+// Why a command is refused while a job runs (`what`: "the conversion"; empty: a command).
+std::string busyStatus(const std::string& what);
 std::string notCheckedStatus(const std::string& source);
 
 } // namespace gw

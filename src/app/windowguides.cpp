@@ -25,12 +25,40 @@ QString iniName(const std::filesystem::path& file) {
     return QString::fromStdString(file.string());
 }
 
+QVariant readKept(const std::filesystem::path& iniFile, const QString& key,
+                  const QVariant& fallback) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(iniFile, ec))
+        return fallback; // nothing kept yet (and no FIFO or folder is read)
+    return QSettings(iniName(iniFile), QSettings::IniFormat).value(key, fallback);
+}
+
+void writeKept(const std::filesystem::path& iniFile, const QString& key, const QVariant* value) {
+    QSettings ini(iniName(iniFile), QSettings::IniFormat);
+    if (value)
+        ini.setValue(key, *value);
+    else
+        ini.remove(key);
+    ini.sync();
+}
+
 } // namespace
 
+QVariant keptSetting(const std::filesystem::path& apppath, const QString& key,
+                     const QVariant& fallback) {
+    return readKept(siteSettingsPath(apppath), key, fallback);
+}
+
+void keepSetting(const std::filesystem::path& apppath, const QString& key, const QVariant& value) {
+    writeKept(siteSettingsPath(apppath), key, &value);
+}
+
+void forgetSetting(const std::filesystem::path& apppath, const QString& key) {
+    writeKept(siteSettingsPath(apppath), key, nullptr);
+}
+
 OpenFilterMemory::OpenFilterMemory(std::filesystem::path iniFile) : iniFile_(std::move(iniFile)) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(iniFile_, ec))
-        last_ = QSettings(iniName(iniFile_), QSettings::IniFormat).value(kFilterKey).toString();
+    last_ = readKept(iniFile_, kFilterKey, QString()).toString();
 }
 
 QString OpenFilterMemory::startFilter() const {
@@ -42,9 +70,8 @@ void OpenFilterMemory::remember(const QString& filter) {
     if (known.isEmpty() || known == last_)
         return; // not one of the dialog's filters, or nothing new
     last_ = known;
-    QSettings ini(iniName(iniFile_), QSettings::IniFormat);
-    ini.setValue(kFilterKey, known.trimmed());
-    ini.sync(); // a file that cannot be written leaves the memory of this run only
+    const QVariant value(known.trimmed());
+    writeKept(iniFile_, kFilterKey, &value); // unwritable: the memory of this run only
 }
 
 void addWindowGuides(MainWindow& w) {

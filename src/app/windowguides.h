@@ -4,12 +4,23 @@
 // an Open dialog that starts on the filter used last.
 
 #include <QString>
+#include <QVariant>
 
 #include <filesystem>
 
 namespace gw {
 
 class MainWindow;
+
+// The program's own settings file, system/gridwell.ini (QSettings' INI form), beside the
+// window's settings file and never that one: what the window keeps between runs ([open]
+// filter, [window] target and tile, [preferences] switches, [merges] what made each merged
+// map). A key that is missing or cannot be read gives `fallback`; a file that cannot be
+// written keeps nothing, quietly.
+QVariant keptSetting(const std::filesystem::path& apppath, const QString& key,
+                     const QVariant& fallback = {});
+void keepSetting(const std::filesystem::path& apppath, const QString& key, const QVariant& value);
+void forgetSetting(const std::filesystem::path& apppath, const QString& key);
 
 // The Open dialog's last filter: kept for the run and in the program's own settings file
 // (system/gridwell.ini, [open] filter=), which the window's settings file never holds.

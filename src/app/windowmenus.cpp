@@ -120,6 +120,11 @@ void WindowStatus::setPosition(double lon, double lat) {
     panel_[2]->setText(QString::number(lat, 'f', 5));
 }
 
+void WindowStatus::clearPosition() {
+    panel_[1]->clear();
+    panel_[2]->clear();
+}
+
 void WindowStatus::showDate() {
     panel_[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }

@@ -63,6 +63,7 @@ public:
 
     void setStatus(const QString& text);      // panel 1, with the text as its tip
     void setPosition(double lon, double lat); // panels 2 and 3
+    void clearPosition();                     // panels 2 and 3 empty: no point read yet
     void showDate();                          // panel 4
     void fitLastPanel();                      // panel 4 takes the width the others leave
     // The first step, shown in panel 1 at start while no file is open.

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,11 +120,44 @@ struct SpawnSetup {
 
 } // namespace
 
+namespace {
+
+// How long opening a document waits to hear whether xdg-open found a program for it; a viewer
+// that is still starting after that is taken as started.
+constexpr int kOpenAnswerMs = 3000;
+
+// xdg-open's exit codes, in words.
+std::string xdgOpenFault(int code) {
+    switch (code) {
+    case 1:
+        return "xdg-open refused the request";
+    case 2:
+        return "the document was not found";
+    case 3:
+        return "no program is set up to open it";
+    case 4:
+        return "its program failed to start";
+    default:
+        return "xdg-open ended with code " + std::to_string(code);
+    }
+}
+
+} // namespace
+
 bool PosixShell::open(const std::string& document, std::string& error) {
-    // xdg-open is left running in the background; the shell around it ends at once.
-    const char* script =
-        "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" >/dev/null 2>&1 &";
+    // xdg-open runs in the background, its end code written to fd 3 (a pipe) once it is
+    // known; the shell around it ends at once. The answer is waited for a short while only: a
+    // program that takes longer (or a desktop whose opener waits for the viewer) counts as
+    // started.
+    const char* script = "command -v xdg-open >/dev/null 2>&1 || exit 127; "
+                         "{ xdg-open \"$1\" >/dev/null 2>&1 3>&-; echo $? >&3; } &";
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
     SpawnSetup s;
+    posix_spawn_file_actions_adddup2(&s.actions, fds[1], 3);
     std::string doc = document;
     char* argv[] = {const_cast<char*>("/bin/sh"),
                     const_cast<char*>("-c"),
@@ -132,7 +167,9 @@ bool PosixShell::open(const std::string& document, std::string& error) {
                     nullptr};
     pid_t pid = 0;
     int rc = posix_spawn(&pid, "/bin/sh", &s.actions, &s.attr, argv, environ);
+    ::close(fds[1]);
     if (rc != 0) {
+        ::close(fds[0]);
         error = std::strerror(rc);
         return false;
     }
@@ -140,7 +177,43 @@ bool PosixShell::open(const std::string& document, std::string& error) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        ::close(fds[0]);
         error = "xdg-open was not found";
+        return false;
+    }
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenAnswerMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            break;
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buf[16];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || answer.size() > 8)
+            break;
+        answer.append(buf, static_cast<std::size_t>(n));
+        if (answer.find('\n') != std::string::npos)
+            break;
+    }
+    ::close(fds[0]);
+    int code = 0;
+    for (char c : answer) {
+        if (c < '0' || c > '9')
+            break;
+        code = code * 10 + (c - '0');
+    }
+    if (code != 0) {
+        error = xdgOpenFault(code);
         return false;
     }
     return true;

@@ -33,7 +33,8 @@ public:
     virtual ~Shell() = default;
 
     // Open a document (or web address) with the program the desktop registers for it. Does not
-    // wait for that program. False, with the reason in error, when it could not be asked.
+    // wait for that program. False, with the reason in error, when it could not be asked or the
+    // desktop said at once that it could not open it (no program for it, a program that failed).
     virtual bool open(const std::string& document, std::string& error) = 0;
 
     // Run a batch file with /bin/sh, no terminal window, in the given working folder. Its lines

@@ -230,7 +230,8 @@ private slots:
         const QString wood = QString::fromStdString((tile / "SU_Woodland.shp").string());
         const QString building = QString::fromStdString((tile / "SU_Building.shp").string());
         const QString folder = QString::fromStdString(tile.string());
-        const fs::path out = app() / "SU.mp";
+        // Named after the tile and the product, not the folder.
+        const fs::path out = app() / "SU OS OpenMap Local.mp";
         const QString outText = QString::fromStdString(out.string());
 
         const struct {
@@ -238,6 +239,7 @@ private slots:
             std::function<void()> open;
             std::vector<std::string> files; // what the map holds
             std::vector<std::string> types;
+            bool asked; // the map of the same name was made from other files
         } cases[] = {
             {"Open with two files",
              [&] {
@@ -246,22 +248,31 @@ private slots:
                  gw::test::waitForJob(*w_);
              },
              {"SU_Road.shp", "SU_Woodland.shp"},
-             {"0x50", "0x01", "0x02", "0x04", "0x06"}},
+             {"0x50", "0x01", "0x02", "0x04", "0x06"},
+             false},
             {"Open Folder...",
              [&] {
                  w_->openFolderDialogHook = [&] { return folder; };
                  w_->findChild<QAction*>(QStringLiteral("mfOpenFolder"))->trigger();
              },
              {"SU_Building.shp", "SU_Road.shp", "SU_Woodland.shp"},
-             {"0x50", "0x13", "0x01", "0x02", "0x04", "0x06"}},
+             {"0x50", "0x13", "0x01", "0x02", "0x04", "0x06"},
+             true},
         };
         for (const auto& c : cases) {
+            boxes_.clear();
             c.open();
             gw::test::waitForJob(*w_);
+            if (c.asked) { // answered Yes
+                QCOMPARE(boxes_.size(), std::size_t(1));
+                QVERIFY2(has(boxes_[0], out.string() + " holds a map made from other files."),
+                         boxes_[0].c_str());
+                boxes_.clear();
+            }
             QVERIFY2(boxes_.empty(), boxes_.empty() ? c.how : boxes_[0].c_str());
             QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
             QCOMPARE(w_->windowTitle(), outText);
-            QCOMPARE(w_->source().Label4()->text(), QStringLiteral("SU"));
+            QCOMPARE(w_->source().Label4()->text(), QStringLiteral("SU OS OpenMap Local"));
             QCOMPARE(QString::fromStdString(w_->state.recent[0]), outText);
             QVERIFY(status().startsWith(QStringLiteral("Merged ")));
             QVERIFY(status().contains(QStringLiteral("(OS OpenMap Local, Road)")));
@@ -293,6 +304,64 @@ private slots:
         gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
         QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
+    }
+
+    void mergesOfTwoProductsKeepTheirOwnMaps() {
+        // Two OS downloads of one tile, each keeping its files in a folder named "data".
+        const fs::path local = app() / "opmplc_essh_su" / "data";
+        const fs::path roads = app() / "oproad_essh_gb" / "data";
+        fs::create_directories(local);
+        gw::test::writeOmlRoads(local);
+        writeWoodWithBuilding(local);
+        gw::test::writeOsTheme(
+            roads, "SU_RoadLink", 3,
+            {"fictitious", "identifier", "class", "roadNumber", "name1", "name1_lang", "name2",
+             "name2_lang", "formOfWay", "length", "primary", "trunkRoad", "loop", "startNode",
+             "endNode", "structure", "nameTOID", "numberTOID", "function"},
+            {{"false", "L1", "A Road", "A34", "", "", "", "", "Single Carriageway", "100", "true",
+              "false", "false", "N1", "N2", "", "", "", "A Road"}});
+        const fs::path localMap = app() / "SU OS OpenMap Local.mp";
+        const fs::path roadsMap = app() / "SU OS Open Roads.mp";
+        bool answer = true;
+        w_->qtHost().messageHook = [&](QtHost::Box, const std::string& text) {
+            boxes_.push_back(text);
+            return answer;
+        };
+        const auto openFolder = [&](const fs::path& folder) {
+            boxes_.clear();
+            w_->openFolderDialogHook = [folder] { return QString::fromStdString(folder.string()); };
+            w_->openShapefileFolder();
+            gw::test::waitForJob(*w_);
+        };
+        openFolder(local);
+        openFolder(roads);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
+        QCOMPARE(w_->state.curfile, roadsMap.string());
+        QVERIFY(fs::exists(localMap)); // the second product did not replace the first
+        const std::string localBytes = gw::test::readBytes(localMap);
+        QVERIFY(has(localBytes, "Type=0x01"));
+        QVERIFY(!has(gw::test::readBytes(roadsMap), "Type=0x50")); // no wood in the roads
+
+        // The same files again: no question. Other files under the same name: asked first.
+        openFolder(local);
+        QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
+        fs::remove(local / "SU_Building.shp");
+        answer = false;
+        openFolder(local);
+        QCOMPARE(boxes_.size(), std::size_t(1));
+        QVERIFY2(has(boxes_[0], localMap.string() + " holds a map made from other files. "
+                                                    "Replace it with the merge of 2 files?"),
+                 boxes_[0].c_str());
+        QCOMPARE(gw::test::readBytes(localMap), localBytes); // No: kept as it was
+        QCOMPARE(status(), QString::fromStdString("Not merged: " + localMap.string() + " kept"));
+        QCOMPARE(w_->state.curfile, localMap.string()); // from the merge before
+        answer = true;
+        openFolder(local);
+        QCOMPARE(boxes_.size(), std::size_t(1));
+        QVERIFY(gw::test::readBytes(localMap) != localBytes);
+        // Now made of these two: not asked again.
+        openFolder(local);
+        QCOMPARE(boxes_.size(), std::size_t(0));
     }
 
     void setsThatCannotBeMergedAreRefused() {
@@ -334,6 +403,7 @@ private slots:
             QVERIFY(w_->state.curfile.empty());
             QVERIFY(w_->state.recent[0].empty());
             QVERIFY(!fs::exists(app() / "SU.mp"));
+            QVERIFY(!fs::exists(app() / "SU OS OpenMap Local.mp"));
             QVERIFY(!fs::exists(app() / "empty.mp"));
         }
         // A cancelled folder dialog does nothing.

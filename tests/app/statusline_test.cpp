@@ -68,6 +68,12 @@ TEST(StatusLine, EveryCommandsLine) {
          "Applied to /t/target.mp: 1 section shifted by 0.00000, 0.00000"},
         {checkedStatus("/m/x.mp", 12, boxes, "/p/fr0.kml"),
          "Checked /m/x.mp: 12 sections shifted by +0.00052, \u22120.00146, shown as /p/fr0.kml"},
+        {checkedNotShownStatus("/m/x.mp", 12, boxes, "/p/fr0.kml",
+                               "no program is set up to open it"),
+         "Checked /m/x.mp: 12 sections shifted by +0.00052, \u22120.00146, written to "
+         "/p/fr0.kml but not shown: no program is set up to open it"},
+        {busyStatus("the conversion"), "Busy: the conversion is running; press STOP to stop it"},
+        {busyStatus(""), "Busy: a command is running; press STOP to stop it"},
         {notAppliedStatus("/t/target.mp"), "Not applied: /t/target.mp unchanged"},
         {notCheckedStatus("/m/x.mp"), "Not checked: /m/x.mp"},
         {stoppedStatus("/t/target.mp"), "Stopped: /t/target.mp unchanged"},

@@ -442,12 +442,14 @@ private slots:
         makeWindow();
         QCOMPARE(w_->state.regsel, 42);
         QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
+        // The picked tile comes back too (system/gridwell.ini), with its values in the boxes.
+        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("54"));
+        QCOMPARE(lat()->text(), QStringLiteral("0.25"));
         QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("SU"));
         QCOMPARE(w_->grid.corrlat[42][54], 0.25f);
         QCOMPARE(w_->grid.corrlon[42][54], -0.5f);
         QCOMPARE(w_->outputPanel().Text3()->text(), QStringLiteral("12345678"));
-        QCOMPARE(tileColour(*w_, 54), qc(gw::kCorrectedColour)); // the picker was repainted
+        QCOMPARE(tileColour(*w_, 54), qc(gw::kPickedColour)); // the picker was repainted
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
         QVERIFY(messages_.empty());
     }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace gw {
@@ -44,6 +46,61 @@ TEST(Shell, RunsABatchFileInAFolderWithABlank) {
 
     EXPECT_FALSE(shell.start(dir / "missing.bat", dir, error));
     EXPECT_FALSE(error.empty());
+}
+
+// PATH set for the life of a test, and put back.
+class PathFor {
+public:
+    explicit PathFor(const std::string& path) {
+        if (const char* old = std::getenv("PATH"))
+            old_ = old;
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~PathFor() { ::setenv("PATH", old_.c_str(), 1); }
+    PathFor(const PathFor&) = delete;
+    PathFor& operator=(const PathFor&) = delete;
+
+private:
+    std::string old_;
+};
+
+TEST(Shell, OpeningADocumentReportsWhatTheDesktopAnswered) {
+    TempDir dir;
+    const std::filesystem::path bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path asked = dir / "asked.txt";
+    const std::string document = (dir / "a $(touch gone) b.kml").string();
+    const struct {
+        const char* what;
+        const char* script; // the fake xdg-open; none: not installed
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"a viewer started", "printf '%s' \"$1\" > \"$ASKED\"\nexit 0\n", true, ""},
+        {"no program for the document", "exit 3\n", false, "no program is set up to open it"},
+        {"its program failed", "exit 4\n", false, "its program failed to start"},
+        {"another fault", "exit 9\n", false, "xdg-open ended with code 9"},
+        {"no xdg-open", nullptr, false, "xdg-open was not found"},
+    };
+    ::setenv("ASKED", asked.c_str(), 1);
+    PathFor path(bin.string()); // the shell's own commands are all it needs besides
+    for (const auto& c : cases) {
+        std::filesystem::remove(bin / "xdg-open");
+        if (c.script) {
+            write(bin / "xdg-open", std::string("#!/bin/sh\n") + c.script);
+            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        }
+        PosixShell shell;
+        std::string error;
+        EXPECT_EQ(shell.open(document, error), c.ok) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    // The name reached the opener as it is; nothing in it ran.
+    std::ifstream in(asked);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, document);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    ::unsetenv("ASKED");
 }
 
 TEST(Shell, KillEndsTheWholeGroup) {

@@ -109,8 +109,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     connect(menus_->mprDatum(), &QAction::triggered, this,
             [this] { tilePicker_->datum().mprDatumClick(); });
     // The error view and the exact datum switch follow it in the Preferences menu.
-    new TileErrorView(menus_->mpref(), *tilePicker_, state, grid, shape.exactDatum, host(),
-                      [this] { return tilePicker_->datum().datum(); });
+    errorView_ = new TileErrorView(menus_->mpref(), *tilePicker_, state, grid, shape.exactDatum,
+                                   host(), [this] { return tilePicker_->datum().datum(); });
     presets_ = new PresetSwitch(menus_->mpref(), shape, host(), menus_);
     // File > Open Folder..., after Open.
     auto* openFolderAct = new QAction(QStringLiteral("Open &Folder..."), menus_->mfil());
@@ -301,7 +301,7 @@ void MainWindow::restoreKept(bool pickTile) {
             entry->setChecked(kept.toBool());
     };
     restore(presets_->mprPresets, kPresetsKey);
-    if (TileErrorView* view = tilePicker_->errorView) {
+    if (TileErrorView* view = errorView_) {
         restore(view->mprExact, kExactKey);
         restore(view->mprErrors, kErrorsKey);
     }
@@ -317,7 +317,7 @@ void MainWindow::keepWindowValues() {
         forgetSetting(app, kTileKey);
     if (presets_->mprPresets)
         keepSetting(app, kPresetsKey, presets_->mprPresets->isChecked());
-    if (TileErrorView* view = tilePicker_->errorView) {
+    if (TileErrorView* view = errorView_) {
         keepSetting(app, kExactKey, view->mprExact->isChecked());
         keepSetting(app, kErrorsKey, view->mprErrors->isChecked());
     }

@@ -32,6 +32,7 @@ class Canvas;
 struct JobOutcome;
 class OutputPanel;
 class PresetSwitch;
+class TileErrorView;
 class Shell;
 class SourceArea;
 class TilePicker;
@@ -60,6 +61,7 @@ public:
     // ---- The work areas ----
     SourceArea& source() const { return *source_; }
     TilePicker& tilePicker() const { return *tilePicker_; }
+    TileErrorView* tileErrorView() const { return errorView_; }
     OutputPanel& outputPanel() const { return *output_; }
     WindowMenus& menus() const { return *menus_; }
     WindowStatus& status() const { return *status_; }
@@ -164,6 +166,8 @@ private:
     WindowMenus* menus_ = nullptr;
     WindowStatus* status_ = nullptr;
     PresetSwitch* presets_ = nullptr;
+    TileErrorView* errorView_ =
+        nullptr; // the Preferences entries of the tile errors and exact datum
     QtHost qthost_;
     bool commandRunning_ = false;
     struct Job;

@@ -172,7 +172,7 @@ private slots:
             QVERIFY2(action(s.name)->isChecked() == s.set, s.name);
         QCOMPARE(w_->shape.exactDatum, true);
         QVERIFY(!w_->shape.presets); // the presets are not in use
-        QVERIFY(w_->tilePicker().errorView->on());
+        QVERIFY(w_->tileErrorView()->on());
         QVERIFY(statusLine().isEmpty()); // the switches' notes are not what a start says
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
 
@@ -188,7 +188,7 @@ private slots:
     void fillEveryTileEndsWithItsSummary() {
         pickTile("SU", 55);
         action("mprErrors")->trigger(); // each picked tile's error goes to the status line
-        QVERIFY(w_->tilePicker().errorView->on());
+        QVERIFY(w_->tileErrorView()->on());
         const QString tip = w_->tilePicker().lab2(55)->toolTip();
         QVERIFY(tip.startsWith(QStringLiteral("SU55")));
         w_->menus().mprDatum()->trigger(); // Fill Every Tile from Datum... (OK)

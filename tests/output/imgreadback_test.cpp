@@ -8,11 +8,15 @@
 #include "output/mpfixture.h"
 #include "platform/posixshell.h"
 #include "shape/convshp.h"
+#include "shape/mergemp.h"
 #include "shape/multipart.h"
+#include "shape/osfixtures.h"
+#include "shape/preset.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace gw {
@@ -164,6 +168,91 @@ TEST(MapReadback, CreateImgAndTheDeviceMapKeepLabelsAsWrittenAndIslandsInLakes) 
     EXPECT_NEAR(mapArea(device), kIslandMapArea, 3e-5) << device.text;
     EXPECT_EQ(test::readBytes(r.gmapsupp).find("OSM street map"), std::string::npos)
         << "the device map carries mkgmap's default description";
+}
+
+// A tile of OS OpenMap Local merged with the shipped presets and compiled as Create IMG does:
+// the far levels hold what a map user sees zoomed out (motorway, A road, town; the wood one
+// level closer), buildings and minor roads stay on the closest level, the top level is empty.
+TEST(MapReadback, PresetLevelsReachTheFarZoomLevelsOfTheCompiledMap) {
+    ASSERT_EQ(std::system("command -v java >/dev/null 2>&1"), 0) << "java is not installed";
+    ASSERT_TRUE(fs::exists(kDebianMkgmapJar)) << kDebianMkgmapJar << " is not installed";
+    test::TempDir dir("gw-levels");
+    test::writeOmlRoads(dir.path());
+    test::writeOmlAreasAndPlaces(dir.path());
+    std::vector<std::string> files;
+    for (const char* theme : {"SU_Road", "SU_Building", "SU_Woodland", "SU_NamedPlace"})
+        files.push_back((dir / (std::string(theme) + ".shp")).string());
+    test::FakeHost host;
+    NullCanvas canvas;
+    ShapeState shape;
+    shape.presets = std::make_shared<const PresetSet>(loadPresets(GW_PRESET_DIR));
+    AppState state;
+    const fs::path mp = dir / "SU.mp";
+    ASSERT_TRUE(convertMerged(files, mp, state, shape, host, canvas, Correction{"0", "0"}))
+        << (host.messages.empty() ? "" : host.messages[0]);
+    fs::create_directories(dir / "app");
+    fs::create_directories(dir / "img");
+    PosixShell shell;
+    ImgBuild b;
+    b.apppath = dir / "app";
+    b.imgdir = (dir / "img").string();
+    b.mapNumberText = "11110002";
+    b.layer = "10";
+    b.target = mp.string();
+    b.mkgmapLimitSeconds = 240;
+    ASSERT_EQ(mkgmap(b, host, shell), ImgResult::Built) << joined(host.details);
+    const test::ImgDumpResult r = test::dumpImg(dir / "img" / "11110002.img");
+    ASSERT_TRUE(r.ok) << r.text;
+    ASSERT_EQ(r.levels.size(), 5u) << r.text;
+
+    // The farthest level each (kind, type, label) reaches; mkgmap's background (0x4b) aside.
+    // A road number's shield is stored as a code byte in front of the label: kept apart.
+    std::map<std::string, int> farthest;
+    std::set<std::string> shielded;
+    for (const auto& o : r.objects)
+        if (o.type != 0x4b) {
+            std::string label = o.label;
+            const bool shield = !label.empty() && static_cast<unsigned char>(label[0]) < 0x20;
+            if (shield)
+                label.erase(0, 1);
+            const std::string key = o.kind + " " + std::to_string(o.type) + " " + label;
+            if (shield)
+                shielded.insert(key);
+            int& level = farthest[key];
+            level = std::max(level, o.level);
+        }
+    const auto key = [](const char* kind, unsigned type, const std::string& label) {
+        return std::string(kind) + " " + std::to_string(type) + " " + label;
+    };
+    const auto reach = [&](const char* kind, unsigned type, const std::string& label) {
+        const auto it = farthest.find(key(kind, type, label));
+        return it == farthest.end() ? -1 : it->second;
+    };
+    struct Case {
+        const char* kind;
+        unsigned type;
+        std::string label;
+        int level;
+    } cases[] = {
+        {"line", 0x01, "M4", 3},               // motorway
+        {"line", 0x02, "A34 Newbury Road", 3}, // A road: number and name
+        {"line", 0x04, "B4640 Andover Road", 2},
+        {"point", 0x0800, "Newbury", 3},         // a large town
+        {"point", 0x6500, "Llyn Br\u00e2n", 1},  // a water name
+        {"polygon", 0x50, "", 2},                // the wood
+        {"line", 0x06, "Bartholomew Street", 0}, // a local street
+        {"polygon", 0x13, "", 0},                // buildings
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reach(c.kind, c.type, c.label), c.level)
+            << c.kind << " " << c.type << " " << c.label << "\n"
+            << r.text;
+    EXPECT_EQ(shielded,
+              (std::set<std::string>{key("line", 0x01, "M4"), key("line", 0x02, "A34 Newbury Road"),
+                                     key("line", 0x04, "B4640 Andover Road")}));
+    for (const auto& o : r.objects)
+        EXPECT_TRUE(o.level < 4 || o.type == 0x4b)
+            << "the top level holds " << o.kind << " " << o.type << " " << o.label;
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -18,20 +17,6 @@ namespace gw {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The largest process id the kernel hands out (/proc/sys/kernel/pid_max; the largest it can
-// ever be when that cannot be read).
-long pidMax() {
-    long value = 0;
-    std::ifstream in("/proc/sys/kernel/pid_max");
-    if (in >> value && value > 0)
-        return value;
-    return 4194304;
-}
-
-bool processEnded(long pid) {
-    return pid > 0 && pid <= pidMax() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
 
 bool isAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

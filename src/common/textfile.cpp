@@ -93,24 +93,6 @@ long digitsValue(std::string_view t) {
     return v;
 }
 
-// The largest process number of this system (Linux's default when it cannot be read).
-long pidMax() {
-    long max = 4194304;
-    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "rb")) {
-        long v = 0;
-        if (std::fscanf(f, "%ld", &v) == 1 && v > 0)
-            max = v;
-        std::fclose(f);
-    }
-    return max;
-}
-
-bool processEnded(long pid) {
-    if (pid <= 0)
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // Removes `path` when it is still the temporary `found` names (a regular file of this user, last
 // changed long enough ago) and no live writer holds its lock. The file is opened without
 // following a link and without waiting; its lock is held while it is unlinked.
@@ -143,6 +125,21 @@ void syncFolder(const fs::path& folder) {
 }
 
 } // namespace
+
+long pidMax() {
+    long max = 4194304;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/pid_max", "rb")) {
+        long v = 0;
+        if (std::fscanf(f, "%ld", &v) == 1 && v > 0)
+            max = v;
+        std::fclose(f);
+    }
+    return max;
+}
+
+bool processEnded(long pid) {
+    return pid > 0 && pid <= pidMax() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 bool isOurTemporaryName(std::string_view name, long& pid) {
     // .gw-PID-XXXXXX: nothing else is ours, whatever it is called.

@@ -77,6 +77,12 @@ inline constexpr int kStaleTemporarySeconds = 10 * 60;
 // removed.
 int removeStaleTemporaries(const std::filesystem::path& folder);
 
+// The largest process number of this system (/proc/sys/kernel/pid_max; Linux's largest when it
+// cannot be read).
+long pidMax();
+// True when no process `pid` runs here: a pid of 1 to pidMax() that kill(pid, 0) finds gone.
+bool processEnded(long pid);
+
 // True when `name` is an AtomicFile temporary name, ".gw-PID-XXXXXX" (six letters or digits),
 // with a PID from 1 to the system's largest (/proc/sys/kernel/pid_max); pid gets it.
 bool isOurTemporaryName(std::string_view name, long& pid);

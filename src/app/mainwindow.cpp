@@ -106,6 +106,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     connect(source_, &SourceArea::openClicked, this, [this] { open(); });
     connect(source_, &SourceArea::previewMouseMoved, this, &MainWindow::onPreviewMouse);
     connect(menus_, &WindowMenus::fileClicked, this, &MainWindow::fileMenu);
+    connect(menus_->mfNational(), &QAction::triggered, this, [this] { buildGreatBritain(); });
     connect(menus_->mprDatum(), &QAction::triggered, this,
             [this] { tilePicker_->datum().mprDatumClick(); });
     // The error view and the exact datum switch follow it in the Preferences menu.

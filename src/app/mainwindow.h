@@ -39,6 +39,8 @@ class TilePicker;
 class WindowMenus;
 class WindowStatus;
 
+class NationalDialog;
+
 class MainWindow : public QMainWindow, public WindowServices {
     Q_OBJECT
 public:
@@ -110,6 +112,11 @@ public:
     // IMG folder: points Drive1, Dir1 and File1 at a folder (imgdir follows Dir1).
     void showImgDir(const QString& folder);
 
+    // File > "Build Great Britain...": the dialog of the national build (made once, kept
+    // while the window lives), filled from what the window knows; its Build is a job.
+    void buildGreatBritain();
+    NationalDialog* nationalDialog() const { return national_; }
+
     // The correction pass over the current file: "Check Correction" (apply false) and "Apply
     // Correction" (apply true).
     void gotile(bool apply);
@@ -177,6 +184,7 @@ private:
     QTimer* closeWait_ = nullptr;      // how long closing waits for the job
     QString jobWhat_;                  // what the running job does ("the conversion")
     QAction* quitWhileBusy_ = nullptr; // Ctrl+Q while the menu bar is off
+    NationalDialog* national_ = nullptr;
 };
 
 } // namespace gw

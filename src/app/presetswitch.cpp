@@ -28,6 +28,7 @@ PresetSwitch::PresetSwitch(QMenu* preferences, ShapeState& shape, Host& host, QO
 }
 
 void PresetSwitch::load(const std::filesystem::path& folder) {
+    folder_ = folder;
     auto set = std::make_shared<PresetSet>(loadPresets(folder));
     if (!set->errors.empty()) {
         std::string text = set->errors.size() == 1 ? "A product preset was skipped:"

@@ -29,6 +29,8 @@ public:
     void load(const std::filesystem::path& folder);
 
     const PresetSet& presets() const { return *set_; }
+    // The folder load() read (empty before).
+    const std::filesystem::path& folder() const { return folder_; }
     QAction* mprPresets = nullptr;
 
 private:
@@ -37,6 +39,7 @@ private:
     ShapeState& shape_;
     Host& host_;
     std::shared_ptr<const PresetSet> set_;
+    std::filesystem::path folder_;
 };
 
 // The presets folder of the program: `presets` in its folder; when the program works in

@@ -36,6 +36,12 @@ WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
     }
     mf_[2]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mf_[10]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mfNational_ = new QAction(QStringLiteral("Build &Great Britain..."), mfil_);
+    mfNational_->setObjectName(QStringLiteral("mfNational"));
+    mfNational_->setToolTip(
+        QStringLiteral("Every tile of Ordnance Survey downloads into one device map"));
+    mfil_->insertAction(mf_[10], mfNational_);
+    mfil_->insertSeparator(mf_[10]);
     mfil_->setToolTipsVisible(true); // a shortened recent path shows the whole path as its tip
 
     mpref_ = named(addMenu(QStringLiteral("&Preferences")), QStringLiteral("mpref"),

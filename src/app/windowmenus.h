@@ -31,6 +31,9 @@ public:
 
     QMenu* mfil() const { return mfil_; }
     QAction* mf(std::size_t i) const { return mf_[i]; }
+    // "Build Great Britain..." (object name "mfNational"), between the separators above Exit: not
+    // one of mf, whose indices stay as they were.
+    QAction* mfNational() const { return mfNational_; }
     QMenu* mpref() const { return mpref_; }
     QAction* mpr() const { return mpr_; }
     QAction* mprDatum() const { return mprDatum_; }
@@ -47,6 +50,7 @@ signals:
 private:
     QMenu* mfil_ = nullptr;
     std::array<QAction*, 16> mf_{}; // [2..15]; [3],[5],[7],[9],[11] separators
+    QAction* mfNational_ = nullptr;
     QMenu* mpref_ = nullptr;
     QAction* mpr_ = nullptr;
     QAction* mprDatum_ = nullptr; // "Fill Every Tile from Datum..."

@@ -7,6 +7,7 @@
 #include "grid/datum.h"
 #include "national/build.h"
 #include "national/split.h"
+#include "national/summary.h"
 #include "output/deviceinstall.h"
 #include "platform/posixshell.h"
 
@@ -64,19 +65,6 @@ const char* kBuildHelp =
     "summary; the device map's path goes to standard output.\n"
     "Exit status: 0 done, 1 failed, 2 wrong use, 128 + N after signal N.\n";
 
-std::string minutesText(double seconds) {
-    if (seconds < 90)
-        return std::to_string(static_cast<int>(std::lround(seconds))) + " s";
-    return std::to_string(static_cast<int>(std::lround(seconds / 60))) + " min";
-}
-
-std::string sizeText(std::uint64_t bytes) {
-    const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, mib >= 10 ? "%.0f MiB" : "%.1f MiB", mib);
-    return buf;
-}
-
 // The tile lines and the overall bar.
 class BuildConsole {
 public:
@@ -92,17 +80,7 @@ public:
         ++done_;
         if (!t.reused)
             doneBytes_ += t.sourceBytes;
-        std::string line = t.tile + ": ";
-        if (!t.ok) {
-            line += "FAILED";
-            for (const auto& e : t.errors)
-                line += "\n  " + e;
-        } else {
-            line += std::to_string(t.maps.size()) + (t.maps.size() == 1 ? " map, " : " maps, ") +
-                    std::to_string(t.features) + (t.features == 1 ? " feature, " : " features, ") +
-                    std::to_string(t.warnings) + (t.warnings == 1 ? " warning" : " warnings") +
-                    (t.reused ? " (reused)" : ", " + minutesText(t.seconds));
-        }
+        const std::string line = tileLine(t);
         say(line);
         for (const auto& [number, report] : t.reports)
             for (const auto& w : report.warnings)
@@ -133,7 +111,7 @@ private:
         const double t =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         if (part > 0.01 && part < 1)
-            text += ", about " + minutesText(t / part * (1 - part)) + " left";
+            text += ", about " + buildDurationText(t / part * (1 - part)) + " left";
         clear();
         std::fprintf(stderr, "%s", text.c_str());
         std::fflush(stderr);
@@ -258,17 +236,7 @@ int build(const Args& args) {
         console.say("device map: mkgmap warning: " + w);
     for (const auto& e : r.errors)
         console.say(e);
-    const int maps = r.maps;
-    console.say(std::string(r.ok        ? "built"
-                            : r.stopped ? "stopped"
-                                        : "FAILED") +
-                ": " + std::to_string(r.tiles) + (r.tiles == 1 ? " tile (" : " tiles (") +
-                std::to_string(r.reused) + " reused), " + std::to_string(maps) +
-                (maps == 1 ? " map, " : " maps, ") + std::to_string(r.features) +
-                (r.features == 1 ? " feature, " : " features, ") + std::to_string(r.warnings) +
-                (r.warnings == 1 ? " warning" : " warnings") +
-                (r.ok ? ", " + sizeText(r.gmapsuppBytes) : std::string()) + ", " +
-                minutesText(r.seconds));
+    console.say(buildSummary(r));
     if (!r.ok)
         return kExitFailed;
     std::printf("%s\n", r.gmapsupp.c_str());

@@ -146,10 +146,15 @@ private slots:
         QCOMPARE(bar, top);
 
         QList<QAction*> file = w_->menus().mfil()->actions();
-        QCOMPARE(file.size(), 15); // mf(2) to mf(15) and Open Folder... after Open
+        // mf(2) to mf(15), Open Folder... after Open, Build Great Britain... and a separator
+        // before Exit
+        QCOMPARE(file.size(), 17);
         QCOMPARE(file[1]->objectName(), QStringLiteral("mfOpenFolder"));
         QCOMPARE(file[1]->text(), QStringLiteral("Open &Folder..."));
         file.removeAt(1);
+        QCOMPARE(file[8]->objectName(), QStringLiteral("mfNational"));
+        QVERIFY(file[9]->isSeparator());
+        file.remove(8, 2);
         const QStringList captions = {
             "&Open", "", "&Save", "", "&About", "", "Check for &Updates", "", "E&xit", ""};
         for (int i = 0; i < captions.size(); ++i) {

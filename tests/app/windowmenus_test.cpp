@@ -118,8 +118,12 @@ private slots:
     }
 
     void recentRowsOfTheFileMenu() {
-        const QStringList fixed = {"&Open", "Open &Folder...",    "-", "&Save", "-", "&About",
-                                   "-",     "Check for &Updates", "-", "E&xit"};
+        const QStringList fixed = {"&Open", "Open &Folder...",
+                                   "-",     "&Save",
+                                   "-",     "&About",
+                                   "-",     "Check for &Updates",
+                                   "-",     "Build &Great Britain...",
+                                   "-",     "E&xit"};
         const struct {
             std::array<std::string, 4> recent;
             QStringList shown; // after the fixed rows
@@ -135,7 +139,7 @@ private slots:
             w_->state.recent = c.recent;
             w_->refreshRecentMenu();
             QCOMPARE(visibleFileRows(), fixed + c.shown);
-            QCOMPARE(w_->menus().mfil()->actions().size(), 15); // every mf entry stays
+            QCOMPARE(w_->menus().mfil()->actions().size(), 17); // every mf entry stays
         }
         // No empty rows in the menu as drawn: its height is that of the fixed rows alone.
         w_->state.recent = {"/maps/a.mp", "", "", ""};
@@ -144,9 +148,8 @@ private slots:
         w_->state.recent = {"", "", "", ""};
         w_->refreshRecentMenu();
         QMenu bare;
-        for (const char* caption : {"&Open", "Open &Folder...", "-", "&Save", "-", "&About", "-",
-                                    "Check for &Updates", "-", "E&xit"})
-            qstrcmp(caption, "-") == 0 ? bare.addSeparator() : bare.addAction(caption);
+        for (const QString& caption : fixed)
+            caption == QLatin1String("-") ? bare.addSeparator() : bare.addAction(caption);
         bare.setFont(w_->menus().mfil()->font());
         QCOMPARE(w_->menus().mfil()->sizeHint().height(), bare.sizeHint().height());
         QVERIFY(withOne > bare.sizeHint().height());

@@ -32,6 +32,11 @@ void MainWindow::buildGreatBritain() {
         national_->setStopper([this] { stopflag = true; });
         national_->onEnded = [this](const std::string& status) { qthost_.status(status); };
     }
+    if (national_->isVisible()) { // open already: what the user set there stays
+        national_->raise();
+        national_->activateWindow();
+        return;
+    }
     NationalDefaults d;
     d.presetsDir = presets_->folder();
     d.projPaths = datumSearchPaths(state.apppath);

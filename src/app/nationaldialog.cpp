@@ -163,6 +163,7 @@ NationalDialog::NationalDialog(Host& host, fs::path apppath, QWidget* parent)
     sources_ =
         named(new QListWidget(this), QStringLiteral("nationalSources"), QStringLiteral("Sources"));
     sources_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sources_->setMaximumHeight(sources_->fontMetrics().height() * 7); // the log takes the rest
     sources_->setToolTip(QStringLiteral(
         "The Ordnance Survey downloads to build: folders (searched with their sub-folders), "
         "downloaded .zip files or single shapefiles, of one tile or all of Great Britain"));
@@ -444,6 +445,7 @@ void NationalDialog::build() {
     }
     building_ = true;
     showRunning(true);
+    host_.status("Building " + (options.outDir / "gmapsupp.img").string());
     QStringList kept;
     for (const auto& s : options.sources)
         kept << qt(s.string());

@@ -253,6 +253,16 @@ private slots:
         QCOMPARE(actions[at + 2], w_->menus().mf(10));
         QCOMPARE(w_->menus().mf(10)->text(), QStringLiteral("E&xit"));
 
+        // Alt+F, G opens it.
+        w_->show();
+        QApplication::setActiveWindow(w_.get());
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(w_->menus().mfil()->isVisible());
+        QTest::keyClick(w_->menus().mfil(), Qt::Key_G);
+        QTRY_VERIFY(w_->nationalDialog() && w_->nationalDialog()->isVisible());
+        w_->nationalDialog()->hide();
+
         w_->shape.exactDatum = true;
         NationalDialog& d = openDialog();
         QCOMPARE(d.values().exactDatum, true); // the window's switch
@@ -300,6 +310,10 @@ private slots:
         QVERIFY(w_->workRunning());
         QVERIFY(!button("nationalBuild")->isEnabled());
         QVERIFY(button("nationalStop")->isEnabled());
+        QCOMPARE(status(),
+                 QString::fromStdString("Building " + (app() / "out" / "gmapsupp.img").string()));
+        button("nationalClose")->click(); // not while it runs
+        QVERIFY(d.isVisible());
         // Another command is refused while it runs, with a word why.
         bool asked = false;
         w_->openDialogHook = [&] {
@@ -334,6 +348,8 @@ private slots:
 
         // The sources and output folder come back next time (system/gridwell.ini).
         d.setValues({});
+        button("nationalClose")->click();
+        QVERIFY(!d.isVisible());
         w_->menus().mfNational()->trigger();
         QCOMPARE(d.values().sources, std::vector<std::string>{(app() / "src").string()});
         QCOMPARE(d.values().outDir, (app() / "out").string());

@@ -9,15 +9,18 @@
 #include "app/mainwindow.h"
 #include "app/nationaldialog.h"
 #include "app/windowmenus.h"
+#include "grid/tilepicker.h"
 #include "output/imgdir.h"
 #include "shape/osfixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,10 +266,19 @@ private slots:
         QTRY_VERIFY(w_->nationalDialog() && w_->nationalDialog()->isVisible());
         w_->nationalDialog()->hide();
 
+        // What the window knows: its exact datum switch, its correction boxes, Build for
+        // Device's settings.
         w_->shape.exactDatum = true;
+        w_->tilePicker().Text11(0)->setText(QStringLiteral("0.0012"));
+        w_->tilePicker().Text11(1)->setText(QStringLiteral("-0.0015"));
+        gw::test::writeBytes(app() / "system" / "devicemap.dat",
+                             "family-id=4321\r\ntyp=" + (app() / "my.typ").string() + "\r\n");
         NationalDialog& d = openDialog();
-        QCOMPARE(d.values().exactDatum, true); // the window's switch
-        QCOMPARE(d.values().familyId, 2768);   // Build for Device's settings
+        QCOMPARE(d.values().exactDatum, true);
+        QCOMPARE(d.values().familyId, 4321);
+        QCOMPARE(d.values().typPath, (app() / "my.typ").string());
+        QCOMPARE(d.findChild<QRadioButton*>(QStringLiteral("nationalCorrection"))->text(),
+                 QStringLiteral("&Correction (0.0012, -0.0015)"));
         for (const char* name :
              {"nationalSources", "nationalAddFolder", "nationalAddFiles", "nationalRemove",
               "nationalOutput", "nationalBrowseOutput", "nationalExact", "nationalCorrection",

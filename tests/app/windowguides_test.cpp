@@ -5,7 +5,9 @@
 
 #include "app/filemenu.h"
 #include "app/mainwindow.h"
+#include "app/screenfit.h"
 #include "app/sourcearea.h"
+#include "app/statusline.h"
 #include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "grid/tilepicker.h"
@@ -242,6 +244,43 @@ private slots:
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QCOMPARE(w_->width(), plain.width());
+    }
+
+    void aLongStatusLineNeverWidensTheWindow() {
+        auto* fit = w_->findChild<gw::ScreenFit*>(QStringLiteral("screenFit"));
+        QVERIFY(fit);
+        // A screen with room for any width: the window takes its natural size.
+        fit->available = [] { return QRect(0, 0, 4000, 3000); };
+        fit->fit();
+        const QSize before = w_->size();
+        QCOMPARE(before, fit->naturalSize());
+        const QString longPath = QStringLiteral("/home/user/maps/") +
+                                 QString(40, QLatin1Char('d')) +
+                                 QStringLiteral("/OS OpenMap Local/data/SU/") +
+                                 QString(60, QLatin1Char('n')) + QStringLiteral(".shp");
+        const QStringList lines = {
+            QString::fromStdString(gw::convertedStatus(
+                longPath.toStdString(), (longPath + QStringLiteral(".mp")).toStdString(),
+                "Lat +0.00052 and Lon \u22120.00146 added to every coordinate", "OSGB36")),
+            QString(600, QLatin1Char('W')), // no blank to break at
+        };
+        for (const QString& line : lines) {
+            w_->status().setStatus(line);
+            fit->fit(); // what showing or activating the window does
+            QApplication::processEvents();
+            QCOMPARE(w_->size(), before);
+            QCOMPARE(w_->status().width(), before.width());
+            // The panel stays inside the bar and keeps the whole line, as text and tip.
+            QLabel* panel = w_->status().panel(0);
+            QVERIFY(panel->geometry().right() < w_->status().width());
+            QCOMPARE(panel->text(), line);
+            QCOMPARE(panel->toolTip(), line);
+            QVERIFY(w_->status().panel(3)->isVisible());
+        }
+        // A short line shows in full again.
+        w_->status().setStatus(QStringLiteral("Opened /m/x.mp"));
+        fit->fit();
+        QCOMPARE(w_->size(), before);
     }
 
     void openStartsOnTheFilterUsedLast() {

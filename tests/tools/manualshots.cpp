@@ -201,7 +201,24 @@ int main(int argc, char** argv) {
     save(windowWith(w, w.menus().mpref()), QStringLiteral("prefs-menu.png"));
     w.menus().mpref()->hide();
 
-    // Show Tile Errors: the tiles coloured by how far their corrections lie from the datum.
+    // Show Tile Errors: the tiles coloured by how far their corrections lie from the datum. A
+    // fresh program folder holds no correction for region SU (its tiles would keep their land
+    // colour): SU55 keeps the datum shift (within 2 m), SU45 one about 11 m off and SU65 one
+    // about 110 m off.
+    const struct {
+        int tile;
+        double latOff;
+    } stored[] = {{45, 0.0001}, {65, 0.001}, {55, 0.0}};
+    for (const auto& s : stored) {
+        pickRegionAndTile(w, "SU", s.tile);
+        if (auto* datum = w.findChild<QPushButton*>(QStringLiteral("cmdDatum")))
+            datum->click();
+        settle(200);
+        QLineEdit* lat = w.tilePicker().Text11(0);
+        lat->setText(QString::number(lat->text().toDouble() + s.latOff, 'f', 6));
+        w.tilePicker().Command4()->click(); // Save
+        settle(200);
+    }
     if (auto* errors = w.findChild<QAction*>(QStringLiteral("mprErrors")))
         errors->trigger();
     settle(800);

@@ -94,8 +94,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     setMenuBar(menus_);
     status_ = new WindowStatus(this);
     setStatusBar(status_);
-    status_->setRoom(px(kClientWidthTwips)); // a long status line never widens the window
-    new ScreenFit(*this);                    // the natural size, or as large as the screen allows
+    // A long status line is shortened: it never widens the window.
+    status_->setRoom(px(kClientWidthTwips));
+    new ScreenFit(*this); // the natural size, or as large as the screen allows
 
     // Menu entries whose work lives in a subsystem.
     new HelpMenu({menus_->mh(0), menus_->mh(2), menus_->mf(6), menus_->mf(8)}, state, *this, this,

@@ -4,15 +4,18 @@
 // also after a restart.
 
 #include "app/filemenu.h"
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/screenfit.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
 #include "app/windowguides.h"
 #include "app/windowmenus.h"
+#include "common/tempdir.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "platform/fakeshell.h"
+#include "shape/fixtures.h"
 #include "widgets/folderlist.h"
 
 #include <QAction>
@@ -26,9 +29,11 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -244,6 +249,45 @@ private slots:
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QCOMPARE(w_->width(), plain.width());
+    }
+
+    // Tab leads through every control and back to the first, also with a table of records
+    // (whose cells Tab once walked through without end).
+    void tabLeadsRoundTheWindow() {
+        const QString data = dir_->filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        gw::test::ShpFile shp;
+        shp.box = {-1.2, 51.2, -0.9, 51.3};
+        for (double x : {-1.2, -1.1, -1.0})
+            shp.addPoly({gw::test::ring(x, 51.2)});
+        const QString source = data + QStringLiteral("/wood.shp");
+        gw::test::writeBytes(source.toStdString(), shp.bytes());
+        gw::test::writeClassTable((data + QStringLiteral("/wood.dbf")).toStdString(),
+                                  {"Woodland", "Water", "Scrubland"});
+        w_->openFile(source);
+        gw::test::waitForJob(*w_);
+        QTableView* table = w_->source().lv1();
+        QCOMPARE(table->model()->rowCount(), 3);
+
+        QWidget* first = w_->source().Command5();
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QSet<QWidget*> visited;
+        int presses = 0;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.insert(QApplication::focusWidget());
+        } while (QApplication::focusWidget() != first && ++presses < 100);
+        QVERIFY2(QApplication::focusWidget() == first,
+                 qPrintable(QStringLiteral("Tab stays in %1")
+                                .arg(QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName()
+                                         : QStringLiteral("nothing"))));
+        for (QWidget* control :
+             {static_cast<QWidget*>(table), static_cast<QWidget*>(w_->tilePicker().lv2()),
+              static_cast<QWidget*>(imgList()), static_cast<QWidget*>(w_->outputPanel().Command6()),
+              static_cast<QWidget*>(w_->outputPanel().Command2())})
+            QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
     }
 
     void aLongStatusLineNeverWidensTheWindow() {

@@ -290,6 +290,42 @@ private slots:
             QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
     }
 
+    // The Open dialog on a screen too low for its natural size (a large scale factor): no taller
+    // than the screen, its Open and Cancel buttons inside it; with room, its natural size.
+    void openDialogFitsALowScreen() {
+        const struct {
+            QRect screen;
+        } cases[] = {{QRect(0, 0, 640, 400)}, {QRect(0, 0, 1280, 260)}, {QRect(0, 0, 3000, 2000)}};
+        for (const auto& c : cases) {
+            QFileDialog dialog(w_.get(), QStringLiteral("Open"), dir_->path(),
+                               QString::fromLatin1(gw::kOpenDialogFilters));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            const QSize natural = dialog.sizeHint();
+            gw::fitResizableDialog(dialog, c.screen);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QString where =
+                QStringLiteral("%1x%2").arg(c.screen.width()).arg(c.screen.height());
+            QVERIFY2(dialog.height() <= c.screen.height(), qPrintable(where));
+            QVERIFY2(dialog.width() <= c.screen.width(), qPrintable(where));
+            if (c.screen.height() >= natural.height() && c.screen.width() >= natural.width())
+                QCOMPARE(dialog.size(), natural.expandedTo(dialog.minimumSizeHint()));
+            const auto buttons = dialog.findChildren<QPushButton*>();
+            int shown = 0;
+            for (const QPushButton* b : buttons) {
+                if (!b->isVisible())
+                    continue;
+                ++shown;
+                const QRect at(b->mapTo(&dialog, QPoint(0, 0)), b->size());
+                QVERIFY2(dialog.rect().contains(at),
+                         qPrintable(where + QLatin1Char(' ') + b->text()));
+            }
+            QVERIFY(shown >= 2); // Open and Cancel
+            dialog.reject();
+        }
+    }
+
     void aLongStatusLineNeverWidensTheWindow() {
         auto* fit = w_->findChild<gw::ScreenFit*>(QStringLiteral("screenFit"));
         QVERIFY(fit);

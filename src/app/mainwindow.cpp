@@ -94,6 +94,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     setMenuBar(menus_);
     status_ = new WindowStatus(this);
     setStatusBar(status_);
+    // A long status line is shortened: it never widens the window.
+    status_->setRoom(px(kClientWidthTwips));
     new ScreenFit(*this); // the natural size, or as large as the screen allows
 
     // Menu entries whose work lives in a subsystem.

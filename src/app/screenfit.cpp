@@ -46,6 +46,47 @@ QScrollArea* scrollingClient(QWidget* client, QWidget* parent) {
     return scroll;
 }
 
+void fitDialogToScreen(QWidget& dialog, const QRect& available) {
+    QRect area = available;
+    if (area.isEmpty()) {
+        if (const QScreen* screen = dialog.screen())
+            area = screen->availableGeometry();
+    }
+    QSize natural = dialog.sizeHint();
+    if (QLayout* layout = dialog.layout()) {
+        layout->invalidate();
+        natural = layout->totalSizeHint();
+    }
+    if (area.isEmpty()) {
+        dialog.setFixedSize(natural);
+        return;
+    }
+    const QWindow* handle = dialog.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &dialog);
+    dialog.setFixedSize(fittedWindowSize(natural, bar, frame, area));
+}
+
+void fitResizableDialog(QWidget& dialog, const QRect& available) {
+    QRect area = available;
+    if (area.isEmpty()) {
+        if (const QScreen* screen = dialog.screen())
+            area = screen->availableGeometry();
+    }
+    if (area.isEmpty())
+        return;
+    const QWindow* handle = dialog.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const QSize room = QSize(area.width() - frame.left() - frame.right(),
+                             area.height() - frame.top() - frame.bottom())
+                           .expandedTo(kSmallestWindow);
+    QSize least = dialog.minimumSizeHint();
+    if (!least.isValid())
+        least = QSize(0, 0);
+    dialog.setMinimumSize(least.boundedTo(room));
+    dialog.resize(dialog.sizeHint().expandedTo(least).boundedTo(room));
+}
+
 ScreenFit::ScreenFit(QMainWindow& window) : QObject(&window), window_(window) {
     setObjectName(QStringLiteral("screenFit"));
     window_.installEventFilter(this);

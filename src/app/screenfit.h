@@ -31,6 +31,16 @@ QSize fittedWindowSize(const QSize& natural, int scrollBar, const QMargins& fram
 // size, so a window laid out around it takes the client's natural size.
 QScrollArea* scrollingClient(QWidget* client, QWidget* parent);
 
+// Fixes a dialog's size for an available area (empty: the dialog's screen's): the natural size
+// of its layout where it fits, otherwise cut to the area inside the window frame; a part of the
+// dialog held in a scroll area then scrolls, and the buttons outside it stay in sight.
+void fitDialogToScreen(QWidget& dialog, const QRect& available = {});
+
+// Sizes a dialog the user may resize (a file dialog) for an available area (empty: its
+// screen's): its size hint where it fits, otherwise the room inside the window frame, and never
+// a minimum larger than that room.
+void fitResizableDialog(QWidget& dialog, const QRect& available = {});
+
 // Sizes a main window whose central widget is a scrollingClient: now, when it is shown and
 // when it is activated (by then a window manager has framed it). A child of the window.
 class ScreenFit : public QObject {

@@ -1,5 +1,6 @@
 #include "app/settingsdialog.h"
 
+#include "app/screenfit.h"
 #include "common/appstate.h"
 #include "common/numtext.h"
 #include "widgets/folderlist.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -88,10 +91,15 @@ SettingsDialog::SettingsDialog(AppState& state, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame_);
-    layout->addLayout(buttons);
     mainFolderBox_->setMinimumWidth(320);
+    frame_->resize(frame_->sizeHint());
+    // The rows scroll when the screen is too small for them (a large scale factor); OK stays in
+    // sight below them.
+    auto* rows = scrollingClient(frame_, this);
+    rows->setObjectName(QStringLiteral("settingsRows"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rows);
+    layout->addLayout(buttons);
 
     connect(driveList_, &DriveList::driveChanged, this, &SettingsDialog::driveChanged);
     connect(folderList_, &FolderList::pathChanged, this, &SettingsDialog::folderChanged);
@@ -112,7 +120,16 @@ SettingsDialog::SettingsDialog(AppState& state, QWidget* parent)
         folderList_->setPath(maindir);
     driveList_->selectDriveOf(folderList_->path());
     jarBox_->setText(QString::fromStdString(state_.jarpath));
-    setFixedSize(sizeHint());
+    fitScreen();
+}
+
+void SettingsDialog::fitScreen() {
+    fitDialogToScreen(*this, availableArea ? availableArea() : QRect());
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+    fitScreen(); // now on its screen, with the window manager's frame
+    QDialog::showEvent(event);
 }
 
 void SettingsDialog::driveChanged(const QString& drive) {

@@ -4,6 +4,7 @@
 // writes the settings file when the dialog has closed.
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -30,12 +31,20 @@ public:
     // path, or an empty text when cancelled. Tests replace it.
     std::function<QString(const QString& startFolder)> fileDialogHook;
 
+    // The screen area the dialog must fit (tests); none: that of the dialog's screen.
+    std::function<QRect()> availableArea;
+    // Fixes the dialog's size: its natural size, or the available area with the rows scrolling.
+    void fitScreen();
+
     // The "<<" button of the jar row, run when a mouse button is pressed on it.
     void chooseJar();
 
     // Where the jar's file dialog starts: the folder of jarpath when it is one, else the folder
     // of Debian's mkgmap.jar when present, else maindir.
     QString jarStartFolder() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void driveChanged(const QString& drive);

@@ -45,6 +45,7 @@ SourceArea::SourceArea(QWidget* parent) : WorkArea(48, 36, 8664, 3252, parent) {
     lv1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv1_->setSelectionMode(QAbstractItemView::SingleSelection);
     lv1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv1_->setTabKeyNavigation(false); // Tab leaves the table; the arrow keys move in it
     lv1_->verticalHeader()->hide();
     // Uniform rows: the view never measures a row, whatever the number of records.
     lv1_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

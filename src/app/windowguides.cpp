@@ -3,6 +3,7 @@
 #include "about/site.h"
 #include "app/filemenu.h"
 #include "app/mainwindow.h"
+#include "app/screenfit.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
 #include "output/outputpanel.h"
@@ -86,13 +87,19 @@ void addWindowGuides(MainWindow& w) {
 
     auto memory = std::make_shared<OpenFilterMemory>(siteSettingsPath(w.state.apppath));
     w.openFilesDialogHook = [&w, memory] {
-        QString filter = memory->startFilter();
-        const QStringList names = QFileDialog::getOpenFileNames(
-            &w, QStringLiteral("Open"),
-            QString::fromStdString(openFolder(w.state.recent, w.state.maindir)),
-            QString::fromLatin1(kOpenDialogFilters), &filter, QFileDialog::HideNameFilterDetails);
+        // As QFileDialog::getOpenFileNames, made no larger than the screen's available area.
+        QFileDialog dialog(&w, QStringLiteral("Open"),
+                           QString::fromStdString(openFolder(w.state.recent, w.state.maindir)),
+                           QString::fromLatin1(kOpenDialogFilters));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setOptions(QFileDialog::HideNameFilterDetails);
+        dialog.selectNameFilter(memory->startFilter());
+        fitResizableDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return QStringList();
+        const QStringList names = dialog.selectedFiles();
         if (!names.isEmpty())
-            memory->remember(filter);
+            memory->remember(dialog.selectedNameFilter());
         return names;
     };
 }

@@ -10,12 +10,44 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace gw {
+
+namespace {
+
+// Panel 1: a line longer than the panel can be is shown shortened in the middle (the whole line
+// is its tip); its width is bounded by WindowStatus, so a long line never widens the window.
+class StatusPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const int indent =
+            frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        const QRect room =
+            contentsRect().adjusted(indent + margin(), margin(), -margin(), -margin());
+        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        style()->drawItemText(&painter, room, Qt::AlignLeft | Qt::AlignVCenter, palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
     // Captions carry their mnemonic ("&"); the accessible names are the plain captions.
@@ -99,7 +131,7 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
     const std::array<const char*, 4> names = {"Status", "Longitude", "Latitude", "Date"};
     for (int i = 0; i < 4; ++i) {
-        auto* l = named(new QLabel(this), element("panel", i + 1),
+        auto* l = named(i == 0 ? new StatusPanel(this) : new QLabel(this), element("panel", i + 1),
                         QString::fromLatin1(names[static_cast<std::size_t>(i)]));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (i == 0) {
@@ -119,6 +151,34 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
 void WindowStatus::setStatus(const QString& text) {
     panel_[0]->setText(text);
     panel_[0]->setToolTip(panel_[0]->text());
+    boundStatusPanel();
+}
+
+void WindowStatus::setRoom(int width) {
+    room_ = width;
+    boundStatusPanel();
+}
+
+void WindowStatus::boundStatusPanel() {
+    // The bar's width once the window is laid out, never more than the room it is given.
+    int widest = room_ > 0 ? room_ : QWIDGETSIZE_MAX;
+    if (testAttribute(Qt::WA_Resized) || isVisible())
+        widest = std::min(widest, width());
+    if (widest == QWIDGETSIZE_MAX)
+        return;
+    // What the other panels take: panels 2 and 3, the date, the spacing and the margins.
+    int others = panel_[1]->width() + panel_[2]->width() +
+                 panel_[3]->fontMetrics().horizontalAdvance(panel_[3]->text() + QLatin1Char('x')) +
+                 2 * panel_[3]->frameWidth() + 8 * std::max(0, layout() ? layout()->spacing() : 0) +
+                 16;
+    if (layout())
+        others += layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    panel_[0]->setMaximumWidth(std::max(panel_[0]->minimumWidth(), widest - others));
+}
+
+void WindowStatus::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    boundStatusPanel();
 }
 
 void WindowStatus::setPosition(double lon, double lat) {
@@ -133,6 +193,7 @@ void WindowStatus::clearPosition() {
 
 void WindowStatus::showDate() {
     panel_[3]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    boundStatusPanel();
 }
 
 QString WindowStatus::firstStepHint() {

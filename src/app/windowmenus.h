@@ -65,7 +65,9 @@ class WindowStatus : public QStatusBar {
 public:
     explicit WindowStatus(QWidget* parent);
 
-    void setStatus(const QString& text);      // panel 1, with the text as its tip
+    // Panel 1, with the text as its tip; a line wider than the panel may be is shown shortened
+    // in the middle, and the panel never makes the bar wider than its room.
+    void setStatus(const QString& text);
     void setPosition(double lon, double lat); // panels 2 and 3
     void clearPosition();                     // panels 2 and 3 empty: no point read yet
     void showDate();                          // panel 4
@@ -73,9 +75,18 @@ public:
     // The first step, shown in panel 1 at start while no file is open.
     static QString firstStepHint();
     QLabel* panel(std::size_t i) const { return panel_[i]; }
+    // The widest the bar may be made by its panels (the window's client width); 0: no bound
+    // but the bar's own width once laid out.
+    void setRoom(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void boundStatusPanel();
+
     std::array<QLabel*, 4> panel_{};
+    int room_ = 0;
 };
 
 } // namespace gw

@@ -64,7 +64,7 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
         if (d.string() != s.deviceDir)
             device_->addItem(text(d.string()));
     asGmapsupp_ =
-        named(new QCheckBox(QStringLiteral("Replace gmapsupp.img (for older units)"), this),
+        named(new QCheckBox(QStringLiteral("&Replace gmapsupp.img (for older units)"), this),
               QStringLiteral("asGmapsupp"), QStringLiteral("Replace gmapsupp.img"));
     asGmapsupp_->setToolTip(QStringLiteral(
         "Current units load every map in their Garmin folder: the map is installed as "
@@ -75,19 +75,20 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
                      QStringLiteral("mkgmap messages"));
     details_->setReadOnly(true);
 
+    // Every field and button has its mnemonic (Alt+letter); the labels lead to their fields.
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Family id"), familyId_);
-    form->addRow(QStringLiteral("Family name"), familyName_);
-    form->addRow(QStringLiteral("TYP file"), typ_);
-    form->addRow(QStringLiteral("Device folder"), device_);
+    form->addRow(QStringLiteral("&Family id"), familyId_);
+    form->addRow(QStringLiteral("Family &name"), familyName_);
+    form->addRow(QStringLiteral("&TYP file"), typ_);
+    form->addRow(QStringLiteral("&Device folder"), device_);
     form->addRow(QString(), asGmapsupp_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     build_ =
-        named(buttons->addButton(QStringLiteral("Build for Device"), QDialogButtonBox::ActionRole),
+        named(buttons->addButton(QStringLiteral("&Build for Device"), QDialogButtonBox::ActionRole),
               QStringLiteral("buildForDevice"), QStringLiteral("Build for Device"));
-    install_ =
-        named(buttons->addButton(QStringLiteral("Install on Device"), QDialogButtonBox::ActionRole),
-              QStringLiteral("installOnDevice"), QStringLiteral("Install on Device"));
+    install_ = named(
+        buttons->addButton(QStringLiteral("&Install on Device"), QDialogButtonBox::ActionRole),
+        QStringLiteral("installOnDevice"), QStringLiteral("Install on Device"));
     connect(build_, &QPushButton::clicked, this, &DeviceMapDialog::build);
     connect(install_, &QPushButton::clicked, this, &DeviceMapDialog::install);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +70,39 @@ private slots:
               static_cast<QWidget*>(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_1"))),
               static_cast<QWidget*>(dialog.findChild<QPushButton*>(QStringLiteral("Command2_0")))})
             QVERIFY(!w->isVisible());
+    }
+
+    // On a screen too low for it (a large scale factor) the dialog is as tall as the screen
+    // allows, its rows scroll and OK stays in sight; with room it keeps its natural size.
+    void fitsALowScreenWithOkInSight() {
+        gw::AppState state;
+        gw::SettingsDialog roomy(state);
+        roomy.availableArea = [] { return QRect(0, 0, 1280, 1024); };
+        roomy.fitScreen();
+        const QSize natural = roomy.size();
+        QVERIFY(natural.height() > 300);
+
+        const struct { int width, height; } screens[] = {{1280, 300}, {1280, 220}, {300, 300}};
+        for (const auto& screen : screens) {
+            gw::SettingsDialog dialog(state);
+            dialog.availableArea = [&] { return QRect(0, 0, screen.width, screen.height); };
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QString where = QStringLiteral("%1x%2").arg(screen.width).arg(screen.height);
+            QVERIFY2(dialog.height() <= screen.height, qPrintable(where));
+            QVERIFY2(dialog.width() <= screen.width, qPrintable(where));
+            auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("Command1"));
+            QVERIFY(ok && ok->isVisible());
+            QVERIFY2(dialog.rect().contains(ok->geometry()), qPrintable(where));
+            auto* rows = dialog.findChild<QScrollArea*>(QStringLiteral("settingsRows"));
+            QVERIFY(rows);
+            QVERIFY2(rows->verticalScrollBar()->maximum() > 0, qPrintable(where));
+            // The jar row, at the foot of the rows, scrolls into sight.
+            auto* jar = dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"));
+            rows->ensureWidgetVisible(jar);
+            const QRect shown = QRect(jar->mapTo(rows->viewport(), QPoint(0, 0)), jar->size());
+            QVERIFY2(rows->viewport()->rect().intersects(shown), qPrintable(where));
+        }
     }
 
     void cancelledJarChoiceLeavesStarJarAndTheBox() {

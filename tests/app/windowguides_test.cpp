@@ -4,13 +4,18 @@
 // also after a restart.
 
 #include "app/filemenu.h"
+#include "app/jobwait.h"
 #include "app/mainwindow.h"
+#include "app/screenfit.h"
 #include "app/sourcearea.h"
+#include "app/statusline.h"
 #include "app/windowguides.h"
 #include "app/windowmenus.h"
+#include "common/tempdir.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "platform/fakeshell.h"
+#include "shape/fixtures.h"
 #include "widgets/folderlist.h"
 
 #include <QAction>
@@ -24,9 +29,11 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -242,6 +249,118 @@ private slots:
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         QCOMPARE(w_->width(), plain.width());
+    }
+
+    // Tab leads through every control and back to the first, also with a table of records
+    // (whose cells Tab once walked through without end).
+    void tabLeadsRoundTheWindow() {
+        const QString data = dir_->filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        gw::test::ShpFile shp;
+        shp.box = {-1.2, 51.2, -0.9, 51.3};
+        for (double x : {-1.2, -1.1, -1.0})
+            shp.addPoly({gw::test::ring(x, 51.2)});
+        const QString source = data + QStringLiteral("/wood.shp");
+        gw::test::writeBytes(source.toStdString(), shp.bytes());
+        gw::test::writeClassTable((data + QStringLiteral("/wood.dbf")).toStdString(),
+                                  {"Woodland", "Water", "Scrubland"});
+        w_->openFile(source);
+        gw::test::waitForJob(*w_);
+        QTableView* table = w_->source().lv1();
+        QCOMPARE(table->model()->rowCount(), 3);
+
+        QWidget* first = w_->source().Command5();
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QSet<QWidget*> visited;
+        int presses = 0;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.insert(QApplication::focusWidget());
+        } while (QApplication::focusWidget() != first && ++presses < 100);
+        QVERIFY2(QApplication::focusWidget() == first,
+                 qPrintable(QStringLiteral("Tab stays in %1")
+                                .arg(QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName()
+                                         : QStringLiteral("nothing"))));
+        for (QWidget* control :
+             {static_cast<QWidget*>(table), static_cast<QWidget*>(w_->tilePicker().lv2()),
+              static_cast<QWidget*>(imgList()), static_cast<QWidget*>(w_->outputPanel().Command6()),
+              static_cast<QWidget*>(w_->outputPanel().Command2())})
+            QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
+    }
+
+    // The Open dialog on a screen too low for its natural size (a large scale factor): no taller
+    // than the screen, its Open and Cancel buttons inside it; with room, its natural size.
+    void openDialogFitsALowScreen() {
+        const struct {
+            QRect screen;
+        } cases[] = {{QRect(0, 0, 640, 400)}, {QRect(0, 0, 1280, 260)}, {QRect(0, 0, 3000, 2000)}};
+        for (const auto& c : cases) {
+            QFileDialog dialog(w_.get(), QStringLiteral("Open"), dir_->path(),
+                               QString::fromLatin1(gw::kOpenDialogFilters));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            const QSize natural = dialog.sizeHint();
+            gw::fitResizableDialog(dialog, c.screen);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QString where =
+                QStringLiteral("%1x%2").arg(c.screen.width()).arg(c.screen.height());
+            QVERIFY2(dialog.height() <= c.screen.height(), qPrintable(where));
+            QVERIFY2(dialog.width() <= c.screen.width(), qPrintable(where));
+            if (c.screen.height() >= natural.height() && c.screen.width() >= natural.width())
+                QCOMPARE(dialog.size(), natural.expandedTo(dialog.minimumSizeHint()));
+            const auto buttons = dialog.findChildren<QPushButton*>();
+            int shown = 0;
+            for (const QPushButton* b : buttons) {
+                if (!b->isVisible())
+                    continue;
+                ++shown;
+                const QRect at(b->mapTo(&dialog, QPoint(0, 0)), b->size());
+                QVERIFY2(dialog.rect().contains(at),
+                         qPrintable(where + QLatin1Char(' ') + b->text()));
+            }
+            QVERIFY(shown >= 2); // Open and Cancel
+            dialog.reject();
+        }
+    }
+
+    void aLongStatusLineNeverWidensTheWindow() {
+        auto* fit = w_->findChild<gw::ScreenFit*>(QStringLiteral("screenFit"));
+        QVERIFY(fit);
+        // A screen with room for any width: the window takes its natural size.
+        fit->available = [] { return QRect(0, 0, 4000, 3000); };
+        fit->fit();
+        const QSize before = w_->size();
+        QCOMPARE(before, fit->naturalSize());
+        const QString longPath = QStringLiteral("/home/user/maps/") +
+                                 QString(40, QLatin1Char('d')) +
+                                 QStringLiteral("/OS OpenMap Local/data/SU/") +
+                                 QString(60, QLatin1Char('n')) + QStringLiteral(".shp");
+        const QStringList lines = {
+            QString::fromStdString(gw::convertedStatus(
+                longPath.toStdString(), (longPath + QStringLiteral(".mp")).toStdString(),
+                "Lat +0.00052 and Lon \u22120.00146 added to every coordinate", "OSGB36")),
+            QString(600, QLatin1Char('W')), // no blank to break at
+        };
+        for (const QString& line : lines) {
+            w_->status().setStatus(line);
+            fit->fit(); // what showing or activating the window does
+            QApplication::processEvents();
+            QCOMPARE(w_->size(), before);
+            QCOMPARE(w_->status().width(), before.width());
+            // The panel stays inside the bar and keeps the whole line, as text and tip.
+            QLabel* panel = w_->status().panel(0);
+            QVERIFY(panel->geometry().right() < w_->status().width());
+            QCOMPARE(panel->text(), line);
+            QCOMPARE(panel->toolTip(), line);
+            QVERIFY(w_->status().panel(3)->isVisible());
+        }
+        // A short line shows in full again.
+        w_->status().setStatus(QStringLiteral("Opened /m/x.mp"));
+        fit->fit();
+        QCOMPARE(w_->size(), before);
     }
 
     void openStartsOnTheFilterUsedLast() {

@@ -87,6 +87,50 @@ private slots:
                                    (garmin / "gmapsupp.img.original").string() + ".")));
     }
 
+    // The keyboard reaches every field and button by its own Alt+letter.
+    void everyControlHasItsOwnMnemonic() {
+        test::TempDir dir("gw-devdialog-keys");
+        fs::create_directories(dir / "img");
+        test::FakeHost host;
+        test::FakeShell shell;
+        DeviceMapDialog dialog(host, shell, dir / "img", dir.path());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const struct {
+            Qt::Key key;
+            const char* field;
+        } fields[] = {{Qt::Key_F, "familyId"},
+                      {Qt::Key_N, "familyName"},
+                      {Qt::Key_T, "typPath"},
+                      {Qt::Key_D, "deviceFolder"}};
+        for (const auto& f : fields) {
+            QTest::keyClick(&dialog, f.key, Qt::AltModifier);
+            QWidget* focused = QApplication::focusWidget();
+            QWidget* field = dialog.findChild<QWidget*>(QString::fromLatin1(f.field));
+            QVERIFY2(field, f.field);
+            QVERIFY2(focused && (focused == field || field->isAncestorOf(focused)), f.field);
+        }
+        auto* replace = dialog.findChild<QCheckBox*>(QStringLiteral("asGmapsupp"));
+        QVERIFY(!replace->isChecked());
+        QTest::keyClick(&dialog, Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(replace->isChecked()); // a mnemonic clicks after a moment
+        // Alt+B builds (here refused: the folder holds no map, and the message says so).
+        QTest::keyClick(&dialog, Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(host.messages.size(), std::size_t{1});
+        QVERIFY2(host.messages[0].find("no map") != std::string::npos, host.messages[0].c_str());
+        // No two controls share a letter.
+        QSet<QChar> letters;
+        for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+            const int amp = b->text().indexOf(QLatin1Char('&'));
+            if (amp < 0 || !b->isVisible())
+                continue;
+            const QChar letter = b->text().at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(b->text()));
+            letters.insert(letter);
+        }
+    }
+
     // A FIFO where the settings file belongs: the window opens at once and names it, and a
     // build is refused with the same words instead of waiting for a writer.
     void fifoSettingsFileIsNamedNotWaitedOn() {

@@ -65,6 +65,18 @@ void settle(int ms = 300) {
     QApplication::processEvents();
 }
 
+// Waits until the window's job (a conversion, a correction pass, mkgmap) has ended: a command
+// clicked while one runs is refused as busy.
+void waitForWork(MainWindow& w) {
+    for (int waited = 0; w.workRunning() && waited < 180000; waited += 50)
+        QTest::qWait(50);
+    if (w.workRunning()) {
+        say(QStringLiteral("the window's work did not end"));
+        ++failures;
+    }
+    settle();
+}
+
 // The window with an open popup (a menu) painted over it at its place.
 QPixmap windowWith(MainWindow& w, QWidget* popup) {
     QPixmap shot = w.grab();
@@ -173,7 +185,8 @@ int main(int argc, char** argv) {
 
     // 1. A shapefile opened: converted, its classes and attributes listed, the map drawn.
     w.openFile(QString::fromStdString(sample.string()));
-    settle(1000);
+    waitForWork(w);
+    settle(700);
     save(w.grab(), QStringLiteral("step1-open.png"));
 
     // The preview zoomed around a point of it (three wheel notches).
@@ -191,8 +204,11 @@ int main(int argc, char** argv) {
     pickRegionAndTile(w, "SU", 55);
     if (auto* datum = w.findChild<QPushButton*>(QStringLiteral("cmdDatum")))
         datum->click();
-    settle(800);
+    waitForWork(w);
+    settle(500);
     save(w.grab(), QStringLiteral("step2-tile.png"));
+    w.tilePicker().Command4()->click(); // Save: the tile keeps the datum shift
+    waitForWork(w);
 
     // The Preferences menu: Settings, Fill Every Tile, Show Tile Errors, Exact Datum, Presets.
     w.menus().mpref()->popup(w.menus().mapToGlobal(
@@ -201,7 +217,25 @@ int main(int argc, char** argv) {
     save(windowWith(w, w.menus().mpref()), QStringLiteral("prefs-menu.png"));
     w.menus().mpref()->hide();
 
-    // Show Tile Errors: the tiles coloured by how far their corrections lie from the datum.
+    // Show Tile Errors: the tiles coloured by how far their corrections lie from the datum. A
+    // fresh program folder holds no correction for region SU (its tiles would keep their land
+    // colour): SU55 keeps the datum shift (within 2 m), SU45 one about 11 m off and SU65 one
+    // about 110 m off.
+    const struct {
+        int tile;
+        double latOff;
+    } stored[] = {{45, 0.0001}, {65, 0.001}, {55, 0.0}};
+    for (const auto& s : stored) {
+        pickRegionAndTile(w, "SU", s.tile);
+        if (auto* datum = w.findChild<QPushButton*>(QStringLiteral("cmdDatum")))
+            datum->click();
+        waitForWork(w);
+        QLineEdit* lat = w.tilePicker().Text11(0);
+        lat->setText(QString::number(lat->text().toDouble() + s.latOff, 'f', 6));
+        w.tilePicker().Command4()->click(); // Save
+        waitForWork(w);
+        say(QStringLiteral("SU%1 stored: lat %2").arg(s.tile).arg(lat->text()));
+    }
     if (auto* errors = w.findChild<QAction*>(QStringLiteral("mprErrors")))
         errors->trigger();
     settle(800);
@@ -211,16 +245,18 @@ int main(int argc, char** argv) {
 
     // 3. Check Correction (the KML goes to the desktop's viewer), then Apply Correction.
     w.tilePicker().Command8()->click();
-    settle(1500);
+    waitForWork(w);
     w.outputPanel().setTarget(QString::fromStdString((data / "SU55 corrected.mp").string()));
     w.outputPanel().Command2()->click();
-    settle(1500);
+    waitForWork(w);
+    settle(500);
     save(w.grab(), QStringLiteral("step3-apply.png"));
 
     // 4. Create IMG with Debian's mkgmap; the IMG list's menu open on the new map.
     w.outputPanel().setMapNumber(QStringLiteral("11110000"));
-    w.outputPanel().Command6()->click(); // returns when mkgmap has ended
-    settle(1000);
+    w.outputPanel().Command6()->click();
+    waitForWork(w); // mkgmap
+    settle(500);
     gw::ImgFileList* list = w.outputPanel().File1();
     list->setFocus();
     if (list->count() > 0)
@@ -233,7 +269,11 @@ int main(int argc, char** argv) {
     // Build for Device: the dialog after a build.
     onNextModal([](QDialog* dialog) {
         if (auto* build = dialog->findChild<QAbstractButton*>(QStringLiteral("buildForDevice")))
-            build->click(); // returns when mkgmap has ended
+            build->click();
+        // The build runs beside the dialog, its button off until mkgmap has ended.
+        auto* again = dialog->findChild<QAbstractButton*>(QStringLiteral("buildForDevice"));
+        for (int waited = 0; again && !again->isEnabled() && waited < 180000; waited += 50)
+            QTest::qWait(50);
         settle(800);
         save(dialog->grab(), QStringLiteral("device.png"));
         dialog->reject();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace gw {
 namespace {
 
@@ -115,7 +117,8 @@ TEST(Mkgmap, BoundsCheckCountsLinesAndRefusesWhatItCannotRead) {
         << mapBoundsProblem(dir / "bad.mp");
 
     fs::create_directory(dir / "folder.mp");
-    for (const char* name : {"folder.mp", "missing.mp"}) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp").c_str(), 0600), 0); // no writer: opening it must not wait
+    for (const char* name : {"folder.mp", "missing.mp", "pipe.mp"}) {
         const std::string problem = mapBoundsProblem(dir / name);
         EXPECT_NE(problem.find(name), std::string::npos) << problem;
         EXPECT_NE(problem.find("cannot be read"), std::string::npos) << problem;

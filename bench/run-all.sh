@@ -7,3 +7,5 @@ for b in convert merge correct preview datum classlist; do
     echo "== $b"
     "$here/$b/run.sh" "$build"
 done
+echo "== preview zoom"
+"$here/preview/zoom.sh" "$build"

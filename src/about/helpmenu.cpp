@@ -3,6 +3,7 @@
 #include "about/infobox.h"
 #include "common/appstate.h"
 #include "common/host.h"
+#include "common/textfile.h"
 #include "platform/posixshell.h"
 #include "widgets/windowservices.h"
 
@@ -11,16 +12,24 @@
 
 namespace gw {
 
-void openInBrowser(const std::string& address) {
-    PosixShell shell;
-    std::string ignored; // a failure of the shell is not reported
-    shell.open(address, ignored);
+void openInBrowser(const std::string& address, Shell& shell, Host& host) {
+    std::string error;
+    if (shell.open(address, error))
+        return;
+    const QUrl url(QString::fromStdString(address));
+    const std::string named =
+        url.isLocalFile() ? url.toLocalFile().toStdString() : std::string(address);
+    host.message(
+        fileMessage(named, "cannot be opened: " + (error.empty() ? "unknown fault" : error)));
 }
 
 HelpMenu::HelpMenu(const Entries& entries, const AppState& state, WindowServices& services,
                    QWidget* window, QObject* owner, std::optional<SiteAddresses> siteAddresses)
-    : QObject(owner), openAddress(openInBrowser), site(std::move(siteAddresses)), state_(state),
-      services_(services), window_(window) {
+    : QObject(owner), openAddress([this](const std::string& address) {
+          PosixShell shell;
+          openInBrowser(address, shell, services_.host());
+      }),
+      site(std::move(siteAddresses)), state_(state), services_(services), window_(window) {
     if (entries.manual)
         connect(entries.manual, &QAction::triggered, this, [this] { mhClick(0); });
     if (entries.online)

@@ -14,6 +14,8 @@ class QWidget;
 namespace gw {
 
 struct AppState;
+class Host;
+class Shell;
 class WindowServices;
 
 class HelpMenu : public QObject {
@@ -39,7 +41,8 @@ public:
     void showAbout();   // Info, modally
     void showUpdates(); // updat, modally; a message when no site is set
 
-    // Opens an address in the user's browser; tests replace it.
+    // Opens an address in the user's browser (openInBrowser, its failure told through the
+    // window's host); tests replace it.
     UpdateDialog::OpenAddress openAddress;
     // The site; none: the one named in system/gridwell.ini when an entry is used. Tests point
     // it at a server of their own.
@@ -53,7 +56,8 @@ private:
     QWidget* window_;
 };
 
-// The default way to open an address: the desktop's browser or document viewer.
-void openInBrowser(const std::string& address);
+// The default way to open an address: the desktop's browser or document viewer, through
+// `shell`; a failure is told through `host` (naming the file for a local file's address).
+void openInBrowser(const std::string& address, Shell& shell, Host& host);
 
 } // namespace gw

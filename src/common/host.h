@@ -19,7 +19,9 @@ public:
     virtual void barvis(bool visible) = 0;
     virtual void setProgress(double percent) = 0;
 
-    // Let the event loop handle pending events (repaints, a click on STOP).
+    // A point between two steps of long work where it may pause. No host runs an event loop
+    // here: the window's does nothing (long work runs in a job), a job's host paces the work
+    // when a test asks it to; STOP is read through stopflag().
     virtual void yield() = 0;
 
     // progr: yield first, then move the bar when the percentage is above 0.
@@ -29,7 +31,7 @@ public:
             setProgress(percent);
     }
 
-    // The STOP request: read after yielding, cleared when a long command starts.
+    // The STOP request: cleared when a long command starts.
     virtual bool stopflag() const = 0;
     virtual void clearStop() = 0;
 

@@ -8,6 +8,7 @@
 #include "output/mkgmapleftovers.h"
 #include "output/mkgmapreport.h"
 #include "polish/polish.h"
+#include "polish/sectionstream.h"
 
 #include <cerrno>
 #include <cmath>
@@ -152,51 +153,38 @@ std::string shortpath(const fs::path& target, const fs::path& apppath, std::stri
 }
 
 std::string mapBoundsProblem(const fs::path& mp) {
-    std::FILE* f = std::fopen(mp.c_str(), "rb");
-    if (!f)
-        return fileMessage(mp, "cannot be read: " + systemError());
-    std::string line;
-    long number = 0;
     std::string problem;
-    char buf[1 << 16];
-    std::size_t n;
-    const auto check = [&](std::string_view l) {
-        ++number;
-        const std::string_view t = trimBlanks(l);
-        if (t.substr(0, 4) != "Data")
-            return;
-        // Every "(lat,lon)" group of the line, as the reader of Polish text cuts them; the
-        // values are read as far as they are numbers (what is no number counts as 0).
-        forEachGroup(
-            t, UnclosedGroup::ToNextGroup,
-            [&](const CoordGroup& g) {
-                if (!problem.empty())
-                    return;
-                const double lat = std::strtod(std::string(g.lat).c_str(), nullptr);
-                const double lon = std::strtod(std::string(g.lon).c_str(), nullptr);
-                if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0))
-                    problem = fileMessage(mp, "line " + std::to_string(number) + ": (" +
-                                                  std::string(g.pair) +
-                                                  ") is not latitude and longitude in degrees; "
-                                                  "no map is built from it.");
-            },
-            [](std::string_view, GroupFault) {});
-    };
-    while (problem.empty() && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < n && problem.empty(); ++i) {
-            if (buf[i] != '\n')
+    try {
+        // The file's lines one at a time (the Polish reader's stream cut at every line end;
+        // a line keeps its "\r"), read in blocks whatever its size.
+        SectionStream lines(mp, "\n");
+        std::string_view l;
+        long number = 0;
+        while (problem.empty() && lines.next(l)) {
+            ++number;
+            const std::string_view t = trimBlanks(l);
+            if (t.substr(0, 4) != "Data")
                 continue;
-            line.append(buf + from, i - from);
-            check(line);
-            line.clear();
-            from = i + 1;
+            // Every "(lat,lon)" group of the line, as the reader of Polish text cuts them; the
+            // values are read as far as they are numbers (what is no number counts as 0).
+            forEachGroup(
+                t, UnclosedGroup::ToNextGroup,
+                [&](const CoordGroup& g) {
+                    if (!problem.empty())
+                        return;
+                    const double lat = std::strtod(std::string(g.lat).c_str(), nullptr);
+                    const double lon = std::strtod(std::string(g.lon).c_str(), nullptr);
+                    if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0))
+                        problem = fileMessage(mp, "line " + std::to_string(number) + ": (" +
+                                                      std::string(g.pair) +
+                                                      ") is not latitude and longitude in "
+                                                      "degrees; no map is built from it.");
+                },
+                [](std::string_view, GroupFault) {});
         }
-        line.append(buf + from, n - from);
+    } catch (const Error& e) {
+        return e.what();
     }
-    if (problem.empty() && !line.empty())
-        check(line);
-    std::fclose(f);
     return problem;
 }
 

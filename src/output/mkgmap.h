@@ -89,13 +89,14 @@ enum class ImgResult { Refused, Stopped, Failed, Built };
 // after a yes to stoppedPassQuestion), then mkgmap runs.
 ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell);
 
-// mkgmap: writes run2.bat, runs it with apppath as working folder while the event loop stays
-// live (STOP ends it), and after a successful end copies the map into imgdir and deletes
-// mkgmap's own file (when imgdir is the working folder that file is the map: it stays); the
-// overview map and .tdb mkgmap makes beside it are removed on every path (MkgmapLeftovers). A map
-// whose coordinates are not degrees is refused first (mapBoundsProblem). Every outcome is
-// reported through the host: a failure says why in its first sentence, with mkgmap's errors
-// and warnings as details; a built map is reported only when mkgmap printed errors or warnings.
+// mkgmap: writes run2.bat, runs it with apppath as working folder and waits for its end
+// (waitForMkgmap: STOP ends it; the window runs all this in a job), and after a successful end
+// copies the map into imgdir and deletes mkgmap's own file (when imgdir is the working folder that
+// file is the map: it stays); the overview map and .tdb mkgmap makes beside it are removed on every
+// path (MkgmapLeftovers). A map whose coordinates are not degrees is refused first
+// (mapBoundsProblem). Every outcome is reported through the host: a failure says why in its first
+// sentence, with mkgmap's errors and warnings as details; a built map is reported only when mkgmap
+// printed errors or warnings.
 ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell);
 
 // The IMG list's commands. name is the selected entry's file name (empty when none).

@@ -129,6 +129,20 @@ int lowestDataLevel(std::string_view section) {
     return lowest;
 }
 
+std::string_view linesBeforeData(std::string_view section) {
+    std::size_t pos = 0;
+    DataLine d;
+    while (pos < section.size()) {
+        const std::size_t nl = section.find('\n', pos);
+        if (readDataLine(section.substr(pos, nl == std::string_view::npos ? nl : nl - pos), d))
+            return section.substr(0, pos);
+        if (nl == std::string_view::npos)
+            break;
+        pos = nl + 1;
+    }
+    return section;
+}
+
 bool readDecimal(std::string_view t, double& out) {
     while (!t.empty() && isBlank(t.front()))
         t.remove_prefix(1);

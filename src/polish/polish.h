@@ -76,6 +76,10 @@ bool readDataLine(std::string_view line, DataLine& out);
 // The lowest level N of the section's "DataN=" lines; -1 when it has none.
 int lowestDataLevel(std::string_view section);
 
+// The lines of a section before its first "DataN=" line ("Type=", "Label=" ...), line ends
+// included; the whole section when it has none.
+std::string_view linesBeforeData(std::string_view section);
+
 // One "(lat,lon)" group of a coordinate text.
 struct CoordGroup {
     std::string_view pair;  // from just after "(" to just before ")"

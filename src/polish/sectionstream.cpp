@@ -16,8 +16,10 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 
+// A regular file only. O_NONBLOCK: opening a pipe or a device never waits (and changes
+// nothing for a regular file's reads).
 int openRead(const std::filesystem::path& path, std::uint64_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw Error(fileMessage(path, "cannot be read: " + std::string(std::strerror(errno))));
     struct stat st {};

@@ -1,9 +1,9 @@
 #pragma once
 // A Polish map read in blocks: its head and its sections handed out one at a time, each whole,
-// cut at every occurrence of a mark ("[PO", "POLYLINE]" ...) as PolishSections cuts them. Only
-// the block being read and the section being handed out are held, whatever the file's size. The
-// file is read through a descriptor opened at the start: a writer may replace its name (rename
-// a new file over it) while it is read.
+// cut at every occurrence of a mark ("[PO", "POLYLINE]" ..., or "\n" for its lines) as
+// PolishSections cuts them. Only the block being read and the section being handed out are
+// held, whatever the file's size. The file is read through a descriptor opened at the start: a
+// writer may replace its name (rename a new file over it) while it is read.
 
 #include <cstdint>
 #include <filesystem>

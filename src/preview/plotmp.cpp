@@ -87,10 +87,11 @@ std::optional<GarminKind> sectionKind(std::string_view section) {
     return std::nullopt;
 }
 
-// The Garmin type of a section's "Type=" line before its first "Data" (-1 without one).
-long sectionType(std::string_view header) {
+// The Garmin type of a section's first "Type=" line (any letter case) before its first
+// "DataN=" line; -1 without one.
+long sectionType(std::string_view section) {
     long type = -1;
-    forEachLine(header, [&](const PolishLine& line) {
+    forEachLine(linesBeforeData(section), [&](const PolishLine& line) {
         if (type < 0 && line.text.size() > 5 && containsLower(line.text.substr(0, 5), "type="))
             type = garminTypeValue(line.text.substr(5));
     });
@@ -164,7 +165,7 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
         if (!kind)
             continue;
         const bool areas = *kind == GarminKind::Area;
-        const Colour colour = garminColour(*kind, sectionType(splitSection(section).header));
+        const Colour colour = garminColour(*kind, sectionType(section));
         const auto shapes =
             sectionShapes(section, UnclosedGroup::ToNextGroup, [](std::string_view, GroupFault) {});
         std::vector<std::vector<Pixel>> pixels;
@@ -325,13 +326,6 @@ PlotStart firstColour(std::string_view section1, std::size_t n) {
         p.step = plotStep(n, kSectionsDrawnDense);
     }
     return p;
-}
-
-SectionParts splitSection(std::string_view section) {
-    std::size_t d = section.find("Data");
-    if (d == std::string_view::npos)
-        return {{}, section};
-    return {section.substr(0, d + 1), section.substr(d)};
 }
 
 void PlotBounds::add(double lat, double lon) {

@@ -71,14 +71,6 @@ struct PlotStart {
 };
 PlotStart firstColour(std::string_view section1, std::size_t n);
 
-// A section's header (up to and including the "D" of its first "Data"; empty without "Data")
-// and body (from that "Data" to its end; the whole section without "Data").
-struct SectionParts {
-    std::string_view header;
-    std::string_view body;
-};
-SectionParts splitSection(std::string_view section);
-
 // Bounds of the points measured, single precision as the drawing keeps them.
 struct PlotBounds {
     float minlat = 300;

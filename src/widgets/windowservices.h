@@ -12,8 +12,9 @@ namespace gw {
 class Host;
 class Shell;
 
-// Held for the length of one command. While a command runs (and yields to the event loop), a
-// second command is refused: beginCommand() returns an empty guard. STOP is not a command.
+// Held for the length of one command. While a command runs (a modal dialog of its own, or the
+// job it started until the job has ended), a second command is refused: beginCommand()
+// returns an empty guard. STOP is not a command.
 //     auto g = services.beginCommand();
 //     if (!g) return;
 class CommandGuard {

@@ -7,9 +7,11 @@
 #include "app/settingsdialog.h"
 #include "app/sourcearea.h"
 #include "app/windowmenus.h"
+#include "common/fakehost.h"
 #include "grid/settingsfile.h"
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
+#include "platform/fakeshell.h"
 #include "platform/testhttpserver.h"
 
 #include <QAction>
@@ -131,6 +133,25 @@ private slots:
         QVERIFY2(opened_.size() == 2, messages_.empty() ? "" : messages_.back().c_str());
         QCOMPARE(opened_[0], manualUrl);
         QCOMPARE(opened_[1], std::string("https://maps.example.net/osm"));
+    }
+
+    void aFailedOpenIsToldThroughTheHost() {
+        // The manual or the site that the desktop cannot open is said, naming the file.
+        gw::test::FakeHost host;
+        gw::test::FakeShell shell;
+        const std::string manual = app_.filePath(QStringLiteral("manual/index.html")).toStdString();
+        const std::string manualUrl =
+            QUrl::fromLocalFile(QString::fromStdString(manual)).toString().toStdString();
+        gw::openInBrowser(manualUrl, shell, host);
+        QVERIFY(host.messages.empty());
+        shell.openFails = true;
+        gw::openInBrowser(manualUrl, shell, host);
+        gw::openInBrowser("https://maps.example.net/osm", shell, host);
+        QCOMPARE(shell.opened.size(), std::size_t(3));
+        QCOMPARE(host.messages.size(), std::size_t(2));
+        QCOMPARE(host.messages[0], manual + ": cannot be opened: no program");
+        QCOMPARE(host.messages[1],
+                 std::string("https://maps.example.net/osm: cannot be opened: no program"));
     }
 
     void aboutShowsTheInfoBox() {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace gw {
 namespace {
 
@@ -97,6 +99,29 @@ TEST(Mkgmap, BoundsCheckReadsEveryGroup) {
             EXPECT_EQ(problem, "") << c.data;
         else
             EXPECT_NE(problem.find(c.says), std::string::npos) << c.data << " -> " << problem;
+    }
+}
+
+// The bounds check counts lines across the blocks it reads, and says when a file cannot be
+// read instead of letting a build start from it.
+TEST(Mkgmap, BoundsCheckCountsLinesAndRefusesWhatItCannotRead) {
+    TempDir dir("gw-bounds");
+    std::string text = "[IMG ID]\nID=1\n[END-IMG ID]\n";
+    for (int i = 0; i < 40000; ++i) // about 1.6 MB: the bad line lies beyond the first block
+        text += "[POLYLINE]\r\nData0=(51.1,-1.2),(51.2,-1.3)\r\n[END]\r\n";
+    writeBytes(dir / "good.mp", text);
+    EXPECT_EQ(mapBoundsProblem(dir / "good.mp"), "");
+    writeBytes(dir / "bad.mp", text + "Data0=(51,1),(451,3)"); // last line, no line end
+    EXPECT_NE(mapBoundsProblem(dir / "bad.mp").find("line 120004: (451,3) is not"),
+              std::string::npos)
+        << mapBoundsProblem(dir / "bad.mp");
+
+    fs::create_directory(dir / "folder.mp");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp").c_str(), 0600), 0); // no writer: opening it must not wait
+    for (const char* name : {"folder.mp", "missing.mp", "pipe.mp"}) {
+        const std::string problem = mapBoundsProblem(dir / name);
+        EXPECT_NE(problem.find(name), std::string::npos) << problem;
+        EXPECT_NE(problem.find("cannot be read"), std::string::npos) << problem;
     }
 }
 

@@ -102,6 +102,14 @@ TEST(PolishLines, DataLines) {
     }
     EXPECT_EQ(lowestDataLevel("\r\nData2=(1,2)\r\nData1=(1,2)\r\nData3=(1,2)\r\n"), 1);
     EXPECT_EQ(lowestDataLevel("\r\nLabel=Data0\r\n"), -1);
+
+    // The lines before the first Data line, whatever else holds "Data".
+    EXPECT_EQ(linesBeforeData("\r\nLabel=Data0\r\nType=0x5\r\nData1=(1,2)\r\nData0=(3,4)"),
+              "\r\nLabel=Data0\r\nType=0x5\r\n");
+    EXPECT_EQ(linesBeforeData("]\nData=x\nData0=(1,2)\n"), "]\nData=x\n");
+    EXPECT_EQ(linesBeforeData("\r\nLabel=x\r\ndata0=(1,2)"), "\r\nLabel=x\r\ndata0=(1,2)");
+    EXPECT_EQ(linesBeforeData("Data0=(1,2)"), "");
+    EXPECT_EQ(linesBeforeData(""), "");
 }
 
 // The groups of a coordinate text, good ones as "lat|lon|after", faults as "!text".

@@ -80,15 +80,6 @@ TEST(PlotPieces, FirstColourAndStep) {
     }
 }
 
-TEST(PlotPieces, HeaderRunsToTheDOfTheFirstData) {
-    SectionParts p = splitSection("\r\nLabel=x\r\nData0=(1,2)\r\nData1=(3,4)");
-    EXPECT_EQ(p.header, "\r\nLabel=x\r\nD");
-    EXPECT_EQ(p.body, "Data0=(1,2)\r\nData1=(3,4)");
-    p = splitSection("\r\nLabel=x\r\ndata=(1,2)"); // "Data" is matched in its exact case
-    EXPECT_EQ(p.header, "");
-    EXPECT_EQ(p.body, "\r\nLabel=x\r\ndata=(1,2)");
-}
-
 // ---- the whole preview ----
 
 struct Preview {
@@ -207,6 +198,27 @@ TEST(PlotMp, EachSectionInTheColourOfItsKindAndGarminType) {
     ASSERT_EQ(px.size(), 5u);
     EXPECT_EQ(px[1].colour, garminColour(GarminKind::Point, 0x2f01));
     EXPECT_EQ(r.canvas.at(px[1].x, px[1].y), garminColour(GarminKind::Point, 0x2f01));
+}
+
+TEST(PlotMp, TheTypeIsReadFromTheLinesBeforeTheFirstDataLine) {
+    // The section's own lines up to its first "DataN=" line count, whatever a label holds; a
+    // "Type=" after the first Data line does not.
+    struct Case {
+        const char* lines;
+        long type;
+    } cases[] = {
+        {"Type=0x01", 0x01},
+        {"Label=Data Centre Road\r\nType=0x01", 0x01},
+        {"Label=x\r\nDataset=1\r\nType=0x01", 0x01},
+        {"Label=x", -1},
+    };
+    for (const Case& c : cases) {
+        Preview r;
+        r.plot(kHeader + typed("POLYLINE", c.lines, "(51,-2),(52,-1)\r\nType=0x16"));
+        const auto lines = r.canvas.callsOf(Op::LineTo);
+        ASSERT_EQ(lines.size(), 1u) << c.lines;
+        EXPECT_EQ(lines[0].colour, garminColour(GarminKind::Line, c.type)) << c.lines;
+    }
 }
 
 TEST(PlotMp, AFileOfPointsOnlyHasNoSectionsToDraw) {

@@ -310,8 +310,9 @@ TEST(Writers, TheSweepTakesOnlyOldTemporariesOfEndedWriters) {
     ::close(lockFd);
     for (const auto& c : cases) {
         EXPECT_EQ(fs::exists(dir / c.name), c.stays) << c.name;
-        if (c.stays)
+        if (c.stays) {
             EXPECT_EQ(readBytes(dir / c.name), "a user's bytes") << c.name;
+        }
     }
 }
 

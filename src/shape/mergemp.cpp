@@ -217,11 +217,9 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
-            // Each file in a folder of its own: two themes of one name never meet.
+            // The folder the conversion names its map in (none is written: the text is handed
+            // over), one a file.
             const fs::path dir = scratch.path() / std::to_string(i);
-            std::error_code ec;
-            if (!fs::create_directory(dir, ec) || ec)
-                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
             state.curfile = files[i];
             if (starting)
                 starting(files[i]);

@@ -107,8 +107,9 @@ struct MergeGatherer::Run {
     std::uint64_t bytes = 0;
 };
 
-MergeGatherer::MergeGatherer(const fs::path& folder)
-    : folder_(folder), lines_(std::make_unique<Spool>(folder, "lines")),
+MergeGatherer::MergeGatherer(const fs::path& folder, std::size_t runBytes, std::size_t readBytes)
+    : folder_(folder), runBytes_(std::max<std::size_t>(runBytes, 1)), readBytes_(readBytes),
+      lines_(std::make_unique<Spool>(folder, "lines")),
       points_(std::make_unique<Spool>(folder, "points")) {}
 
 MergeGatherer::~MergeGatherer() = default;
@@ -197,12 +198,12 @@ void MergeGatherer::lineAt(std::string_view line, std::uint64_t lineStart, std::
 void MergeGatherer::takeArea(double size, std::string_view bytes) {
     if (bytes.size() > kMaxLength)
         throw Error("a section is too large to be merged");
-    if (bytes.size() >= kRunBytes) { // a run of its own, in the order taken
+    if (bytes.size() >= runBytes_) { // a run of its own, in the order taken
         flushRun();
         writeRun({Area{size, bytes.size(), 0, member_}}, bytes);
         return;
     }
-    if (run_.size() + bytes.size() > kRunBytes)
+    if (run_.size() + bytes.size() > runBytes_)
         flushRun();
     areas_.push_back({size, bytes.size(), static_cast<std::uint32_t>(run_.size()), member_});
     run_.append(bytes);
@@ -344,10 +345,10 @@ void MergeGatherer::writeMerged(const std::function<void(std::string_view)>& wri
     std::sort(areas_.begin(), areas_.end(), areaBefore<Area>);
     std::vector<std::unique_ptr<RunReader>> readers;
     const std::size_t room =
-        runs_.empty() ? 0 : std::max<std::size_t>(64 << 10, kReadBytes / runs_.size());
+        std::max(sizeof(AreaHeader), readBytes_ / std::max<std::size_t>(runs_.size(), 1));
     for (const Run& r : runs_)
-        readers.push_back(std::make_unique<RunReader>(*areasFile_, folder_, r.offset, r.bytes,
-                                                      std::max<std::size_t>(room, 64)));
+        readers.push_back(
+            std::make_unique<RunReader>(*areasFile_, folder_, r.offset, r.bytes, room));
     const std::size_t here = readers.size(); // the source of the last run
     std::size_t hereAt = 0;                  // its next area
     std::vector<double> heads(readers.size() + 1);

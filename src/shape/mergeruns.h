@@ -20,7 +20,9 @@ namespace gw {
 class MergeGatherer : public MapTextSink {
 public:
     // The scratch files go into folder (unnamed: gone with the process, whatever ends it).
-    explicit MergeGatherer(const std::filesystem::path& folder);
+    // runBytes: the areas' text of a run; readBytes: the read buffers of the runs in all.
+    explicit MergeGatherer(const std::filesystem::path& folder, std::size_t runBytes = kRunBytes,
+                           std::size_t readBytes = kReadBytes);
     ~MergeGatherer() override;
     MergeGatherer(const MergeGatherer&) = delete;
     MergeGatherer& operator=(const MergeGatherer&) = delete;
@@ -37,8 +39,8 @@ public:
     // opened with it), the areas from larger to smaller (in the order taken among equals),
     // the lines, the points, every line followed by CR LF; handed to `write` in pieces of up
     // to 1 MiB (it may throw to end the merge). Call once, after the last member.
-    // Memory: a run of areas (kRunBytes) while gathering; the last run and the read buffers
-    // of the others (kReadBytes in all) while writing.
+    // Memory: a run of areas (runBytes) while gathering; the last run and the read buffers of
+    // the others (readBytes in all) while writing.
     void writeMerged(const std::function<void(std::string_view)>& write);
 
     static constexpr std::size_t kRunBytes = 12 << 20;
@@ -58,6 +60,8 @@ private:
     void writeRun(const std::vector<Area>& areas, std::string_view base);
 
     std::filesystem::path folder_;
+    std::size_t runBytes_;
+    std::size_t readBytes_;
     // The member being taken.
     std::uint32_t member_ = 0;
     SectionCutter cutter_;

@@ -11,6 +11,8 @@
 #include "grid/datum.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <queue>
 #include <utility>
@@ -211,17 +213,43 @@ void MergeGatherer::takeArea(double size, std::string_view bytes) {
 
 namespace {
 
-// Larger areas first; among equals in the order taken.
-template <typename A> bool areaBefore(const A& a, const A& b) {
-    return a.size > b.size || (a.size == b.size && a.at < b.at);
+// An area's size as a key that orders as the sizes do, larger first: the sizes are never
+// negative and never NaN (SectionCutter), so their bits order as they do.
+std::uint64_t sizeKey(double size) {
+    return ~std::bit_cast<std::uint64_t>(size == 0 ? 0.0 : size);
 }
 
 } // namespace
 
+void MergeGatherer::sortAreas() {
+    // A radix sort a byte at a time: stable, so equal sizes stay in the order taken; bytes
+    // that all the keys share are passed over.
+    constexpr unsigned kBytes = sizeof(std::uint64_t);
+    std::vector<std::array<std::size_t, 256>> counts(kBytes);
+    for (const Area& a : areas_) {
+        const std::uint64_t key = sizeKey(a.size);
+        for (unsigned b = 0; b < kBytes; ++b)
+            ++counts[b][(key >> (8 * b)) & 0xff];
+    }
+    spare_.resize(areas_.size());
+    for (unsigned b = 0; b < kBytes; ++b) {
+        auto& count = counts[b];
+        if (std::find(count.begin(), count.end(), areas_.size()) != count.end())
+            continue; // one digit for all
+        std::size_t at = 0;
+        for (std::size_t& c : count)
+            at += std::exchange(c, at);
+        for (const Area& a : areas_)
+            spare_[count[(sizeKey(a.size) >> (8 * b)) & 0xff]++] = a;
+        areas_.swap(spare_);
+    }
+    std::vector<Area>().swap(spare_);
+}
+
 void MergeGatherer::flushRun() {
     if (areas_.empty())
         return;
-    std::sort(areas_.begin(), areas_.end(), areaBefore<Area>);
+    sortAreas();
     writeRun(areas_, run_);
     areas_.clear();
     run_.clear();
@@ -342,7 +370,7 @@ void MergeGatherer::writeMerged(const std::function<void(std::string_view)>& wri
     };
 
     // The areas: the runs in the scratch file and the last one, here, merged by their heads.
-    std::sort(areas_.begin(), areas_.end(), areaBefore<Area>);
+    sortAreas();
     std::vector<std::unique_ptr<RunReader>> readers;
     const std::size_t room =
         std::max(sizeof(AreaHeader), readBytes_ / std::max<std::size_t>(runs_.size(), 1));

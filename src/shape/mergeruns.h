@@ -54,6 +54,8 @@ private:
     // A line of the text under way (without its LF), starting at lineStart in the member.
     void lineAt(std::string_view line, std::uint64_t lineStart, std::string_view text);
     void takeArea(double size, std::string_view bytes);
+    // areas_ larger first, equal ones in the order taken.
+    void sortAreas();
     // The areas gathered so far, sorted, written to the scratch file as one run.
     void flushRun();
     // areas (sorted, their text in base) to the end of the scratch file as one run.
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<Spool> lines_, points_;
     std::string run_;         // the areas' text of the run being gathered
     std::vector<Area> areas_; // its areas, in the order taken
+    std::vector<Area> spare_; // of the sort
     std::unique_ptr<MergeScratchFile> areasFile_;
     std::uint64_t areasEnd_ = 0;
     std::vector<Run> runs_; // in the scratch file, in the order gathered

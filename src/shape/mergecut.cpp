@@ -16,10 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/uio.h>
 #include <unistd.h>
-#include <climits>
-#include <algorithm>
 
 namespace gw {
 
@@ -191,34 +188,6 @@ void MergeScratchFile::write(std::string_view bytes, std::uint64_t offset) const
         if (n <= 0)
             fail();
         done += static_cast<std::size_t>(n);
-    }
-}
-
-void MergeScratchFile::write(const std::vector<std::string_view>& pieces,
-                             std::uint64_t offset) const {
-    std::vector<iovec> io;
-    io.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    for (std::size_t i = 0; i < pieces.size();) {
-        io.clear();
-        for (; i < pieces.size() && io.size() < IOV_MAX; ++i)
-            io.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
-        // Written in full, or what is left one piece at a time.
-        const ssize_t n = ::pwritev(fd_, io.data(), static_cast<int>(io.size()),
-                                    static_cast<off_t>(offset));
-        if (n < 0 && errno != EINTR)
-            fail();
-        std::uint64_t done = n > 0 ? static_cast<std::uint64_t>(n) : 0;
-        for (const iovec& v : io) {
-            if (done >= v.iov_len) {
-                done -= v.iov_len;
-            } else {
-                write(std::string_view(static_cast<const char*>(v.iov_base) + done,
-                                       v.iov_len - done),
-                      offset + done);
-                done = 0;
-            }
-            offset += v.iov_len;
-        }
     }
 }
 

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gw {
 
@@ -52,8 +51,6 @@ public:
     MergeScratchFile& operator=(const MergeScratchFile&) = delete;
 
     void write(std::string_view bytes, std::uint64_t offset) const;
-    // The pieces one after the other from offset, written together.
-    void write(const std::vector<std::string_view>& pieces, std::uint64_t offset) const;
     // Exactly size bytes at offset.
     void read(char* to, std::size_t size, std::uint64_t offset) const;
 

@@ -258,30 +258,30 @@ void MergeGatherer::flushRun() {
 void MergeGatherer::writeRun(const std::vector<Area>& areas, std::string_view base) {
     if (!areasFile_)
         areasFile_ = std::make_unique<MergeScratchFile>(folder_, "areas");
-    const std::uint64_t start = areasEnd_;
-    // Each area's header and its text where they are, written a piece's worth at a time.
-    std::vector<AreaHeader> headers;
-    std::vector<std::string_view> pieces;
-    std::uint64_t bytes = 0;
+    const Run run{areasEnd_, 0};
+    std::string out;
+    out.reserve(kPiece);
     const auto flush = [&] {
-        areasFile_->write(pieces, areasEnd_);
-        areasEnd_ += bytes;
-        pieces.clear();
-        headers.clear();
-        bytes = 0;
+        areasFile_->write(out, areasEnd_);
+        areasEnd_ += out.size();
+        out.clear();
     };
-    constexpr std::size_t kAreasAtOnce = 1024;
-    headers.reserve(kAreasAtOnce);
     for (const Area& a : areas) {
-        headers.push_back({a.size, std::uint64_t{a.member} << kLengthBits | a.length});
-        pieces.emplace_back(reinterpret_cast<const char*>(&headers.back()), sizeof(AreaHeader));
-        pieces.push_back(base.substr(a.at, static_cast<std::size_t>(a.length)));
-        bytes += sizeof(AreaHeader) + a.length;
-        if (headers.size() == kAreasAtOnce || bytes >= kPiece)
+        const AreaHeader header{a.size, std::uint64_t{a.member} << kLengthBits | a.length};
+        const std::string_view text = base.substr(a.at, static_cast<std::size_t>(a.length));
+        if (out.size() + sizeof header + text.size() > kPiece)
             flush();
+        out.append(reinterpret_cast<const char*>(&header), sizeof header);
+        if (text.size() >= kPiece) {
+            flush();
+            areasFile_->write(text, areasEnd_);
+            areasEnd_ += text.size();
+        } else {
+            out.append(text);
+        }
     }
     flush();
-    runs_.push_back({start, areasEnd_ - start});
+    runs_.push_back({run.offset, areasEnd_ - run.offset});
 }
 
 namespace {

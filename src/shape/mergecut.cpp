@@ -32,6 +32,26 @@ bool shortNumber(const char*& p, const char* end, char stop, double& value) {
     const char* q = p;
     const bool negative = q < end && *q == '-';
     q += negative ? 1 : 0;
+    // The conversion's own form first: one to three digits, a point and five decimals (the
+    // same whole number and division as below, unrolled).
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    if (end - q >= 8) {
+        std::uint64_t whole = digit(q[0]);
+        int lead = 1;
+        while (lead < 3 && digit(q[lead]) < 10)
+            whole = whole * 10 + digit(q[lead++]);
+        const char* const d = q + lead + 1;
+        if (whole < 1000 && digit(q[0]) < 10 && q[lead] == '.' && end - d > 5 &&
+            digit(d[0]) < 10 && digit(d[1]) < 10 && digit(d[2]) < 10 && digit(d[3]) < 10 &&
+            digit(d[4]) < 10 && d[5] == stop) {
+            whole = whole * 100000 + digit(d[0]) * 10000 + digit(d[1]) * 1000 +
+                    digit(d[2]) * 100 + digit(d[3]) * 10 + digit(d[4]);
+            const double v = static_cast<double>(whole) / kTens[5];
+            value = negative ? -v : v;
+            p = d + 6;
+            return true;
+        }
+    }
     std::uint64_t whole = 0;
     const char* const first = q;
     while (q < end && static_cast<unsigned>(*q - '0') < 10)

@@ -44,7 +44,12 @@ std::vector<Member> randomMembers(unsigned seed, int count, int sections, bool b
         add("");
         for (int s = 0; s < sections; ++s) {
             const int kind = pick(6);
-            const std::string side = std::to_string(pick(5)) + "." + std::to_string(pick(100));
+            // Sides in the conversion's five decimals (read the short way) and in other forms.
+            std::string side = std::to_string(pick(5)) + "." + std::to_string(pick(100));
+            if (pick(2) == 0) {
+                const std::string five = std::to_string(100000 + pick(100000)).substr(1);
+                side = (pick(2) ? "-" : "") + std::to_string(pick(200)) + "." + five;
+            }
             add(kind == 5 ? "[RGN80]" : kind < 3 ? "[POLYGON]" : kind == 3 ? "[POLYLINE]" : "[POI]");
             add("Label=m" + std::to_string(m) + "s" + std::to_string(s) +
                 std::string(static_cast<std::size_t>(pick(3) == 0 ? pick(300) : 0), 'x'));

@@ -8,8 +8,8 @@
 #include "grid/datum.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -41,11 +41,11 @@ bool shortNumber(const char*& p, const char* end, char stop, double& value) {
         while (lead < 3 && digit(q[lead]) < 10)
             whole = whole * 10 + digit(q[lead++]);
         const char* const d = q + lead + 1;
-        if (whole < 1000 && digit(q[0]) < 10 && q[lead] == '.' && end - d > 5 &&
-            digit(d[0]) < 10 && digit(d[1]) < 10 && digit(d[2]) < 10 && digit(d[3]) < 10 &&
-            digit(d[4]) < 10 && d[5] == stop) {
-            whole = whole * 100000 + digit(d[0]) * 10000 + digit(d[1]) * 1000 +
-                    digit(d[2]) * 100 + digit(d[3]) * 10 + digit(d[4]);
+        if (whole < 1000 && digit(q[0]) < 10 && q[lead] == '.' && end - d > 5 && digit(d[0]) < 10 &&
+            digit(d[1]) < 10 && digit(d[2]) < 10 && digit(d[3]) < 10 && digit(d[4]) < 10 &&
+            d[5] == stop) {
+            whole = whole * 100000 + digit(d[0]) * 10000 + digit(d[1]) * 1000 + digit(d[2]) * 100 +
+                    digit(d[3]) * 10 + digit(d[4]);
             const double v = static_cast<double>(whole) / kTens[5];
             value = negative ? -v : v;
             p = d + 6;
@@ -197,7 +197,9 @@ MergeScratchFile::MergeScratchFile(const std::filesystem::path& folder, const ch
         fail();
 }
 
-MergeScratchFile::~MergeScratchFile() { ::close(fd_); }
+MergeScratchFile::~MergeScratchFile() {
+    ::close(fd_);
+}
 
 void MergeScratchFile::write(std::string_view bytes, std::uint64_t offset) const {
     for (std::size_t done = 0; done < bytes.size();) {

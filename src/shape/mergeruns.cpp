@@ -67,7 +67,8 @@ public:
         bool afterCr = false;
         std::string piece;
         for (std::uint64_t at = 0; at < written_;) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, written_ - at));
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, written_ - at));
             piece.resize(want);
             file().read(piece.data(), want, at);
             putMapLines(piece, afterCr, out, asIs);

@@ -330,7 +330,8 @@ void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, MergeOu
         }
         for (const Placed& p : placed) {
             bool afterCr = false;
-            putMapLines(std::string_view(batch.get() + p.at, p.length), afterCr, out, !index.bareLf);
+            putMapLines(std::string_view(batch.get() + p.at, p.length), afterCr, out,
+                        !index.bareLf);
             out.put("\r\n");
         }
     }

@@ -50,7 +50,10 @@ std::vector<Member> randomMembers(unsigned seed, int count, int sections, bool b
                 const std::string five = std::to_string(100000 + pick(100000)).substr(1);
                 side = (pick(2) ? "-" : "") + std::to_string(pick(200)) + "." + five;
             }
-            add(kind == 5 ? "[RGN80]" : kind < 3 ? "[POLYGON]" : kind == 3 ? "[POLYLINE]" : "[POI]");
+            add(kind == 5   ? "[RGN80]"
+                : kind < 3  ? "[POLYGON]"
+                : kind == 3 ? "[POLYLINE]"
+                            : "[POI]");
             add("Label=m" + std::to_string(m) + "s" + std::to_string(s) +
                 std::string(static_cast<std::size_t>(pick(3) == 0 ? pick(300) : 0), 'x'));
             add("Data0=(0,0),(0," + side + "),(" + side + "," + side + "),(" + side + ",0)");

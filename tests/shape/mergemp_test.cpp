@@ -356,6 +356,37 @@ TEST(MergeEnds, AMemberThatIsNotARegularFileIsRefusedAndTheOthersMerged) {
     }
 }
 
+// The members' text is handed over as it is converted: no member's map is written anywhere,
+// the roads' lines (more than kept in memory) go to unnamed scratch files only.
+TEST(MergeScratch, NoMapOfAMemberIsWritten) {
+    test::TempDir dir("gw-mergehandover");
+    const auto files = omlTile(dir.path());
+    manyRoads(dir.path());
+    const fs::path out = dir / "SU.mp";
+    InterruptHost host;
+    NullCanvas canvas;
+    AppState state;
+    ShapeState shape;
+    std::vector<std::string> seen; // files in the scratch folder as each member starts
+    const auto starting = [&](const std::string&) {
+        const fs::path scratch = scratchIn(dir.path());
+        ASSERT_FALSE(scratch.empty());
+        for (const auto& e : fs::recursive_directory_iterator(scratch))
+            if (!e.is_directory())
+                seen.push_back(e.path().string());
+    };
+    EXPECT_EQ(convertMergedMap(files, out, state, shape, host, canvas, Correction{}, {}, starting),
+              MergeOutcome::Whole);
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(shape.textSink, nullptr);
+    const std::string map = test::readBytes(out);
+    std::size_t roads = 0;
+    for (std::size_t at = 0; (at = map.find("Newbury Road", at)) != std::string::npos; ++at)
+        ++roads;
+    EXPECT_EQ(roads, 20000u);
+    EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
+}
+
 // The scratch folders of runs that were killed are swept by the next run; anything else of a
 // similar name (a user's folder, a link, a live or recent run's folder) is left alone.
 TEST(MergeScratch, DeadFoldersOfOursAreSweptNothingElse) {

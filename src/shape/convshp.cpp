@@ -97,6 +97,13 @@ public:
 
 private:
     void progress(bool force);
+    // text and CR LF into the map (the file, or the taker of the text).
+    void putLine(std::string_view text) {
+        if (shape_.textSink)
+            shape_.textSink->line(text);
+        else
+            sink_->line(text);
+    }
     // The coordinate system; false (with refusal_ set) when the file cannot be converted.
     bool chooseCoordinates(const fs::path& shp);
     // National Grid metres to longitude and latitude, in place, when the file is in them. With
@@ -142,7 +149,7 @@ private:
     long long leftOut_ = 0;               // preset records that no rule matched
     long long notFeatures_ = 0;           // preset records a "[none]" rule leaves out
     std::unique_ptr<ShpReader> reader_;
-    std::unique_ptr<AtomicFile> sink_;
+    std::unique_ptr<AtomicFile> sink_; // none when the text goes to shape_.textSink
     std::string mptext_;
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
@@ -343,11 +350,11 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     // The preset (10, below) is chosen first: a map of preset tables has their levels.
     if (type != 0)
         choosePresetFor(shp, type);
-    sink_ = std::make_unique<AtomicFile>(out, shape_.scratchOutput ? AtomicFile::Sync::Skipped
-                                                                   : AtomicFile::Sync::ToDisk);
+    if (!shape_.textSink)
+        sink_ = std::make_unique<AtomicFile>(out);
     if (wgs84_)
-        sink_->line(kWgs84MapComment);
-    sink_->line(preset_ ? presetMapHeader() : getstart_mp());
+        putLine(kWgs84MapComment);
+    putLine(preset_ ? presetMapHeader() : getstart_mp());
     mptext_.clear();
     host_.setProgress(100.0 * 20.0 / kTrackTwips);
 
@@ -356,7 +363,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         announceCoordinates();
         shape_.view.viewset = 0;
         reader_->close();
-        sink_->commit();
+        if (sink_)
+            sink_->commit();
         return Outcome::HeaderOnly;
     }
 
@@ -392,7 +400,7 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         }
         progress(false);
         if (any)
-            sink_->line(mptext_);
+            putLine(mptext_);
         mptext_.clear();
         if (host_.interrupted())
             throw Interrupted{};

@@ -22,6 +22,14 @@
 
 namespace gw {
 
+// Where a conversion's map text goes instead of a file (ShapeState::textSink).
+class MapTextSink {
+public:
+    virtual ~MapTextSink() = default;
+    // text followed by CR LF, as a map file gets it; throws WriteError when it cannot be kept.
+    virtual void line(std::string_view text) = 0;
+};
+
 // Everything of the conversion that lives in the main window.
 struct ShapeState {
     ShpHeader shphead;                // header of the last shapefile converted
@@ -49,9 +57,10 @@ struct ShapeState {
     // When set, a record is converted only when this holds for its first point in the file's
     // own coordinates (before any projection); the others are left out as a null shape is.
     std::function<bool(double x, double y)> keepRecord;
-    // The map is a scratch copy, thrown away after use (a member of a merge): it is not synced
-    // to disk when written. Set and cleared again by whoever makes such copies.
-    bool scratchOutput = false;
+    // When set, the map's text goes here as it is written instead of into a file (a merge takes
+    // its members so): no file is made, and the taker drops the text of a conversion that
+    // does not end well. Set and cleared again by whoever takes the text.
+    MapTextSink* textSink = nullptr;
 };
 
 // Themes of set_typ.

@@ -1,5 +1,7 @@
 #include "shape/mergemp.h"
 
+#include "shape/mergeruns.h"
+
 #include "common/error.h"
 #include "common/scratchfolder.h"
 #include "common/textfile.h"
@@ -30,9 +32,9 @@ struct MergeEnded {
 
 // The merged map written beside path and renamed over it when whole (AtomicFile): a failure
 // or an interrupt leaves the old map as it was and nothing behind.
-void writeMergedFile(SectionIndex& index, const fs::path& path, Host& host) {
+void writeMergedFile(MergeGatherer& members, const fs::path& path, Host& host) {
     AtomicFile out(path);
-    writeMerged(index, [&](std::string_view piece) {
+    members.writeMerged([&](std::string_view piece) {
         if (host.interrupted())
             throw MergeEnded{fileMessage(path, kInterruptedText)};
         out.write(piece);
@@ -42,13 +44,15 @@ void writeMergedFile(SectionIndex& index, const fs::path& path, Host& host) {
     out.commit();
 }
 
-// The conversions made while it lives write scratch copies (ShapeState::scratchOutput).
-class ScratchOutput {
+// The conversions made while it lives hand their text to a gatherer (ShapeState::textSink).
+class HandOver {
 public:
-    explicit ScratchOutput(ShapeState& shape) : shape_(shape) { shape_.scratchOutput = true; }
-    ~ScratchOutput() { shape_.scratchOutput = false; }
-    ScratchOutput(const ScratchOutput&) = delete;
-    ScratchOutput& operator=(const ScratchOutput&) = delete;
+    HandOver(ShapeState& shape, MergeGatherer& members) : shape_(shape) {
+        shape_.textSink = &members;
+    }
+    ~HandOver() { shape_.textSink = nullptr; }
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
 
 private:
     ShapeState& shape_;
@@ -205,19 +209,17 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
                               const Correction& corr, const std::vector<fs::path>& projPaths,
                               const std::function<void(const std::string& file)>& starting) {
     bool all = true;
-    SectionIndex sections;
     MergedPreview preview;
     std::vector<std::string> used;
     try {
         ScratchFolder scratch(out.parent_path(), ".gridwell-merge-");
+        MergeGatherer members(scratch.path());
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
-            // Each file in a folder of its own: two themes of one name never meet.
+            // The folder the conversion names its map in (none is written: the text is handed
+            // over), one a file.
             const fs::path dir = scratch.path() / std::to_string(i);
-            std::error_code ec;
-            if (!fs::create_directory(dir, ec) || ec)
-                throw WriteError(fileMessage(dir, "cannot be made: " + ec.message()));
             state.curfile = files[i];
             if (starting)
                 starting(files[i]);
@@ -228,10 +230,14 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
             }
             MemberHost member(host);
             bool ok;
+            members.beginMember();
             {
-                const ScratchOutput scratchCopy(shape); // thrown away with the folder: no sync
+                const HandOver handOver(shape, members); // no map file: the text comes here
                 ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
             }
+            // Kept when converted to its end, and more than a header (shape type 0 leaves
+            // curfile as it was).
+            members.endMember(ok && !shape.abandoned && state.curfile != files[i]);
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
             const std::string hide = scratch.path().string();
@@ -250,14 +256,13 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
             }
             if (state.curfile == files[i])
                 continue; // shape type 0: a header only, nothing to merge
-            indexSections(state.curfile, sections);
             preview.add(shape.view);
             used.push_back(fs::path(files[i]).filename().string() +
                            (shape.preset ? " (" + shape.preset->name() + ")" : ""));
         }
         if (starting)
             starting(out.string());
-        writeMergedFile(sections, out, host);
+        writeMergedFile(members, out, host);
     } catch (const MergeEnded& e) {
         host.message(e.message);
         state.curfile = out.string();

@@ -16,8 +16,9 @@
 namespace gw {
 
 // Where the sections of converted map files lie, in three groups, so that the merged map is
-// written from the files a section at a time instead of holding them whole. The places are
-// offsets among all the files indexed, one after the other (file k starts at bases[k]).
+// written from the files a section at a time instead of holding them whole (the national
+// build's tiles; a merge of shapefiles gathers its members as they are converted instead). The
+// places are offsets among all the files indexed, one after the other (file k starts at bases[k]).
 // An area takes 16 bytes: the size it covers (square degrees, from its Data lines) for the
 // ordering, and where it lies. Lines and points are written in the order of their files, so
 // sections of one group that follow each other in a file are kept as one run (a converted
@@ -90,12 +91,14 @@ enum class MergeOutcome {
                 // the old map, if any, is as it was (reported)
 };
 
-// Converts every shapefile with convshp into a scratch folder beside out (".gridwell-merge-",
-// see common/scratchfolder.h: removed again on every path, dead ones of killed runs swept),
-// then writes the merged map to out through a temporary file renamed into place. A file whose
-// input is bad (not a regular file, not a shapefile, a fault in its records, ...) is reported
-// through the host, naming it, and left out; the others are merged. An interrupt or a write
-// failure, in any file's conversion or in the merged write, ends the merge: the old map is
+// Converts every shapefile with convshp, its text handed over as it is written to a
+// MergeGatherer (mergeruns.h: no map file of its own, no second reading), whose scratch files
+// go into a scratch folder beside out (".gridwell-merge-", see common/scratchfolder.h: removed
+// again on every path, dead ones of killed runs swept), then writes the merged map to out
+// through a temporary file renamed into place, in the order writeMerged gives (byte for byte). A
+// file whose input is bad (not a regular file, not a shapefile, a fault in its records, ...) is
+// reported through the host, naming it, and left out; the others are merged. An interrupt or a
+// write failure, in any file's conversion or in the merged write, ends the merge: the old map is
 // replaced only by a merge that ran to its end. The status line names the files and presets.
 // The canvas ends up showing every file in one view (MergedPreview), kept in shape.view.
 // `starting`, when given, is told each file before it is converted, and out before the merged

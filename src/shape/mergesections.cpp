@@ -4,8 +4,9 @@
 
 #include "shape/mergemp.h"
 
+#include "shape/mergecut.h"
+
 #include "common/error.h"
-#include "common/numtext.h"
 #include "common/textfile.h"
 #include "grid/datum.h"
 
@@ -27,85 +28,6 @@ namespace gw {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A number in the usual form (a sign, at most 15 digits with or without a point between them)
-// from p, followed by stop: the digits read as a whole number divided by the power of ten, both
-// exact in a double, which gives the nearest double to the decimal, as leadingNumber's
-// from_chars does. p is moved past stop; false (p as it was) for anything else.
-bool shortNumber(const char*& p, const char* end, char stop, double& value) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* q = p;
-    const bool negative = q < end && *q == '-';
-    q += negative ? 1 : 0;
-    std::uint64_t whole = 0;
-    const char* const first = q;
-    while (q < end && static_cast<unsigned>(*q - '0') < 10)
-        whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
-    std::ptrdiff_t digits = q - first;
-    std::ptrdiff_t decimals = 0;
-    if (digits == 0)
-        return false;
-    if (q < end && *q == '.') {
-        const char* const point = ++q;
-        while (q < end && static_cast<unsigned>(*q - '0') < 10)
-            whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
-        decimals = q - point;
-        if (decimals == 0)
-            return false;
-        digits += decimals;
-    }
-    if (digits > 15 || q == end || *q != stop)
-        return false;
-    const double v = static_cast<double>(whole) / kTens[decimals];
-    value = negative ? -v : v;
-    p = q + 1;
-    return true;
-}
-
-// A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
-// point by point in the order of the pairs.
-class RingArea {
-public:
-    explicit RingArea(std::string_view data) {
-        std::size_t i = 0;
-        const char* const end = data.data() + data.size();
-        while ((i = data.find('(', i)) != std::string_view::npos) {
-            const char* p = data.data() + i + 1;
-            double lat = 0, lon = 0;
-            if (shortNumber(p, end, ',', lat) && shortNumber(p, end, ')', lon)) {
-                add(lat, lon);
-                i = static_cast<std::size_t>(p - data.data());
-                continue;
-            }
-            const auto comma = data.find(',', i);
-            const auto close = data.find(')', i);
-            if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
-                break;
-            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
-                leadingNumber(data.substr(comma + 1, close - comma - 1)));
-            i = close + 1;
-        }
-    }
-    double value() const {
-        if (n_ == 0)
-            return 0;
-        const double closing = last_.second * first_.first - first_.second * last_.first;
-        return std::fabs(twice_ + closing) / 2;
-    }
-
-private:
-    void add(double lat, double lon) {
-        if (n_++ == 0)
-            first_ = {lat, lon};
-        else
-            twice_ += last_.second * lat - lon * last_.first;
-        last_ = {lat, lon};
-    }
-    std::pair<double, double> first_, last_;
-    double twice_ = 0;
-    std::size_t n_ = 0;
-};
 
 constexpr std::size_t kBlock = 1 << 20; // read and write pieces
 
@@ -153,138 +75,54 @@ public:
     Indexer(SectionIndex& index, std::uint64_t base) : index_(index), base_(base) {}
 
     void line(std::string_view line, std::uint64_t lineStart, std::uint64_t next) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (first_ && line == kWgs84MapComment)
-            index_.wgs84 = true;
-        first_ = false;
-        if (state_ == State::Between) {
-            if (line.size() > 2 && line.front() == '[') {
-                state_ = line == "[IMG ID]" ? State::Header : State::Section;
-                offset_ = lineStart;
-                size_ = 0;
-                group_ = line == "[POLYGON]" || line == "[RGN80]"    ? 0
-                         : line == "[POLYLINE]" || line == "[RGN40]" ? 1
-                                                                     : 2;
-            }
-            return;
-        }
-        if (state_ == State::Header) {
-            if (line == "[END-IMG ID]")
-                state_ = State::Between;
-            return;
-        }
-        if (group_ == 0 && line.rfind("Data", 0) == 0) {
-            const auto eq = line.find('=');
-            if (eq != std::string_view::npos)
-                size_ += RingArea(line.substr(eq + 1)).value();
-        }
-        if (line == "[END]") {
-            add(lineStart + line.size(), next);
-            state_ = State::Between;
-        }
+        SectionCutter::Section s;
+        if (cutter_.line(line, lineStart, s))
+            add(s, next);
     }
+    bool wgs84() const { return cutter_.wgs84(); }
 
 private:
-    void add(std::uint64_t end, std::uint64_t next) {
-        const std::uint64_t offset = base_ + offset_;
-        const std::uint64_t length = end - offset_;
-        if (base_ + end >= SectionIndex::kMaxOffset)
+    void add(const SectionCutter::Section& s, std::uint64_t next) {
+        const std::uint64_t offset = base_ + s.offset;
+        const std::uint64_t length = s.end - s.offset;
+        if (base_ + s.end >= SectionIndex::kMaxOffset)
             throw Error("the maps are too large to be merged (over 1 TiB)");
-        if (group_ == 0) {
-            // A size that is not a number (from a Data line that is not) orders as 0.
-            const double size = size_ >= 0 ? size_ : 0;
+        if (s.group == SectionCutter::kArea) {
             const std::uint64_t field = std::min(length, SectionIndex::kLongArea);
-            index_.areas.push_back({size, offset << SectionIndex::kLengthBits | field});
+            index_.areas.push_back({s.size, offset << SectionIndex::kLengthBits | field});
             if (field == SectionIndex::kLongArea)
                 index_.longAreas.push_back({offset, length});
         } else {
-            auto& runs = group_ == 1 ? index_.lines : index_.points;
-            ++(group_ == 1 ? index_.lineCount : index_.pointCount);
+            auto& runs = s.group == SectionCutter::kLine ? index_.lines : index_.points;
+            ++(s.group == SectionCutter::kLine ? index_.lineCount : index_.pointCount);
             // Right after the last section, of the same group: the run grows.
-            if (lastGroup_ == group_ && offset == lastNext_ && !runs.empty())
+            if (lastGroup_ == s.group && offset == lastNext_ && !runs.empty())
                 runs.back().length = offset + length - runs.back().offset;
             else
                 runs.push_back({offset, length});
         }
-        lastGroup_ = group_;
+        lastGroup_ = s.group;
         lastNext_ = base_ + next;
     }
 
     SectionIndex& index_;
     std::uint64_t base_;
-    bool first_ = true;
-    enum class State { Between, Header, Section };
-    State state_ = State::Between; // the header ("[IMG ID]" to "[END-IMG ID]"), a section
-    std::uint64_t offset_ = 0;
-    double size_ = 0;
-    int group_ = 0;
+    SectionCutter cutter_;
     int lastGroup_ = -1;         // of the section added last
     std::uint64_t lastNext_ = 0; // where the line after its "[END]" starts
 };
 
-// The merged map's text, handed on in pieces of kBlock bytes.
-class Output {
-public:
-    explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {
-        buf_.reserve(kBlock);
-    }
-    void put(std::string_view text) {
-        if (buf_.size() + text.size() > kBlock)
-            flush();
-        if (text.size() >= kBlock)
-            write_(text);
-        else
-            buf_.append(text);
-    }
-    void flush() {
-        if (!buf_.empty())
-            write_(buf_);
-        buf_.clear();
-    }
-
-private:
-    const std::function<void(std::string_view)>& write_;
-    std::string buf_;
-};
-
-// Text of a section handed on with every line followed by CR LF, whatever ended it in the
-// file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
-// asIs: no file of the merge has a line ended by LF alone (the conversion's own maps): the text
-// is handed on as it is.
-void putLines(std::string_view text, bool& afterCr, Output& out, bool asIs) {
-    if (asIs) {
-        out.put(text);
-        return;
-    }
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* from = begin;
-    for (const char* p = begin;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (p > begin ? p[-1] == '\r' : afterCr)
-            continue;
-        out.put(std::string_view(from, static_cast<std::size_t>(p - from)));
-        out.put("\r\n");
-        from = p + 1;
-    }
-    out.put(std::string_view(from, static_cast<std::size_t>(end - from)));
-    if (!text.empty())
-        afterCr = end[-1] == '\r';
-}
-
 // A section (or a run of them) read once by its place and length, its last line followed by
 // CR LF too.
 void copySection(const InFile& in, const fs::path& path, std::uint64_t offset, std::uint64_t length,
-                 bool asIs, std::string& buf, Output& out) {
+                 bool asIs, std::string& buf, MergeOutput& out) {
     bool afterCr = false;
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
         buf.resize(want);
         if (in.read(buf.data(), want, offset) != want)
             throw Error(fileMessage(path, "the map file cannot be read in full"));
-        putLines(std::string_view(buf.data(), want), afterCr, out, asIs);
+        putMapLines(std::string_view(buf.data(), want), afterCr, out, asIs);
         offset += want;
         length -= want;
     }
@@ -315,7 +153,7 @@ public:
         if (file(k).read(to, length, offset - index_.bases[k]) != length)
             throw Error(fileMessage(index_.files[k], "the map file cannot be read in full"));
     }
-    void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, Output& out) {
+    void copy(std::uint64_t offset, std::uint64_t length, std::string& buf, MergeOutput& out) {
         const std::size_t k = fileOf(offset);
         copySection(file(k), index_.files[k], offset - index_.bases[k], length, !index_.bareLf, buf,
                     out);
@@ -397,61 +235,11 @@ std::vector<Batch> planBatches(const SectionIndex& index) {
     return batches;
 }
 
-// An unnamed file beside the members (gone with its descriptor, whatever ends the process).
-class RegroupFile {
-public:
-    explicit RegroupFile(const fs::path& folder) : folder_(folder) {
-        const std::string dir = folder.empty() ? std::string(".") : folder.string();
-        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0) { // a file system without unnamed files: a named one, removed at once
-            std::string name = dir + "/.gw-regroup-XXXXXX";
-            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd_ >= 0)
-                ::unlink(name.c_str());
-        }
-        if (fd_ < 0)
-            fail();
-    }
-    ~RegroupFile() { ::close(fd_); }
-    RegroupFile(const RegroupFile&) = delete;
-    RegroupFile& operator=(const RegroupFile&) = delete;
-
-    void write(std::string_view bytes, std::uint64_t offset) const {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                       static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                fail();
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void read(char* to, std::size_t size, std::uint64_t offset) const {
-        for (std::size_t got = 0; got < size;) {
-            const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                fail();
-            got += static_cast<std::size_t>(n);
-        }
-    }
-
-private:
-    [[noreturn]] void fail() const {
-        throw WriteError(fileMessage(folder_, "the merge's scratch file of areas cannot be used: " +
-                                                  systemError()));
-    }
-    fs::path folder_;
-    int fd_ = -1;
-};
-
 // Every area of the batches not alone copied into out, at its batch's place, in the order of
 // their offsets, each after its Tag: the members read once, front to back, in large pieces.
 // Uses up index.areas (sorted by size, as planned into batches).
 void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batch>& batches,
-                  const RegroupFile& out) {
+                  const MergeScratchFile& out) {
     std::vector<std::size_t> begins; // of the batches, by rank
     for (const Batch& b : batches)
         begins.push_back(b.begin);
@@ -510,11 +298,11 @@ void regroupAreas(SectionIndex& index, MergeFiles& files, const std::vector<Batc
 // The areas, in their sorted order, a batch at a time: first regrouped by batch (regroupAreas)
 // into a scratch file beside the members, from which each batch is read back in one piece and
 // handed on in the sorted order. The members are read once in all, not once a batch.
-void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output& out) {
+void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, MergeOutput& out) {
     if (index.areas.empty())
         return;
     const std::vector<Batch> batches = planBatches(index);
-    const RegroupFile regrouped(index.files.front().parent_path());
+    const MergeScratchFile regrouped(index.files.front().parent_path());
     regroupAreas(index, files, batches, regrouped);
     struct Placed {
         std::uint32_t at = 0; // in the batch's buffer
@@ -542,7 +330,8 @@ void copyAreas(SectionIndex& index, MergeFiles& files, std::string& buf, Output&
         }
         for (const Placed& p : placed) {
             bool afterCr = false;
-            putLines(std::string_view(batch.get() + p.at, p.length), afterCr, out, !index.bareLf);
+            putMapLines(std::string_view(batch.get() + p.at, p.length), afterCr, out,
+                        !index.bareLf);
             out.put("\r\n");
         }
     }
@@ -590,12 +379,14 @@ void indexSections(const fs::path& map, SectionIndex& index) {
     }
     if (!carry.empty())
         indexer.line(carry, lineStart, pos);
+    if (indexer.wgs84())
+        index.wgs84 = true;
     index.total = base + pos;
 }
 
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write) {
     std::sort(index.areas.begin(), index.areas.end(), AreaBefore{});
-    Output out(write);
+    MergeOutput out(write);
     if (index.wgs84) {
         out.put(kWgs84MapComment);
         out.put("\r\n");

@@ -167,9 +167,8 @@ TEST(CliConvert, AMergeThatCannotWriteLeavesTheOldMapAndNamesNoMap) {
     EXPECT_NE(said.find("\nexit 1\n"), std::string::npos) << said;
     EXPECT_EQ(said.find("\nSU.mp\n"), std::string::npos) << "the map named as written: " << said;
     EXPECT_EQ(test::readBytes(dir / "SU.mp"), "the old map");
-    EXPECT_NE(said.find("SU.mp: not written: SU/SU_Road.shp could not be converted"),
-              std::string::npos)
-        << said;
+    // The members' text is kept in memory this small: the merged map is the first to fail.
+    EXPECT_NE(said.find("convert: SU.mp: "), std::string::npos) << said;
     EXPECT_NE(said.find("The old map (if any) was not changed."), std::string::npos) << said;
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))

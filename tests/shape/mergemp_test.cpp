@@ -212,6 +212,17 @@ std::vector<std::string> omlTile(const fs::path& dir) {
     return files;
 }
 
+// SU_Road.shp of 20,000 roads: more lines than a merge keeps in memory (1 MiB).
+void manyRoads(const fs::path& dir) {
+    test::ShpFile f = test::bngFile(3);
+    std::vector<std::vector<test::Cell>> rows;
+    for (int i = 0; i < 20000; ++i) {
+        f.addPoly({{{445000.0 + 0.1 * i, 165000}, {445500.0 + 0.1 * i, 168500}}});
+        rows.push_back({std::to_string(i + 1), "Newbury Road"});
+    }
+    test::writeTheme(dir, "SU_Road", f, {{"ID", 38}, {"DISTNAME", 120}}, rows);
+}
+
 // Names in dir that a merge leaves behind: scratch folders and temporary files.
 std::vector<std::string> leftBehind(const fs::path& dir) {
     std::vector<std::string> left;
@@ -247,6 +258,8 @@ TEST(MergeEnds, AnInterruptOrAWriteFailureLeavesTheOldMapWhole) {
         SCOPED_TRACE(c.name);
         test::TempDir dir("gw-mergeends");
         const auto files = omlTile(dir.path());
+        if (c.when == When::WriteFailureInSecond)
+            manyRoads(dir.path());
         const fs::path out = dir / "SU.mp";
         const std::string old = "[IMG ID]\r\nName=the old map\r\n[END-IMG ID]\r\n";
         test::writeBytes(out, old);
@@ -260,10 +273,9 @@ TEST(MergeEnds, AnInterruptOrAWriteFailureLeavesTheOldMapWhole) {
             if (c.when == When::InterruptAfterFirst && calls == 2)
                 host.interrupt = true;
             if (c.when == When::WriteFailureInSecond && calls == 2) {
-                // A folder where the second file's map is to be renamed into place: its
-                // conversion cannot end (a full disk gives the same failure).
-                const fs::path blocker = scratchIn(dir.path()) / "1" / "SU_Road.mp" / "x";
-                fs::create_directories(blocker);
+                // The scratch folder gone: the second file's roads, more than the merge keeps
+                // in memory, cannot be put aside (a full disk gives the same failure).
+                fs::remove_all(scratchIn(dir.path()));
             }
             if (c.when == When::StopAtTheMergedWrite && file == out.string())
                 host.interrupt = true;
@@ -342,6 +354,37 @@ TEST(MergeEnds, AMemberThatIsNotARegularFileIsRefusedAndTheOthersMerged) {
         EXPECT_NE(test::readBytes(out).find("[POLYGON]"), std::string::npos);
         EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
     }
+}
+
+// The members' text is handed over as it is converted: no member's map is written anywhere,
+// the roads' lines (more than kept in memory) go to unnamed scratch files only.
+TEST(MergeScratch, NoMapOfAMemberIsWritten) {
+    test::TempDir dir("gw-mergehandover");
+    const auto files = omlTile(dir.path());
+    manyRoads(dir.path());
+    const fs::path out = dir / "SU.mp";
+    InterruptHost host;
+    NullCanvas canvas;
+    AppState state;
+    ShapeState shape;
+    std::vector<std::string> seen; // files in the scratch folder as each member starts
+    const auto starting = [&](const std::string&) {
+        const fs::path scratch = scratchIn(dir.path());
+        ASSERT_FALSE(scratch.empty());
+        for (const auto& e : fs::recursive_directory_iterator(scratch))
+            if (!e.is_directory())
+                seen.push_back(e.path().string());
+    };
+    EXPECT_EQ(convertMergedMap(files, out, state, shape, host, canvas, Correction{}, {}, starting),
+              MergeOutcome::Whole);
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(shape.textSink, nullptr);
+    const std::string map = test::readBytes(out);
+    std::size_t roads = 0;
+    for (std::size_t at = 0; (at = map.find("Newbury Road", at)) != std::string::npos; ++at)
+        ++roads;
+    EXPECT_EQ(roads, 20000u);
+    EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
 }
 
 // The scratch folders of runs that were killed are swept by the next run; anything else of a

@@ -1,0 +1,96 @@
+#pragma once
+// The sections of a converted map told apart a line at a time, for the merge (mergemp.h): the
+// header skipped, each section's group (area, line, point), place and, for an area, the size it
+// covers from its Data lines. The index of map files and the merge's hand-over from the
+// conversion both cut with it, so they order alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+class SectionCutter {
+public:
+    enum Group { kArea = 0, kLine = 1, kPoint = 2 };
+    struct Section {
+        int group = kArea;
+        double size = 0;          // an area's: square degrees (a size that is no number: 0)
+        std::uint64_t offset = 0; // of the "[" that opens it
+        std::uint64_t end = 0;    // just after its "[END]"
+    };
+
+    // One line, without its LF (a CR before that is taken off here), starting at lineStart.
+    // True when the line ended a section, which is told in done.
+    bool line(std::string_view line, std::uint64_t lineStart, Section& done);
+    // The first line was kWgs84MapComment.
+    bool wgs84() const { return wgs84_; }
+    // Within a section: the place of its "[" in sectionStart.
+    bool inSection() const { return state_ == State::Section; }
+    std::uint64_t sectionStart() const { return current_.offset; }
+
+private:
+    enum class State { Between, Header, Section };
+    State state_ = State::Between; // the header ("[IMG ID]" to "[END-IMG ID]"), a section
+    bool first_ = true;
+    bool wgs84_ = false;
+    Section current_;
+};
+
+// An unnamed scratch file in a folder (gone with its descriptor, whatever ends the process; a
+// named one removed at once where the file system has no unnamed files). Failures throw
+// WriteError naming the folder and what the file holds (`holds`: "areas", ...).
+class MergeScratchFile {
+public:
+    explicit MergeScratchFile(const std::filesystem::path& folder, const char* holds = "areas");
+    ~MergeScratchFile();
+    MergeScratchFile(const MergeScratchFile&) = delete;
+    MergeScratchFile& operator=(const MergeScratchFile&) = delete;
+
+    void write(std::string_view bytes, std::uint64_t offset) const;
+    // Exactly size bytes at offset.
+    void read(char* to, std::size_t size, std::uint64_t offset) const;
+
+private:
+    [[noreturn]] void fail() const;
+    std::filesystem::path folder_;
+    const char* holds_;
+    int fd_ = -1;
+};
+
+// The merged map's text, handed on in pieces of kPiece bytes.
+class MergeOutput {
+public:
+    static constexpr std::size_t kPiece = 1 << 20;
+    explicit MergeOutput(const std::function<void(std::string_view)>& write) : write_(write) {
+        buf_.reserve(kPiece);
+    }
+    void put(std::string_view text) {
+        if (buf_.size() + text.size() > kPiece)
+            flush();
+        if (text.size() >= kPiece)
+            write_(text);
+        else
+            buf_.append(text);
+    }
+    void flush() {
+        if (!buf_.empty())
+            write_(buf_);
+        buf_.clear();
+    }
+
+private:
+    const std::function<void(std::string_view)>& write_;
+    std::string buf_;
+};
+
+// Text of a section handed on with every line followed by CR LF, whatever ended it in the
+// file (a bare LF becomes CR LF); afterCr: the piece before this one ended with CR.
+// asIs: no file of the merge has a line ended by LF alone (the conversion's own maps): the text
+// is handed on as it is.
+void putMapLines(std::string_view text, bool& afterCr, MergeOutput& out, bool asIs);
+
+} // namespace gw

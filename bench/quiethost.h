@@ -8,12 +8,12 @@
 
 class QuietHost : public gw::Host {
 public:
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
+    void showBusy() override {}
+    void hideBusy() override {}
+    void showProgressBar(bool) override {}
     void setProgress(double) override {}
     void yield() override {}
-    bool stopflag() const override { return false; }
+    bool stopRequested() const override { return false; }
     void clearStop() override {}
     void activity(const std::string&, bool) override {}
     void status(const std::string&) override {}

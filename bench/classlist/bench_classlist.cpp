@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     StderrHost host;
     gw::ShapeState shape;
     const auto start = std::chrono::steady_clock::now();
-    gw::procopendbf(argv[2], shape, host);
+    gw::scanAttributeTable(argv[2], shape, host);
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f %zu\n", s, shape.classes.size());

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     PrintingHost host;
     ImageCanvas canvas(400, 300);
     auto t0 = std::chrono::steady_clock::now();
-    gw::plotmp(host, canvas, argv[1]);
+    gw::plotPolishFile(host, canvas, argv[1]);
     auto t1 = std::chrono::steady_clock::now();
     std::printf("preview: %.1f ms, %ld sections drawn, %ld lines, %ld pixels inked\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count(), canvas.moves,

@@ -44,7 +44,7 @@ void HelpMenu::mhClick(int index) {
     if (!openAddress)
         return;
     if (index == 0) {
-        const std::filesystem::path manual = manualPath(state_.apppath);
+        const std::filesystem::path manual = manualPath(state_.programFolder);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(manual, ec)) {
             services_.host().message(manual.string() + ": the manual is not there.");
@@ -55,7 +55,7 @@ void HelpMenu::mhClick(int index) {
     } else if (index == 2) {
         const SiteAddresses s = currentSite();
         if (!s.set()) {
-            services_.host().message(noSiteMessage(siteSettingsPath(state_.apppath)));
+            services_.host().message(noSiteMessage(siteSettingsPath(state_.programFolder)));
             return;
         }
         openAddress(s.online());
@@ -63,7 +63,7 @@ void HelpMenu::mhClick(int index) {
 }
 
 SiteAddresses HelpMenu::currentSite() const {
-    return site ? *site : readSiteSettings(siteSettingsPath(state_.apppath));
+    return site ? *site : readSiteSettings(siteSettingsPath(state_.programFolder));
 }
 
 void HelpMenu::showAbout() {
@@ -80,10 +80,10 @@ void HelpMenu::showUpdates() {
         return;
     const SiteAddresses s = currentSite();
     if (!s.set()) {
-        services_.host().message(noSiteMessage(siteSettingsPath(state_.apppath)));
+        services_.host().message(noSiteMessage(siteSettingsPath(state_.programFolder)));
         return;
     }
-    UpdateDialog dialog(state_.progversion, services_.host(), s, openAddress, window_);
+    UpdateDialog dialog(state_.programVersion, services_.host(), s, openAddress, window_);
     dialog.exec();
 }
 

@@ -113,7 +113,7 @@ InfoBox::InfoBox(const AppState& state, QWidget* parent)
 
 void InfoBox::fill() {
     betaLabel_->setText(QStringLiteral("Beta "));
-    versionLabel_->setText(QString::fromStdString(aboutVersionText(state_.progversion)));
+    versionLabel_->setText(QString::fromStdString(aboutVersionText(state_.programVersion)));
     QPalette p = bandFrame_->palette();
     p.setColor(QPalette::Window, QColor(62, 158, 255));
     bandFrame_->setPalette(p);

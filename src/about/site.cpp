@@ -44,8 +44,8 @@ std::string SiteAddresses::updateFile() const {
     return set() ? root_ + "gridwellupdate.upd" : std::string();
 }
 
-std::filesystem::path siteSettingsPath(const std::filesystem::path& apppath) {
-    return apppath / "system" / "gridwell.ini";
+std::filesystem::path siteSettingsPath(const std::filesystem::path& programFolder) {
+    return programFolder / "system" / "gridwell.ini";
 }
 
 SiteAddresses readSiteSettings(const std::filesystem::path& file) {
@@ -67,8 +67,8 @@ SiteAddresses readSiteSettings(const std::filesystem::path& file) {
     return {};
 }
 
-std::filesystem::path manualPath(const std::filesystem::path& apppath) {
-    return apppath / "manual" / "index.html";
+std::filesystem::path manualPath(const std::filesystem::path& programFolder) {
+    return programFolder / "manual" / "index.html";
 }
 
 std::string noSiteMessage(const std::filesystem::path& settingsFile) {

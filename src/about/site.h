@@ -26,16 +26,16 @@ private:
     std::string root_;
 };
 
-// The settings file of the site: `apppath`/system/gridwell.ini.
-std::filesystem::path siteSettingsPath(const std::filesystem::path& apppath);
+// The settings file of the site: `programFolder`/system/gridwell.ini.
+std::filesystem::path siteSettingsPath(const std::filesystem::path& programFolder);
 
 // The site named by the first "site=" line of the settings file (blanks around the value
 // dropped). A missing or unreadable file, an empty value or one that is not an http:// or
 // https:// address without blanks or control characters gives no site.
 SiteAddresses readSiteSettings(const std::filesystem::path& file);
 
-// The manual: `apppath`/manual/index.html.
-std::filesystem::path manualPath(const std::filesystem::path& apppath);
+// The manual: `programFolder`/manual/index.html.
+std::filesystem::path manualPath(const std::filesystem::path& programFolder);
 
 // Shown instead of opening a page when no site is set; names the settings file.
 std::string noSiteMessage(const std::filesystem::path& settingsFile);

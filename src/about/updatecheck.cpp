@@ -19,10 +19,11 @@ float toSingle(double d) {
 
 } // namespace
 
-UpdateResult judgeUpdate(std::string_view fetched, float progversion, const SiteAddresses& site) {
+UpdateResult judgeUpdate(std::string_view fetched, float programVersion,
+                         const SiteAddresses& site) {
     UpdateResult r;
     const auto published = toSingle(leadingNumber(fetched));
-    if (published > progversion) {
+    if (published > programVersion) {
         r.outcome = UpdateOutcome::Available;
         r.message = "An update is available!";
         r.downloadEnabled = true;
@@ -45,12 +46,12 @@ std::string signedGeneralForm(float v) {
     return s;
 }
 
-std::string currentVersionText(float progversion) {
-    return "Current Version:" + signedGeneralForm(progversion);
+std::string currentVersionText(float programVersion) {
+    return "Current Version:" + signedGeneralForm(programVersion);
 }
 
-std::string aboutVersionText(float progversion) {
-    return "Version " + shortestSingle(progversion) + " " + std::string(kAuthorLine);
+std::string aboutVersionText(float programVersion) {
+    return "Version " + shortestSingle(programVersion) + " " + std::string(kAuthorLine);
 }
 
 } // namespace gw

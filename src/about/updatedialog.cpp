@@ -16,7 +16,7 @@ namespace gw {
 
 namespace {} // namespace
 
-UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& site,
+UpdateDialog::UpdateDialog(float programVersion, Host& host, const SiteAddresses& site,
                            OpenAddress openAddress, QWidget* parent,
                            const platform::FetchOptions& fetch)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -62,7 +62,7 @@ UpdateDialog::UpdateDialog(float progversion, Host& host, const SiteAddresses& s
     connect(downloadButton_, &QPushButton::clicked, this, &UpdateDialog::download);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    check(progversion, fetch);
+    check(programVersion, fetch);
     setFixedSize(sizeHint());
 }
 
@@ -73,12 +73,12 @@ UpdateDialog::~UpdateDialog() {
         delete fetcher_;
     }
     if (!checked_)
-        host_.busyoff();
+        host_.hideBusy();
 }
 
-void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch) {
-    host_.busyon();
-    currentVersionLabel_->setText(QString::fromStdString(currentVersionText(progversion)));
+void UpdateDialog::check(float programVersion, const platform::FetchOptions& fetch) {
+    host_.showBusy();
+    currentVersionLabel_->setText(QString::fromStdString(currentVersionText(programVersion)));
     outcomeLabel_->clear();
     downloadButton_->setEnabled(false);
     platform::FetchOptions options = fetch;
@@ -86,31 +86,31 @@ void UpdateDialog::check(float progversion, const platform::FetchOptions& fetch)
     const std::string address = site_.updateFile();
     // Never a wait on the window's thread: the outcome comes back as a queued call, which goes
     // with the window when it closes first.
-    fetcher_ = QThread::create([this, address, options, progversion] {
+    fetcher_ = QThread::create([this, address, options, programVersion] {
         const std::string text = platform::fetchText(address, options);
         if (closing_.load())
             return;
         QMetaObject::invokeMethod(
-            this, [this, text, progversion] { showOutcome(text, progversion); },
+            this, [this, text, programVersion] { showOutcome(text, programVersion); },
             Qt::QueuedConnection);
     });
     fetcher_->start();
 }
 
-void UpdateDialog::showOutcome(const std::string& text, float progversion) {
-    result_ = judgeUpdate(text, progversion, site_);
+void UpdateDialog::showOutcome(const std::string& text, float programVersion) {
+    result_ = judgeUpdate(text, programVersion, site_);
     outcomeLabel_->setText(QString::fromStdString(result_.message));
     downloadButton_->setEnabled(result_.downloadEnabled);
-    host_.busyoff();
+    host_.hideBusy();
     checked_ = true;
     emit checked();
 }
 
 void UpdateDialog::download() {
-    host_.busyon();
+    host_.showBusy();
     if (openAddress_)
         openAddress_(site_.home());
-    host_.busyoff();
+    host_.hideBusy();
     accept();
 }
 

@@ -30,8 +30,9 @@ public:
     // Builds the window and starts the update check (the window's load); the fetch runs in a
     // thread of its own and its outcome is shown when it comes (checked()). site: where the
     // update file and the home page are; openAddress: how "Download" opens the home page.
-    UpdateDialog(float progversion, Host& host, const SiteAddresses& site, OpenAddress openAddress,
-                 QWidget* parent = nullptr, const platform::FetchOptions& fetch = {});
+    UpdateDialog(float programVersion, Host& host, const SiteAddresses& site,
+                 OpenAddress openAddress, QWidget* parent = nullptr,
+                 const platform::FetchOptions& fetch = {});
 
     ~UpdateDialog() override;
 
@@ -44,8 +45,8 @@ signals:
     void checked();
 
 private:
-    void check(float progversion, const platform::FetchOptions& fetch);
-    void showOutcome(const std::string& text, float progversion);
+    void check(float programVersion, const platform::FetchOptions& fetch);
+    void showOutcome(const std::string& text, float programVersion);
     void download();
 
     // The controls; tests find them by object name (in brackets).

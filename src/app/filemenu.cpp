@@ -10,7 +10,7 @@
 
 namespace gw {
 
-void updatmf(std::array<std::string, 4>& recent, const std::string& path) {
+void addRecentFile(std::array<std::string, 4>& recent, const std::string& path) {
     std::size_t found = recent.size();
     for (std::size_t i = 0; i < recent.size(); ++i) {
         if (recent[i] == path) {
@@ -27,7 +27,8 @@ void updatmf(std::array<std::string, 4>& recent, const std::string& path) {
     recent[0] = path;
 }
 
-std::string openFolder(const std::array<std::string, 4>& recent, const std::string& maindir) {
+std::string openFolder(const std::array<std::string, 4>& recent,
+                       const std::string& openDialogFolder) {
     for (const std::string& entry : recent) {
         if (entry.empty() || entry == " ") // an empty entry (a missing file is kept as one blank)
             continue;
@@ -36,7 +37,7 @@ std::string openFolder(const std::array<std::string, 4>& recent, const std::stri
         if (!folder.empty() && std::filesystem::is_directory(folder, ec))
             return folder.string();
     }
-    return maindir;
+    return openDialogFolder;
 }
 
 namespace {

@@ -8,20 +8,20 @@ namespace gw {
 JobOutcome conversionOutcome(const ConversionEnd& end, bool* mapShown) {
     JobOutcome o;
     // A stopped conversion leaves the old map: the source stays the current file.
-    o.curfile = end.stopped ? end.source : end.made;
-    const bool wrote = o.curfile != end.source; // a map was made (whole or up to a fault)
+    o.currentFile = end.stopped ? end.source : end.made;
+    const bool wrote = o.currentFile != end.source; // a map was made (whole or up to a fault)
     if (mapShown)
         *mapShown = wrote;
-    o.caption = wrote ? o.curfile : std::string();
-    const std::string out = (end.apppath / (ftrim(end.source) + ".mp")).string();
+    o.caption = wrote ? o.currentFile : std::string();
+    const std::string out = (end.programFolder / (baseName(end.source) + ".mp")).string();
     if (end.ok)
         o.status =
-            convertedStatus(end.source, o.curfile,
+            convertedStatus(end.source, o.currentFile,
                             end.exactDatum ? std::string() : correctionAdded(end.boxes), end.note);
     else if (end.stopped)
         o.status = stoppedStatus(out);
     else if (wrote)
-        o.status = convertFaultStatus(end.source, o.curfile);
+        o.status = convertFaultStatus(end.source, o.currentFile);
     else
         o.status = notConvertedStatus(end.source);
     // Only a file that opened joins the recent entries.
@@ -32,7 +32,7 @@ JobOutcome conversionOutcome(const ConversionEnd& end, bool* mapShown) {
 
 JobOutcome mapReadOutcome(const MapReadEnd& end) {
     JobOutcome o;
-    o.curfile = end.path;
+    o.currentFile = end.path;
     // A file that was read is the one on screen (also when it holds nothing to draw).
     o.caption = end.read ? end.path : std::string();
     if (!end.read)
@@ -48,7 +48,7 @@ JobOutcome mapReadOutcome(const MapReadEnd& end) {
 
 JobOutcome mergeOutcome(const MergeEnd& end) {
     JobOutcome o;
-    o.curfile = end.made;
+    o.currentFile = end.made;
     const bool wrote = !end.stopped && end.outExists;
     o.caption = wrote ? end.out : std::string();
     if (end.stopped)
@@ -61,19 +61,19 @@ JobOutcome mergeOutcome(const MergeEnd& end) {
     return o;
 }
 
-PassOutcome passOutcome(const PassRun& run, bool corrdone, bool corrstopped) {
-    PassOutcome o{corrdone, corrstopped, {}};
+PassOutcome passOutcome(const PassRun& run, bool correctionApplied, bool correctionStopped) {
+    PassOutcome o{correctionApplied, correctionStopped, {}};
     // An applied pass allows the IMG build, also when STOP ended it (the target is then
-    // partial: corrstopped); a check never does, nor a pass that failed. A refused one (Cancel,
-    // no tile) changes nothing but a check's corrdone.
+    // partial: correctionStopped); a check never does, nor a pass that failed. A refused one
+    // (Cancel, no tile) changes nothing but a check's correctionApplied.
     if (!run.apply)
-        o.corrdone = false;
+        o.correctionApplied = false;
     else if (run.end != PassEnd::Refused)
-        o.corrdone = run.end == PassEnd::Done || run.end == PassEnd::Stopped;
+        o.correctionApplied = run.end == PassEnd::Done || run.end == PassEnd::Stopped;
     if (run.end != PassEnd::Refused)
-        o.corrstopped = run.apply && run.end == PassEnd::Stopped;
+        o.correctionStopped = run.apply && run.end == PassEnd::Stopped;
 
-    const std::string kml = (run.apppath / "fr0.kml").string();
+    const std::string kml = (run.programFolder / "fr0.kml").string();
     if (run.apply) {
         if (run.end == PassEnd::Done)
             o.status = appliedStatus(run.target, run.sections, run.boxes);

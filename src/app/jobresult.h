@@ -1,8 +1,8 @@
 #pragma once
 // What a finished long command does to the program's state: the current file, the applied
-// correction (corrdone, corrstopped), the caption, the status line and the recent entries.
-// Plain functions of what the command's job reported, so they are tested without a window; the
-// window applies the answer.
+// correction (correctionApplied, correctionStopped), the caption, the status line and the recent
+// entries. Plain functions of what the command's job reported, so they are tested without a window;
+// the window applies the answer.
 
 #include "common/correction.h"
 #include "grid/correction.h"
@@ -17,7 +17,7 @@ namespace gw {
 // the status line says `status` (empty: it keeps what it says), `recent` joins the recent
 // entries (empty: none does).
 struct JobOutcome {
-    std::string curfile; // the current file afterwards
+    std::string currentFile; // the current file afterwards
     std::string caption;
     std::string status;
     std::string recent;
@@ -27,7 +27,7 @@ struct JobOutcome {
 struct ConversionEnd {
     std::string source; // the current file when it began (the shapefile)
     std::string made;   // the current file the conversion left (the map, or the source)
-    std::filesystem::path apppath;
+    std::filesystem::path programFolder;
     bool ok = false;              // the conversion said it succeeded
     bool stopped = false;         // STOP was set when it ended
     bool exactDatum = false;      // the exact datum switch was on (no box values were added)
@@ -66,16 +66,17 @@ struct PassRun {
     bool stopped = false; // STOP was set when it ended
     std::string source;
     std::string target;
-    std::filesystem::path apppath;
+    std::filesystem::path programFolder;
     std::uint64_t sections = 0;
     Correction boxes;
 };
 struct PassOutcome {
-    bool corrdone = false;
-    bool corrstopped = false;
+    bool correctionApplied = false;
+    bool correctionStopped = false;
     std::string status;
 };
-// `corrdone` and `corrstopped`: the values before the pass (a refused pass keeps them).
-PassOutcome passOutcome(const PassRun& run, bool corrdone, bool corrstopped);
+// `correctionApplied` and `correctionStopped`: the values before the pass (a refused pass keeps
+// them).
+PassOutcome passOutcome(const PassRun& run, bool correctionApplied, bool correctionStopped);
 
 } // namespace gw

@@ -9,11 +9,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gridwell"));
 
-    gw::MainWindow f1;
-    QObject::connect(&f1, &gw::MainWindow::closed, &app, &QCoreApplication::quit,
+    gw::MainWindow window;
+    QObject::connect(&window, &gw::MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    f1.start();
-    gw::addWindowGuides(f1);
-    f1.show();
+    window.start();
+    gw::addWindowGuides(window);
+    window.show();
     return app.exec();
 }

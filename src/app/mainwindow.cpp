@@ -99,36 +99,38 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
     new ScreenFit(*this); // the natural size, or as large as the screen allows
 
     // Menu entries whose work lives in a subsystem.
-    new HelpMenu({menus_->mh(0), menus_->mh(2), menus_->mf(6), menus_->mf(8)}, state, *this, this,
-                 menus_);
-    new SettingsMenu(menus_->mpr(), state, *this, this, menus_);
+    new HelpMenu(
+        {menus_->helpEntry(0), menus_->helpEntry(2), menus_->fileEntry(6), menus_->fileEntry(8)},
+        state, *this, this, menus_);
+    new SettingsMenu(menus_->settingsEntry(), state, *this, this, menus_);
 
     // The wiring between the areas.
-    connect(source_, &SourceArea::stopClicked, this, [this] { stopflag = true; });
+    connect(source_, &SourceArea::stopClicked, this, [this] { stopRequested = true; });
     connect(source_, &SourceArea::openClicked, this, [this] { open(); });
     connect(source_, &SourceArea::previewMouseMoved, this, &MainWindow::onPreviewMouse);
     connect(menus_, &WindowMenus::fileClicked, this, &MainWindow::fileMenu);
     connect(menus_->mfNational(), &QAction::triggered, this, [this] { buildGreatBritain(); });
-    connect(menus_->mprDatum(), &QAction::triggered, this,
-            [this] { tilePicker_->datum().mprDatumClick(); });
+    connect(menus_->fillFromDatumEntry(), &QAction::triggered, this,
+            [this] { tilePicker_->datum().fillFromDatumClicked(); });
     // The error view and the exact datum switch follow it in the Preferences menu.
-    errorView_ = new TileErrorView(menus_->mpref(), *tilePicker_, state, grid, shape.exactDatum,
-                                   host(), [this] { return tilePicker_->datum().datum(); });
-    presets_ = new PresetSwitch(menus_->mpref(), shape, host(), menus_);
+    errorView_ =
+        new TileErrorView(menus_->preferencesMenu(), *tilePicker_, state, grid, shape.exactDatum,
+                          host(), [this] { return tilePicker_->datum().datum(); });
+    presets_ = new PresetSwitch(menus_->preferencesMenu(), shape, host(), menus_);
     // File > Open Folder..., after Open.
-    auto* openFolderAct = new QAction(QStringLiteral("Open &Folder..."), menus_->mfil());
+    auto* openFolderAct = new QAction(QStringLiteral("Open &Folder..."), menus_->fileMenu());
     openFolderAct->setObjectName(QStringLiteral("mfOpenFolder"));
-    menus_->mfil()->insertAction(menus_->mf(3), openFolderAct);
+    menus_->fileMenu()->insertAction(menus_->fileEntry(3), openFolderAct);
     connect(openFolderAct, &QAction::triggered, this, [this] { openShapefileFolder(); });
     connect(tilePicker_, &TilePicker::checkClicked, this, [this] {
         auto guard = beginCommand();
         if (guard)
-            gotile(false);
+            runCorrectionPass(false);
     });
     connect(output_, &OutputPanel::applyClicked, this, [this] {
         auto guard = beginCommand();
         if (guard)
-            gotile(true);
+            runCorrectionPass(true);
     });
     // Ctrl+Q while a job runs and the menu bar (with File > Exit) is off: closing stops the job
     // and closes once it has ended, as closing the window does. Live only while the bar is off,
@@ -145,7 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), qthost_(*this) {
 MainWindow::~MainWindow() {
     if (job_)
         endJobNow();
-    qthost_.busyoff();
+    qthost_.hideBusy();
     // The attribute view outlives `shape` (members go before child widgets): it lets go of
     // the table first, or its header reads the freed field names while it is torn down.
     if (source_)
@@ -192,20 +194,21 @@ void MainWindow::start(const QString& appFolder) {
             QDir().mkpath(folder);
         }
         folder = QDir::cleanPath(QDir(folder).absolutePath());
-        state.apppath = std::filesystem::path(folder.toStdString());
-        state.imgdir = folder.toStdString();
+        state.programFolder = std::filesystem::path(folder.toStdString());
+        state.imgFolder = folder.toStdString();
     });
-    const QString app = fromUtf8(state.apppath.string());
+    const QString app = fromUtf8(state.programFolder.string());
 
-    // 2-4. crlf, quote and labcol are constants of AppState. The shapefile view starts unfitted.
-    shape.view.xscale = 1.0;
-    shape.view.yscale = 1.0;
-    shape.view.viewset = 0;
+    // 2-4. crlf, quote and labelColour are constants of AppState. The shapefile view starts
+    // unfitted.
+    shape.view.xScale = 1.0;
+    shape.view.yScale = 1.0;
+    shape.view.viewSet = 0;
 
     // The product presets, beside the program.
     runStartupStep("presets", [&] {
         const QString exe = appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : app;
-        presets_->load(presetFolder(state.apppath, std::filesystem::path(exe.toStdString())));
+        presets_->load(presetFolder(state.programFolder, std::filesystem::path(exe.toStdString())));
     });
 
     // 5. The target file box.
@@ -214,13 +217,13 @@ void MainWindow::start(const QString& appFolder) {
     // 6. The folder of the settings file.
     runStartupStep("system", [&] {
         std::error_code ec;
-        std::filesystem::create_directories(state.apppath / "system", ec);
+        std::filesystem::create_directories(state.programFolder / "system", ec);
         if (ec)
-            qthost_.message(fileMessage(state.apppath / "system", ec.message()));
+            qthost_.message(fileMessage(state.programFolder / "system", ec.message()));
     });
 
     // 7. The region list.
-    runStartupStep("setuplist", [&] { tilePicker_->setuplist(); });
+    runStartupStep("setuplist", [&] { tilePicker_->fillRegionList(); });
 
     // 8. The IMG file list shows the program's folder.
     output_->showImgFiles(app);
@@ -232,11 +235,11 @@ void MainWindow::start(const QString& appFolder) {
         } catch (const std::exception& e) {
             qthost_.message(e.what());
         }
-        tilePicker_->setdat();
+        tilePicker_->setUpTiles();
     });
 
     // 10. No region selected.
-    state.regsel = -1;
+    state.selectedRegion = -1;
 
     // 11. The woodland types.
     output_->setWoodlandTypes();
@@ -244,10 +247,10 @@ void MainWindow::start(const QString& appFolder) {
     // 12. The settings file lays the saved values over the defaults.
     bool settingsWhole = true; // no settings file, or one read to its end
     runStartupStep("loaddata", [&] {
-        const std::filesystem::path file = settingsPath(state.apppath);
+        const std::filesystem::path file = settingsPath(state.programFolder);
         std::error_code ec;
         if (std::filesystem::exists(file, ec))
-            settingsWhole = loaddata(file);
+            settingsWhole = loadSettings(file);
     });
     refreshRecentMenu();
 
@@ -255,21 +258,21 @@ void MainWindow::start(const QString& appFolder) {
     output_->keepWoodlandWithCode();
 
     // 14. The version is this program's, whatever the settings file held; no tile selected.
-    state.progversion = 0.3f;
-    state.tilesel = -1;
+    state.programVersion = 0.3f;
+    state.selectedTile = -1;
 
     // 16. The progress bar is hidden.
-    barvis(false);
+    showProgressBar(false);
 
     // 17. The drive and folder lists show the IMG folder.
-    runStartupStep("imgdir", [&] { showImgDir(fromUtf8(state.imgdir)); });
+    runStartupStep("imgdir", [&] { showImgDir(fromUtf8(state.imgFolder)); });
 
     // 18. Fonts of the list views.
     source_->setListFonts();
-    tilePicker_->lv2()->setFont(arial(10));
+    tilePicker_->regionList()->setFont(arial(10));
 
     // 19. The striped background of the region list.
-    runStartupStep("lvbackground", [&] { tilePicker_->lvbackground(1); });
+    runStartupStep("lvbackground", [&] { tilePicker_->drawRegionListBackground(1); });
 
     runStartupStep("gridwell.ini", [&] { restoreKept(settingsWhole); });
 }
@@ -283,7 +286,7 @@ const QString kPresetsKey = QStringLiteral("preferences/presets");
 } // namespace
 
 void MainWindow::restoreKept(bool pickTile) {
-    const std::filesystem::path& app = state.apppath;
+    const std::filesystem::path& app = state.programFolder;
     const QString target = keptSetting(app, kTargetKey).toString();
     if (!target.isEmpty())
         output_->setTarget(target);
@@ -293,7 +296,7 @@ void MainWindow::restoreKept(bool pickTile) {
     const int tile = keptSetting(app, kTileKey).toInt(&tileOk);
     if (pickTile && tileOk && tile >= 0 && tile < 100 && tilePicker_->region()) {
         tilePicker_->showTile(tile);
-        state.tilesel = tile;
+        state.selectedTile = tile;
     }
     // The switches, each set as its menu entry sets it; the notes they show are not the first
     // thing a starting window says.
@@ -305,14 +308,14 @@ void MainWindow::restoreKept(bool pickTile) {
     };
     restore(presets_->mprPresets, kPresetsKey);
     if (TileErrorView* view = errorView_) {
-        restore(view->mprExact, kExactKey);
+        restore(view->exactDatumEntry, kExactKey);
         restore(view->mprErrors, kErrorsKey);
     }
     status_->setStatus(before);
 }
 
 void MainWindow::keepWindowValues() {
-    const std::filesystem::path& app = state.apppath;
+    const std::filesystem::path& app = state.programFolder;
     keepSetting(app, kTargetKey, output_->target());
     if (const auto tile = tilePicker_->tile())
         keepSetting(app, kTileKey, *tile);
@@ -321,14 +324,14 @@ void MainWindow::keepWindowValues() {
     if (presets_->mprPresets)
         keepSetting(app, kPresetsKey, presets_->mprPresets->isChecked());
     if (TileErrorView* view = errorView_) {
-        keepSetting(app, kExactKey, view->mprExact->isChecked());
+        keepSetting(app, kExactKey, view->exactDatumEntry->isChecked());
         keepSetting(app, kErrorsKey, view->mprErrors->isChecked());
     }
 }
 
 // ---- Services ----
 
-bool MainWindow::saveval() {
+bool MainWindow::askAboutUnsavedValues() {
     if (!state.dirty)
         return false;
     if (qthost_.askYesNo("New values have not been saved.Do you wish to save them first?"))
@@ -337,8 +340,8 @@ bool MainWindow::saveval() {
     return false;
 }
 
-void MainWindow::updatmf(const std::string& path) {
-    gw::updatmf(state.recent, path);
+void MainWindow::addRecentFile(const std::string& path) {
+    gw::addRecentFile(state.recent, path);
     refreshRecentMenu();
 }
 
@@ -346,17 +349,18 @@ void MainWindow::refreshRecentMenu() {
     menus_->showRecent(state.recent);
 }
 
-bool MainWindow::savedata() {
+bool MainWindow::saveSettings() {
     const SettingsTexts texts{output_->mapNumber().toStdString(),
                               tilePicker_->regionCaption().toStdString(),
                               output_->woodland().toStdString()};
-    if (!gw::savedata(settingsPath(state.apppath), settingsFromState(state, texts), grid, qthost_))
+    if (!gw::saveSettings(settingsPath(state.programFolder), settingsFromState(state, texts), grid,
+                          qthost_))
         return false; // the message is shown; dirty keeps its value
     state.dirty = false;
     return true;
 }
 
-bool MainWindow::loaddata(const std::filesystem::path& path) {
+bool MainWindow::loadSettings(const std::filesystem::path& path) {
     const SettingsTexts now{output_->mapNumber().toStdString(),
                             tilePicker_->regionCaption().toStdString(),
                             output_->woodland().toStdString()};
@@ -372,14 +376,14 @@ bool MainWindow::loaddata(const std::filesystem::path& path) {
         return false; // the picker is not repainted and the folders are not tested
 
     tilePicker_->showRegion();
-    const bool imgExists = applyFolderRules(d, state.apppath);
-    state.jarpath = d.jarpath;
-    state.maindir = d.maindir;
-    state.imgdir = d.imgdir;
+    const bool imgExists = applyFolderRules(d, state.programFolder);
+    state.mkgmapJar = d.mkgmapJar;
+    state.openDialogFolder = d.openDialogFolder;
+    state.imgFolder = d.imgFolder;
     if (imgExists)
-        showImgDir(fromUtf8(state.imgdir)); // Drive1 and Dir1; Dir1 points File1 there
+        showImgDir(fromUtf8(state.imgFolder)); // Drive1 and Dir1; Dir1 points File1 there
     else
-        output_->showImgFiles(fromUtf8(state.imgdir));
+        output_->showImgFiles(fromUtf8(state.imgFolder));
     return true;
 }
 
@@ -417,7 +421,8 @@ void MainWindow::open() {
         // The first filter shows every name ending in "mp", as the classic dialog did. Several
         // shapefiles chosen together are merged.
         names = QFileDialog::getOpenFileNames(
-            this, QStringLiteral("Open"), fromUtf8(gw::openFolder(state.recent, state.maindir)),
+            this, QStringLiteral("Open"),
+            fromUtf8(gw::openFolder(state.recent, state.openDialogFolder)),
             QString::fromLatin1(kOpenDialogFilters), nullptr, QFileDialog::HideNameFilterDetails);
     }
     if (names.size() > 1) {
@@ -444,11 +449,11 @@ void MainWindow::openShapefileFolder() {
     auto guard = beginCommand();
     if (!guard)
         return;
-    const QString folder = openFolderDialogHook
-                               ? openFolderDialogHook()
-                               : QFileDialog::getExistingDirectory(
-                                     this, QStringLiteral("Open Folder"),
-                                     fromUtf8(gw::openFolder(state.recent, state.maindir)));
+    const QString folder =
+        openFolderDialogHook ? openFolderDialogHook()
+                             : QFileDialog::getExistingDirectory(
+                                   this, QStringLiteral("Open Folder"),
+                                   fromUtf8(gw::openFolder(state.recent, state.openDialogFolder)));
     if (folder.isEmpty())
         return;
     const std::filesystem::path dir(folder.toStdString());
@@ -470,11 +475,11 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     // Named after what it holds; a map of that name made from other files is replaced only
     // when the user says so (what made each merged map is kept in system/gridwell.ini).
     const std::filesystem::path out =
-        state.apppath / (mergedMapStem(files, folder,
-                                       [&](const std::string& f) {
-                                           return chosenProduct(presets_->presets(), f);
-                                       }) +
-                         ".mp");
+        state.programFolder / (mergedMapStem(files, folder,
+                                             [&](const std::string& f) {
+                                                 return chosenProduct(presets_->presets(), f);
+                                             }) +
+                               ".mp");
     QStringList madeFrom;
     for (const std::string& f : files)
         madeFrom << QDir::cleanPath(QFileInfo(fromUtf8(f)).absoluteFilePath());
@@ -482,7 +487,7 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     const QString mergeKey = QStringLiteral("merges/") + fromUtf8(out.filename().string());
     std::error_code existsEc;
     if (std::filesystem::exists(out, existsEc) &&
-        keptSetting(state.apppath, mergeKey).toStringList() != madeFrom &&
+        keptSetting(state.programFolder, mergeKey).toStringList() != madeFrom &&
         !qthost_.askYesNo(out.string() +
                           " holds a map made from other files. Replace it with the merge of " +
                           std::to_string(files.size()) + " files?")) {
@@ -492,12 +497,12 @@ void MainWindow::openSet(const std::vector<std::string>& files,
     source_->clearTable();
     source_->preview().clear();
     status_->clearPosition();
-    state.corrdone = false;
-    source_->setSourceName(fromUtf8(ftrim(out.string())));
+    state.correctionApplied = false;
+    source_->setSourceName(fromUtf8(baseName(out.string())));
     // The merge is a job like a single conversion (see mainwindowwork.cpp): it gets a copy of
     // the state, taken back when it has ended.
     const Correction correction = tilePicker_->correction();
-    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.apppath);
+    const std::vector<std::filesystem::path> projPaths = datumSearchPaths(state.programFolder);
     auto work = std::make_shared<AppState>(state);
     auto end = std::make_shared<MergeEnd>();
     end->out = out.string();
@@ -507,14 +512,14 @@ void MainWindow::openSet(const std::vector<std::string>& files,
         },
         [this, work, end, mergeKey, madeFrom](const std::string& note) {
             if (end->ok)
-                keepSetting(state.apppath, mergeKey, madeFrom);
-            end->stopped = !end->ok && stopflag.load();
-            end->made = work->curfile;
+                keepSetting(state.programFolder, mergeKey, madeFrom);
+            end->stopped = !end->ok && stopRequested.load();
+            end->made = work->currentFile;
             std::error_code ec;
             end->outExists = std::filesystem::exists(end->out, ec);
             end->note = note;
             const JobOutcome outcome = mergeOutcome(*end);
-            state.curfile = outcome.curfile;
+            state.currentFile = outcome.currentFile;
             // The preview shows every file; the table and classes belong to single files.
             source_->preview().showShape(shape.view);
             applyOutcome(outcome);
@@ -536,9 +541,9 @@ void MainWindow::openChecked(const QString& path) {
     source_->clearTable();
     source_->preview().clear();
     status_->clearPosition(); // the readout belonged to the map shown before
-    state.curfile = name;
-    state.corrdone = false;
-    source_->setSourceName(fromUtf8(ftrim(state.curfile)));
+    state.currentFile = name;
+    state.correctionApplied = false;
+    source_->setSourceName(fromUtf8(baseName(state.currentFile)));
     if (isShapefileName(name))
         convertShapefile(false);
     else
@@ -555,12 +560,12 @@ void MainWindow::openRecent(int index) {
     const std::string name = state.recent[static_cast<std::size_t>(index - 12)];
     if (!acceptableSourceName(name))
         return;
-    state.curfile = name;
+    state.currentFile = name;
     status_->clearPosition();
     if (isShapefileName(name)) {
         convertShapefile(true);
     } else {
-        source_->setSourceName(fromUtf8(ftrim(state.curfile)));
+        source_->setSourceName(fromUtf8(baseName(state.currentFile)));
         source_->clearTable();
         previewPolish(fromUtf8(name), true);
     }
@@ -595,11 +600,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (saveval()) {
+    if (askAboutUnsavedValues()) {
         event->ignore();
         return;
     }
-    savedata();
+    saveSettings();
     keepWindowValues();
     event->accept();
     emit closed();

@@ -58,7 +58,7 @@ public:
     ShapeState shape;
     // Set by STOP (on the window's thread), read by long loops after yielding, also by work
     // running off the window's thread.
-    std::atomic<bool> stopflag{false};
+    std::atomic<bool> stopRequested{false};
 
     // ---- The work areas ----
     SourceArea& source() const { return *source_; }
@@ -74,8 +74,8 @@ public:
     CommandGuard beginCommand() override;
     void runJob(std::function<void(Host& host, Shell& shell)> work,
                 std::function<void()> done) override;
-    bool saveval() override;
-    bool savedata() override;
+    bool askAboutUnsavedValues() override;
+    bool saveSettings() override;
     QtHost& qtHost() { return qthost_; }
     bool commandRunning() const { return commandRunning_; }
     // A command's job runs off the window's thread right now.
@@ -83,16 +83,16 @@ public:
     // Test seam: runs in the worker on every yield and bar move of off-thread work.
     std::function<void()> workerPace;
 
-    void busyon() { qthost_.busyon(); }
-    void busyoff() { qthost_.busyoff(); }
-    void barvis(bool visible) { qthost_.barvis(visible); }
-    void progr(double percent) { qthost_.progr(percent); }
+    void showBusy() { qthost_.showBusy(); }
+    void hideBusy() { qthost_.hideBusy(); }
+    void showProgressBar(bool visible) { qthost_.showProgressBar(visible); }
+    void reportProgress(double percent) { qthost_.reportProgress(percent); }
     // Put a path at the top of the recent-file entries and refresh their captions.
-    void updatmf(const std::string& path);
+    void addRecentFile(const std::string& path);
     // Make the captions of mf[12..15] show state.recent (after the settings file set it).
     void refreshRecentMenu();
     // The settings file at `path` laid over the state and the areas; false when it stopped early.
-    bool loaddata(const std::filesystem::path& path);
+    bool loadSettings(const std::filesystem::path& path);
 
     // ---- Commands of the File menu ----
     void fileMenu(int index); // mf(index) clicked
@@ -109,7 +109,7 @@ public:
     std::function<QStringList()> openFilesDialogHook; // several names
     std::function<QString()> openFolderDialogHook;    // Open Folder... (empty = cancel)
 
-    // IMG folder: points Drive1, Dir1 and File1 at a folder (imgdir follows Dir1).
+    // IMG folder: points Drive1, Dir1 and File1 at a folder (imgFolder follows Dir1).
     void showImgDir(const QString& folder);
 
     // File > "Build Great Britain...": the dialog of the national build (made once, kept
@@ -119,7 +119,7 @@ public:
 
     // The correction pass over the current file: "Check Correction" (apply false) and "Apply
     // Correction" (apply true).
-    void gotile(bool apply);
+    void runCorrectionPass(bool apply);
 
 signals:
     // The window has closed (the closing sequence ran to its end): the program ends.

@@ -17,7 +17,7 @@ void MainWindow::buildGreatBritain() {
     if (!guard)
         return;
     if (!national_) {
-        national_ = new NationalDialog(qthost_, state.apppath, this);
+        national_ = new NationalDialog(qthost_, state.programFolder, this);
         national_->setJobRunner(
             [this](std::function<void(Host&, Shell&)> work, std::function<void()> done) {
                 auto g = beginCommand(); // refused (with its word) while another command runs
@@ -29,7 +29,7 @@ void MainWindow::buildGreatBritain() {
                          QStringLiteral("the Great Britain build"));
                 return true;
             });
-        national_->setStopper([this] { stopflag = true; });
+        national_->setStopper([this] { stopRequested = true; });
         national_->onEnded = [this](const std::string& status) { qthost_.status(status); };
     }
     if (national_->isVisible()) { // open already: what the user set there stays
@@ -39,11 +39,11 @@ void MainWindow::buildGreatBritain() {
     }
     NationalDefaults d;
     d.presetsDir = presets_->folder();
-    d.projPaths = datumSearchPaths(state.apppath);
-    d.jarpath = state.jarpath;
+    d.projPaths = datumSearchPaths(state.programFolder);
+    d.mkgmapJar = state.mkgmapJar;
     // gridwell-cli's own words: a build from either reuses the tiles of the other.
-    d.programVersion = "gridwell-cli " + shortestSingle(state.progversion);
-    readDeviceSettings(deviceSettingsPath(state.apppath), d.device, qthost_);
+    d.programVersion = "gridwell-cli " + shortestSingle(state.programVersion);
+    readDeviceSettings(deviceSettingsPath(state.programFolder), d.device, qthost_);
     d.exactDatum = shape.exactDatum;
     d.correction = tilePicker_->correction();
     national_->setDefaults(d);

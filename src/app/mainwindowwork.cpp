@@ -15,7 +15,7 @@
 // - `shape` is the conversion's alone while it runs: the attribute view and the preview let
 //   go of it before the work starts and take it again after;
 // - everything the work shows (bar, captions, status, drawing, messages, the recent entries)
-//   is done on the window's thread (WorkerHost, PostedCanvas, WindowShell, posted updatmf);
+//   is done on the window's thread (WorkerHost, PostedCanvas, WindowShell, posted addRecentFile);
 // - what the job and its end share lives in the job (shared pointers the two lambdas hold).
 
 #include "app/mainwindow.h"
@@ -81,7 +81,7 @@ private:
 
 struct MainWindow::Job {
     Job(MainWindow& window, JobWork w, JobDone d)
-        : host(window.qthost_, window, window.stopflag, window.closing_),
+        : host(window.qthost_, window, window.stopRequested, window.closing_),
           canvas(window.source_->preview(), window, window.closing_),
           shell(window.output_->shell(), window), work(std::move(w)), done(std::move(d)) {}
     WorkerHost host;
@@ -99,7 +99,7 @@ void MainWindow::startJob(JobWork work, JobDone done, const QString& what) {
         refuseWhileBusy();
         return;
     }
-    stopflag = false;
+    stopRequested = false;
     job_ = std::make_shared<Job>(*this, std::move(work), std::move(done));
     job_->host.pace = workerPace;
     jobWhat_ = what;
@@ -129,10 +129,10 @@ void MainWindow::runJob(std::function<void(Host& host, Shell& shell)> work,
                      done();
                  // The end repaints the picked tile, whose error note (Show Tile Errors) must
                  // not replace the command's own line (Fill Every Tile's summary).
-                 const int tile = state.tilesel;
+                 const int tile = state.selectedTile;
                  const QString shown = status_->panel(0)->text();
                  if (!lastStatus.empty() && tile >= 0 && tile < 100 && !shown.isEmpty() &&
-                     shown == tilePicker_->lab2(static_cast<std::size_t>(tile))->toolTip())
+                     shown == tilePicker_->tileLabel(static_cast<std::size_t>(tile))->toolTip())
                      qthost_.status(lastStatus);
              });
 }
@@ -146,7 +146,7 @@ void MainWindow::finishJob() {
     menus_->setToolTip(QString());
     quitWhileBusy_->setEnabled(false);
     jobWhat_.clear();
-    qthost_.busyoff();
+    qthost_.hideBusy();
     if (job->error) {
         try {
             std::rethrow_exception(job->error);
@@ -176,7 +176,7 @@ void MainWindow::endJobNow() {
     // What the job waits for on the window's thread (an answer, a drawing batch) is dropped,
     // so it can end; nothing it posted runs any more.
     closing_ = true;
-    stopflag = true;
+    stopRequested = true;
     while (!job_->ended.load()) {
         QCoreApplication::removePostedEvents(this);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -191,7 +191,7 @@ void MainWindow::closeAfterJob() {
         return; // already waiting
     closeWhenEnded_ = true;
     closing_ = true;
-    stopflag = true;
+    stopRequested = true;
     if (!closeWait_) {
         closeWait_ = new QTimer(this);
         closeWait_->setSingleShot(true);
@@ -215,7 +215,7 @@ void MainWindow::applyOutcome(const JobOutcome& outcome) {
     if (!outcome.status.empty())
         qthost_.status(outcome.status);
     if (!outcome.recent.empty())
-        updatmf(outcome.recent);
+        addRecentFile(outcome.recent);
 }
 
 // ---- Conversion ----
@@ -226,26 +226,27 @@ void MainWindow::convertShapefile(bool fromRecentEntry) {
     source_->clearTable();
     source_->preview().clear();
     auto end = std::make_shared<ConversionEnd>();
-    end->source = state.curfile;
-    end->apppath = state.apppath;
+    end->source = state.currentFile;
+    end->programFolder = state.programFolder;
     end->boxes = tilePicker_->correction();
     end->fromRecentEntry = fromRecentEntry;
     auto work = std::make_shared<AppState>(state);
-    const ProjPaths projPaths = datumSearchPaths(state.apppath);
+    const ProjPaths projPaths = datumSearchPaths(state.programFolder);
     startJob(
         [this, end, work, projPaths](Host& host, Canvas& canvas, Shell&) {
-            end->ok = convshp(*work, shape, host, canvas, end->boxes, work->apppath, projPaths);
+            end->ok = shapefileToPolish(*work, shape, host, canvas, end->boxes, work->programFolder,
+                                        projPaths);
         },
         [this, end, work](const std::string& note) {
-            end->stopped = !end->ok && stopflag.load();
-            end->made = work->curfile;
+            end->stopped = !end->ok && stopRequested.load();
+            end->made = work->currentFile;
             end->exactDatum = shape.exactDatum;
             end->note = note;
             bool mapShown = false;
             const JobOutcome outcome = conversionOutcome(*end, &mapShown);
-            state.curfile = outcome.curfile;
+            state.currentFile = outcome.currentFile;
             source_->showTable(&shape.table, shape.classes);
-            source_->setSourceName(fromUtf8(ftrim(state.curfile)));
+            source_->setSourceName(fromUtf8(baseName(state.currentFile)));
             if (mapShown)
                 source_->preview().showShape(shape.view);
             else
@@ -270,11 +271,11 @@ void MainWindow::previewPolish(const QString& path, bool fromRecentEntry) {
     startJob(
         [read](Host& host, Canvas& canvas, Shell&) {
             const std::filesystem::path file(read->end.path);
-            read->text = loadtext(host, file, &read->end.read);
+            read->text = loadText(host, file, &read->end.read);
             plotText(host, canvas, read->text.view(), read->end.path, nullptr, &read->fit);
         },
         [this, read](const std::string&) {
-            read->end.stopped = stopflag.load();
+            read->end.stopped = stopRequested.load();
             read->end.measured = read->fit.measured;
             source_->preview().keepPolish(
                 makePolishSnapshot(std::move(read->text), read->end.path, read->fit));
@@ -285,42 +286,43 @@ void MainWindow::previewPolish(const QString& path, bool fromRecentEntry) {
 
 // ---- The correction pass ----
 
-void MainWindow::gotile(bool apply) {
-    GotileInput in;
+void MainWindow::runCorrectionPass(bool apply) {
+    CorrectionPassInput in;
     in.apply = apply;
     in.region = tilePicker_->region();
     in.tile = tilePicker_->tile();
-    in.curfile = state.curfile;
+    in.currentFile = state.currentFile;
     in.target = output_->target().toStdString();
     in.boxes = tilePicker_->correction();
-    in.combo2 = output_->woodland().toStdString();
-    in.apppath = state.apppath;
+    in.woodlandText = output_->woodland().toStdString();
+    in.programFolder = state.programFolder;
     auto run = std::make_shared<PassRun>();
     run->apply = apply;
-    run->source = in.curfile;
+    run->source = in.currentFile;
     run->target = in.target;
-    run->apppath = in.apppath;
+    run->programFolder = in.programFolder;
     run->boxes = in.boxes;
     auto openError = std::make_shared<std::string>();
     startJob(
         [this, in, run, openError](Host& host, Canvas&, Shell& shell) {
             const auto recent = [this](const std::string& path) {
                 QMetaObject::invokeMethod(
-                    this, [this, path] { updatmf(path); }, Qt::QueuedConnection);
+                    this, [this, path] { addRecentFile(path); }, Qt::QueuedConnection);
             };
             OpenNotingShell noting(shell);
-            run->end = gw::gotile(in, host, noting, recent, &run->sections);
+            run->end = gw::runCorrectionPass(in, host, noting, recent, &run->sections);
             *openError = noting.openError;
         },
         [this, run, openError](const std::string&) {
-            run->stopped = stopflag.load();
-            const PassOutcome outcome = passOutcome(*run, state.corrdone, state.corrstopped);
-            state.corrdone = outcome.corrdone;
-            state.corrstopped = outcome.corrstopped;
+            run->stopped = stopRequested.load();
+            const PassOutcome outcome =
+                passOutcome(*run, state.correctionApplied, state.correctionStopped);
+            state.correctionApplied = outcome.correctionApplied;
+            state.correctionStopped = outcome.correctionStopped;
             const bool checked = !run->apply && run->end == PassEnd::Done && !run->stopped;
             if (checked && !openError->empty())
                 qthost_.status(checkedNotShownStatus(run->source, run->sections, run->boxes,
-                                                     (run->apppath / "fr0.kml").string(),
+                                                     (run->programFolder / "fr0.kml").string(),
                                                      *openError));
             else
                 qthost_.status(outcome.status);

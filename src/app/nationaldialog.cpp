@@ -138,7 +138,7 @@ std::string nationalOptions(const NationalDialogValues& v, const NationalDefault
     }
     o.presetsDir = d.presetsDir;
     o.projPaths = d.projPaths;
-    o.jarpath = d.jarpath;
+    o.mkgmapJar = d.mkgmapJar;
     o.programVersion = d.programVersion;
     return {};
 }
@@ -154,8 +154,8 @@ std::string nationalStatus(const NationalResult& r, const fs::path& outDir) {
     return "Not built: " + map + (r.errors.empty() ? std::string() : " (" + r.errors.front() + ")");
 }
 
-NationalDialog::NationalDialog(Host& host, fs::path apppath, QWidget* parent)
-    : QDialog(parent), host_(host), apppath_(std::move(apppath)) {
+NationalDialog::NationalDialog(Host& host, fs::path programFolder, QWidget* parent)
+    : QDialog(parent), host_(host), programFolder_(std::move(programFolder)) {
     setObjectName(QStringLiteral("nationalDialog"));
     setAccessibleName(QStringLiteral("Build Great Britain"));
     setWindowTitle(QStringLiteral("Build Great Britain"));
@@ -304,11 +304,12 @@ void NationalDialog::setDefaults(const NationalDefaults& d) {
     correction_->setToolTip(QStringLiteral("The correction of the window's boxes added to every "
                                            "point (latitude, longitude), as a conversion does"));
     NationalDialogValues v;
-    for (const QString& s : keptSetting(apppath_, kSourcesKey).toStringList())
+    for (const QString& s : keptSetting(programFolder_, kSourcesKey).toStringList())
         v.sources.push_back(s.toStdString());
-    v.outDir = keptSetting(apppath_, kOutputKey, qt((apppath_ / "Great Britain").string()))
-                   .toString()
-                   .toStdString();
+    v.outDir =
+        keptSetting(programFolder_, kOutputKey, qt((programFolder_ / "Great Britain").string()))
+            .toString()
+            .toStdString();
     v.exactDatum = d.exactDatum;
     v.familyId = d.device.familyId;
     v.typPath = d.device.typPath;
@@ -449,8 +450,8 @@ void NationalDialog::build() {
     QStringList kept;
     for (const auto& s : options.sources)
         kept << qt(s.string());
-    keepSetting(apppath_, kSourcesKey, kept);
-    keepSetting(apppath_, kOutputKey, qt(options.outDir.string()));
+    keepSetting(programFolder_, kSourcesKey, kept);
+    keepSetting(programFolder_, kOutputKey, qt(options.outDir.string()));
 }
 
 void NationalDialog::stop() {

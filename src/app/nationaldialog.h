@@ -51,7 +51,7 @@ struct NationalDialogValues {
 struct NationalDefaults {
     std::filesystem::path presetsDir;
     std::vector<std::filesystem::path> projPaths;
-    std::string jarpath; // empty: Debian's mkgmap
+    std::string mkgmapJar; // empty: Debian's mkgmap
     std::string programVersion;
     DeviceMapSettings device; // Build for Device's settings (family, names, TYP, device)
     bool exactDatum = false;  // the window's Exact Datum switch
@@ -69,9 +69,9 @@ std::string nationalStatus(const NationalResult& result, const std::filesystem::
 class NationalDialog : public QDialog {
     Q_OBJECT
 public:
-    // `host`: the window's (messages); `apppath`: where system/gridwell.ini keeps the last
+    // `host`: the window's (messages); `programFolder`: where system/gridwell.ini keeps the last
     // sources and output folder.
-    NationalDialog(Host& host, std::filesystem::path apppath, QWidget* parent = nullptr);
+    NationalDialog(Host& host, std::filesystem::path programFolder, QWidget* parent = nullptr);
 
     // Starts `work` as the window's job and `done` on the window's thread once it has ended;
     // false when the window refused (another command runs).
@@ -124,7 +124,7 @@ private:
     void showBar();
 
     Host& host_;
-    std::filesystem::path apppath_;
+    std::filesystem::path programFolder_;
     NationalDefaults defaults_;
     JobRunner runJob_;
     std::function<void()> stop_;

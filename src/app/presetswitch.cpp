@@ -48,9 +48,9 @@ void PresetSwitch::apply() {
         shape_.presets.reset();
 }
 
-std::filesystem::path presetFolder(const std::filesystem::path& apppath,
+std::filesystem::path presetFolder(const std::filesystem::path& programFolder,
                                    const std::filesystem::path& exeFolder) {
-    const auto own = apppath / "presets";
+    const auto own = programFolder / "presets";
     std::error_code ec;
     if (exeFolder.empty() || std::filesystem::is_directory(own, ec))
         return own;

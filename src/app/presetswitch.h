@@ -45,7 +45,7 @@ private:
 // The presets folder of the program: `presets` in its folder; when the program works in
 // another folder (the per-user data folder of an installed program) that has none, the one
 // beside the executable.
-std::filesystem::path presetFolder(const std::filesystem::path& apppath,
+std::filesystem::path presetFolder(const std::filesystem::path& programFolder,
                                    const std::filesystem::path& exeFolder);
 
 } // namespace gw

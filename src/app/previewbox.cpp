@@ -86,12 +86,12 @@ private:
 class RedrawHost final : public Host {
 public:
     explicit RedrawHost(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
+    void showBusy() override {}
+    void hideBusy() override {}
+    void showProgressBar(bool) override {}
     void setProgress(double) override {}
     void yield() override {}
-    bool stopflag() const override { return stop_ && stop_->load(); }
+    bool stopRequested() const override { return stop_ && stop_->load(); }
     void clearStop() override {}
     void activity(const std::string&, bool) override {}
     void status(const std::string&) override {}
@@ -412,7 +412,7 @@ void PreviewBox::keepPolish(PolishSnapshotPtr map) {
 void PreviewBox::showShape(const ShapePreview& view) {
     view_.reset();
     shape_ = &view;
-    kept_ = view.viewset == 1 ? Kept::Shape : Kept::Nothing;
+    kept_ = view.viewSet == 1 ? Kept::Shape : Kept::Nothing;
 }
 
 void PreviewBox::forget() {

@@ -14,22 +14,22 @@
 
 namespace gw {
 
-void QtHost::busyon() {
+void QtHost::showBusy() {
     if (busy_)
         return;
     busy_ = true;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
-void QtHost::busyoff() {
-    // The busy pointer does not nest: the first busyoff ends it.
+void QtHost::hideBusy() {
+    // The busy pointer does not nest: the first hideBusy ends it.
     if (!busy_)
         return;
     busy_ = false;
     QApplication::restoreOverrideCursor();
 }
 
-void QtHost::barvis(bool visible) {
+void QtHost::showProgressBar(bool visible) {
     window_.outputPanel().setProgressVisible(visible);
 }
 
@@ -42,12 +42,12 @@ void QtHost::yield() {
     // (MainWindow::startJob) whose host is a WorkerHost; what runs here is short.
 }
 
-bool QtHost::stopflag() const {
-    return window_.stopflag.load();
+bool QtHost::stopRequested() const {
+    return window_.stopRequested.load();
 }
 
 void QtHost::clearStop() {
-    window_.stopflag.store(false);
+    window_.stopRequested.store(false);
 }
 
 void QtHost::activity(const std::string& caption, bool visible) {

@@ -15,12 +15,12 @@ class QtHost : public Host {
 public:
     explicit QtHost(MainWindow& window) : window_(window) {}
 
-    void busyon() override;
-    void busyoff() override;
-    void barvis(bool visible) override;
+    void showBusy() override;
+    void hideBusy() override;
+    void showProgressBar(bool visible) override;
     void setProgress(double percent) override;
     void yield() override;
-    bool stopflag() const override;
+    bool stopRequested() const override;
     void clearStop() override;
     void activity(const std::string& caption, bool visible) override;
     void status(const std::string& text) override;

@@ -107,19 +107,20 @@ SettingsDialog::SettingsDialog(AppState& state, QWidget* parent)
     connect(jarButton_, &QPushButton::pressed, this, &SettingsDialog::chooseJar);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Load: the folder list starts in the current folder, then moves to maindir when that is a
-    // folder (which runs the change handler and so rewrites maindir in the list's form).
-    mainFolderBox_->setText(QString::fromStdString(state_.maindir));
+    // Load: the folder list starts in the current folder, then moves to openDialogFolder when that
+    // is a folder (which runs the change handler and so rewrites openDialogFolder in the list's
+    // form).
+    mainFolderBox_->setText(QString::fromStdString(state_.openDialogFolder));
     {
         const QSignalBlocker quiet(folderList_);
         folderList_->setPath(QDir::currentPath());
     }
-    const QString maindir = QString::fromStdString(state_.maindir);
-    if (!maindir.isEmpty() && QFileInfo(maindir).isDir() &&
-        QDir::cleanPath(QDir(maindir).absolutePath()) != folderList_->path())
-        folderList_->setPath(maindir);
+    const QString openDialogFolder = QString::fromStdString(state_.openDialogFolder);
+    if (!openDialogFolder.isEmpty() && QFileInfo(openDialogFolder).isDir() &&
+        QDir::cleanPath(QDir(openDialogFolder).absolutePath()) != folderList_->path())
+        folderList_->setPath(openDialogFolder);
     driveList_->selectDriveOf(folderList_->path());
-    jarBox_->setText(QString::fromStdString(state_.jarpath));
+    jarBox_->setText(QString::fromStdString(state_.mkgmapJar));
     fitScreen();
 }
 
@@ -139,22 +140,22 @@ void SettingsDialog::driveChanged(const QString& drive) {
 
 void SettingsDialog::folderChanged(const QString& folder) {
     mainFolderBox_->setText(folder);
-    state_.maindir = folder.toStdString();
+    state_.openDialogFolder = folder.toStdString();
     driveList_->selectDriveOf(folder);
 }
 
 QString SettingsDialog::jarStartFolder() const {
-    const QFileInfo jar(QString::fromStdString(state_.jarpath));
-    if (!state_.jarpath.empty() && jar.isFile())
+    const QFileInfo jar(QString::fromStdString(state_.mkgmapJar));
+    if (!state_.mkgmapJar.empty() && jar.isFile())
         return jar.absolutePath();
     if (QFileInfo(QLatin1String(kDebianJar)).isFile())
         return QFileInfo(QLatin1String(kDebianJar)).absolutePath();
-    return QString::fromStdString(state_.maindir);
+    return QString::fromStdString(state_.openDialogFolder);
 }
 
 void SettingsDialog::chooseJar() {
-    if (!contains(state_.jarpath, ".jar"))
-        state_.jarpath = "*.jar";
+    if (!contains(state_.mkgmapJar, ".jar"))
+        state_.mkgmapJar = "*.jar";
     const QString start = jarStartFolder();
     QString chosen;
     if (fileDialogHook) {
@@ -167,31 +168,31 @@ void SettingsDialog::chooseJar() {
     jarButton_->setDown(false);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
-    state_.jarpath = chosen.toStdString();
+    state_.mkgmapJar = chosen.toStdString();
     jarBox_->setText(chosen);
 }
 
-void showSettings(AppState& state, QWidget* parent, const std::function<void()>& savedata) {
+void showSettings(AppState& state, QWidget* parent, const std::function<void()>& saveSettings) {
     {
         SettingsDialog dialog(state, parent);
         dialog.exec();
     }
-    if (savedata)
-        savedata();
+    if (saveSettings)
+        saveSettings();
 }
 
-SettingsMenu::SettingsMenu(QAction* mpr, AppState& state, WindowServices& services, QWidget* window,
-                           QObject* owner)
+SettingsMenu::SettingsMenu(QAction* settingsEntry, AppState& state, WindowServices& services,
+                           QWidget* window, QObject* owner)
     : QObject(owner), state_(state), services_(services), window_(window) {
-    if (mpr)
-        connect(mpr, &QAction::triggered, this, &SettingsMenu::mprClick);
+    if (settingsEntry)
+        connect(settingsEntry, &QAction::triggered, this, &SettingsMenu::mprClick);
 }
 
 void SettingsMenu::mprClick() {
     auto guard = services_.beginCommand();
     if (!guard)
         return;
-    showSettings(state_, window_, [this] { services_.savedata(); });
+    showSettings(state_, window_, [this] { services_.saveSettings(); });
 }
 
 } // namespace gw

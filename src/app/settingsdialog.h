@@ -1,7 +1,7 @@
 #pragma once
-// The Settings dialog (settings): the main folder of Polish and shapefile data (maindir) and the
-// location of mkgmap.jar (jarpath). It edits the shared values directly, at once; the caller
-// writes the settings file when the dialog has closed.
+// The Settings dialog (settings): the main folder of Polish and shapefile data (openDialogFolder)
+// and the location of mkgmap.jar (mkgmapJar). It edits the shared values directly, at once; the
+// caller writes the settings file when the dialog has closed.
 
 #include <QDialog>
 #include <QRect>
@@ -39,8 +39,8 @@ public:
     // The "<<" button of the jar row, run when a mouse button is pressed on it.
     void chooseJar();
 
-    // Where the jar's file dialog starts: the folder of jarpath when it is one, else the folder
-    // of Debian's mkgmap.jar when present, else maindir.
+    // Where the jar's file dialog starts: the folder of mkgmapJar when it is one, else the folder
+    // of Debian's mkgmap.jar when present, else openDialogFolder.
     QString jarStartFolder() const;
 
 protected:
@@ -54,27 +54,27 @@ private:
     // and of Sendmap20.exe (Label1_4, Text1_2, Label1_5, Text1_1, Command2_0) are never shown.
     QFrame* frame_ = nullptr;            // (Shape1) frames the rows
     QLabel* mainFolderLabel_ = nullptr;  // (Label1_0) "Main mp/shp Directory"
-    QLineEdit* mainFolderBox_ = nullptr; // (Text1_0) maindir
+    QLineEdit* mainFolderBox_ = nullptr; // (Text1_0) openDialogFolder
     DriveList* driveList_ = nullptr;     // (Drive1)
     FolderList* folderList_ = nullptr;   // (Dir1)
     QLabel* doubleClickLabel_ = nullptr; // (Label1_2) "Double Click"
     QLabel* jarLabel_ = nullptr;         // (Label1_3) "Mkgmap.jar"
-    QLineEdit* jarBox_ = nullptr;        // (Text1_3) jarpath
+    QLineEdit* jarBox_ = nullptr;        // (Text1_3) mkgmapJar
     QPushButton* jarButton_ = nullptr;   // (Command2_1) "<<"
     QPushButton* okButton_ = nullptr;    // (Command1) "OK"
 
     AppState& state_;
 };
 
-// Preferences > Settings: shows the dialog modally, then runs savedata.
-void showSettings(AppState& state, QWidget* parent, const std::function<void()>& savedata);
+// Preferences > Settings: shows the dialog modally, then runs saveSettings.
+void showSettings(AppState& state, QWidget* parent, const std::function<void()>& saveSettings);
 
 // Connects the window's Preferences > Settings (mpr): the dialog, then the settings file written.
 class SettingsMenu : public QObject {
     Q_OBJECT
 public:
     // Connects mpr; the dialog is shown over `window`; owned by `owner` (the menus).
-    SettingsMenu(QAction* mpr, AppState& state, WindowServices& services, QWidget* window,
+    SettingsMenu(QAction* settingsEntry, AppState& state, WindowServices& services, QWidget* window,
                  QObject* owner);
     void mprClick();
 

@@ -33,15 +33,15 @@ public:
     // At start-up: the list views' fonts.
     void setListFonts();
     // The preview: the canvas conversions and previews draw on.
-    PreviewBox& preview() const { return *p1_; }
+    PreviewBox& preview() const { return *previewBox_; }
 
     // Controls, for the window's tests.
-    QLabel* Label4() const { return Label4_; }
-    QPushButton* Command5() const { return Command5_; }
-    QPushButton* Command1() const { return Command1_; }
-    QListWidget* List1() const { return List1_; }
-    QTableView* lv1() const { return lv1_; }
-    PreviewBox* p1() const { return p1_; }
+    QLabel* sourceNameLabel() const { return sourceNameLabel_; }
+    QPushButton* openButton() const { return openButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    QListWidget* featureClassList() const { return featureClassList_; }
+    QTableView* attributeView() const { return attributeView_; }
+    PreviewBox* previewBox() const { return previewBox_; }
 
 signals:
     void openClicked();                         // ">>"
@@ -49,15 +49,15 @@ signals:
     void previewMouseMoved(double x, double y); // preview pixels
 
 private:
-    QLabel* Label7_ = nullptr;
-    QLabel* Label2_ = nullptr; // "Source"
-    QLabel* Label4_ = nullptr;
-    QPushButton* Command5_ = nullptr;
-    QPushButton* Command1_ = nullptr;
-    QListWidget* List1_ = nullptr;
-    QTableView* lv1_ = nullptr;
-    AttributeModel* lv1Model_ = nullptr;
-    PreviewBox* p1_ = nullptr;
+    QLabel* areaNumber_ = nullptr;
+    QLabel* sourceCaption_ = nullptr; // "Source"
+    QLabel* sourceNameLabel_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QListWidget* featureClassList_ = nullptr;
+    QTableView* attributeView_ = nullptr;
+    AttributeModel* attributeModel_ = nullptr;
+    PreviewBox* previewBox_ = nullptr;
 };
 
 } // namespace gw

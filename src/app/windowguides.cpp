@@ -45,17 +45,18 @@ void writeKept(const std::filesystem::path& iniFile, const QString& key, const Q
 
 } // namespace
 
-QVariant keptSetting(const std::filesystem::path& apppath, const QString& key,
+QVariant keptSetting(const std::filesystem::path& programFolder, const QString& key,
                      const QVariant& fallback) {
-    return readKept(siteSettingsPath(apppath), key, fallback);
+    return readKept(siteSettingsPath(programFolder), key, fallback);
 }
 
-void keepSetting(const std::filesystem::path& apppath, const QString& key, const QVariant& value) {
-    writeKept(siteSettingsPath(apppath), key, &value);
+void keepSetting(const std::filesystem::path& programFolder, const QString& key,
+                 const QVariant& value) {
+    writeKept(siteSettingsPath(programFolder), key, &value);
 }
 
-void forgetSetting(const std::filesystem::path& apppath, const QString& key) {
-    writeKept(siteSettingsPath(apppath), key, nullptr);
+void forgetSetting(const std::filesystem::path& programFolder, const QString& key) {
+    writeKept(siteSettingsPath(programFolder), key, nullptr);
 }
 
 OpenFilterMemory::OpenFilterMemory(std::filesystem::path iniFile) : iniFile_(std::move(iniFile)) {
@@ -76,21 +77,22 @@ void OpenFilterMemory::remember(const QString& filter) {
 }
 
 void addWindowGuides(MainWindow& w) {
-    w.menus().addImgMenu(w.outputPanel().mlist()->actions());
+    w.menus().addImgMenu(w.outputPanel().imgListMenu()->actions());
 
-    w.source().Command5()->setToolTip(
+    w.source().openButton()->setToolTip(
         QStringLiteral("Open a shapefile (.shp) or a Polish map (.mp) - Ctrl+O"));
-    w.source().Command1()->setToolTip(QStringLiteral("Stop the work that is running"));
+    w.source().stopButton()->setToolTip(QStringLiteral("Stop the work that is running"));
 
-    if (w.state.curfile.empty() && w.status().panel(0)->text().isEmpty())
+    if (w.state.currentFile.empty() && w.status().panel(0)->text().isEmpty())
         w.status().setStatus(WindowStatus::firstStepHint());
 
-    auto memory = std::make_shared<OpenFilterMemory>(siteSettingsPath(w.state.apppath));
+    auto memory = std::make_shared<OpenFilterMemory>(siteSettingsPath(w.state.programFolder));
     w.openFilesDialogHook = [&w, memory] {
         // As QFileDialog::getOpenFileNames, made no larger than the screen's available area.
-        QFileDialog dialog(&w, QStringLiteral("Open"),
-                           QString::fromStdString(openFolder(w.state.recent, w.state.maindir)),
-                           QString::fromLatin1(kOpenDialogFilters));
+        QFileDialog dialog(
+            &w, QStringLiteral("Open"),
+            QString::fromStdString(openFolder(w.state.recent, w.state.openDialogFolder)),
+            QString::fromLatin1(kOpenDialogFilters));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setOptions(QFileDialog::HideNameFilterDetails);
         dialog.selectNameFilter(memory->startFilter());

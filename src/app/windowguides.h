@@ -17,10 +17,11 @@ class MainWindow;
 // filter, [window] target and tile, [preferences] switches, [merges] what made each merged
 // map). A key that is missing or cannot be read gives `fallback`; a file that cannot be
 // written keeps nothing, quietly.
-QVariant keptSetting(const std::filesystem::path& apppath, const QString& key,
+QVariant keptSetting(const std::filesystem::path& programFolder, const QString& key,
                      const QVariant& fallback = {});
-void keepSetting(const std::filesystem::path& apppath, const QString& key, const QVariant& value);
-void forgetSetting(const std::filesystem::path& apppath, const QString& key);
+void keepSetting(const std::filesystem::path& programFolder, const QString& key,
+                 const QVariant& value);
+void forgetSetting(const std::filesystem::path& programFolder, const QString& key);
 
 // The Open dialog's last filter: kept for the run and in the program's own settings file
 // (system/gridwell.ini, [open] filter=), which the window's settings file never holds.
@@ -37,7 +38,7 @@ private:
     QString last_;
 };
 
-// Adds them to a started window (apppath known): the "IMG" menu with the entries of the IMG
+// Adds them to a started window (programFolder known): the "IMG" menu with the entries of the IMG
 // list's pop-up menu, the tips of ">>" and STOP, the first-step hint in the status bar while
 // no file is open, and the Open dialog with its filter memory (openFilesDialogHook).
 void addWindowGuides(MainWindow& window);

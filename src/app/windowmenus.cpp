@@ -51,65 +51,67 @@ protected:
 
 WindowMenus::WindowMenus(QWidget* parent) : QMenuBar(parent) {
     // Captions carry their mnemonic ("&"); the accessible names are the plain captions.
-    mfil_ = named(addMenu(QStringLiteral("&File")), QStringLiteral("mfil"), QStringLiteral("File"));
+    fileMenu_ =
+        named(addMenu(QStringLiteral("&File")), QStringLiteral("mfil"), QStringLiteral("File"));
     const std::array<const char*, 16> captions = {
         nullptr, nullptr, "&Open", "-", "&Save", "-", "&About", "-", "Check for &Updates",
         "-",     "E&xit", "-",     "",  "",      "",  ""};
     for (int i = 2; i < 16; ++i) {
         QAction* act = nullptr;
         if (QLatin1String(captions[static_cast<std::size_t>(i)]) == QLatin1String("-"))
-            act = mfil_->addSeparator();
+            act = fileMenu_->addSeparator();
         else
-            act = mfil_->addAction(QString::fromLatin1(captions[static_cast<std::size_t>(i)]));
+            act = fileMenu_->addAction(QString::fromLatin1(captions[static_cast<std::size_t>(i)]));
         act->setObjectName(element("mf", i));
-        mf_[static_cast<std::size_t>(i)] = act;
+        fileEntries_[static_cast<std::size_t>(i)] = act;
         if (!act->isSeparator())
             connect(act, &QAction::triggered, this, [this, i] { emit fileClicked(i); });
     }
-    mf_[2]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mf_[10]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    mfNational_ = new QAction(QStringLiteral("Build &Great Britain..."), mfil_);
+    fileEntries_[2]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    fileEntries_[10]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mfNational_ = new QAction(QStringLiteral("Build &Great Britain..."), fileMenu_);
     mfNational_->setObjectName(QStringLiteral("mfNational"));
     mfNational_->setToolTip(
         QStringLiteral("Every tile of Ordnance Survey downloads into one device map"));
-    mfil_->insertAction(mf_[10], mfNational_);
-    mfil_->insertSeparator(mf_[10]);
-    mfil_->setToolTipsVisible(true); // a shortened recent path shows the whole path as its tip
+    fileMenu_->insertAction(fileEntries_[10], mfNational_);
+    fileMenu_->insertSeparator(fileEntries_[10]);
+    fileMenu_->setToolTipsVisible(true); // a shortened recent path shows the whole path as its tip
 
-    mpref_ = named(addMenu(QStringLiteral("&Preferences")), QStringLiteral("mpref"),
-                   QStringLiteral("Preferences"));
-    mpr_ = mpref_->addAction(QStringLiteral("&Settings"));
-    mpr_->setObjectName(QStringLiteral("mpr"));
-    mprDatum_ = mpref_->addAction(QStringLiteral("Fill Every Tile from &Datum..."));
-    mprDatum_->setObjectName(QStringLiteral("mprDatum"));
+    preferencesMenu_ = named(addMenu(QStringLiteral("&Preferences")), QStringLiteral("mpref"),
+                             QStringLiteral("Preferences"));
+    settingsEntry_ = preferencesMenu_->addAction(QStringLiteral("&Settings"));
+    settingsEntry_->setObjectName(QStringLiteral("mpr"));
+    fillFromDatumEntry_ =
+        preferencesMenu_->addAction(QStringLiteral("Fill Every Tile from &Datum..."));
+    fillFromDatumEntry_->setObjectName(QStringLiteral("mprDatum"));
 
-    mhelp_ =
+    helpMenu_ =
         named(addMenu(QStringLiteral("&Help")), QStringLiteral("mhelp"), QStringLiteral("Help"));
-    mh_[0] = mhelp_->addAction(QStringLiteral("&Manual"));
-    mh_[0]->setShortcut(QKeySequence(Qt::Key_F1));
-    mh_[1] = mhelp_->addSeparator();
-    mh_[2] = mhelp_->addAction(QStringLiteral("&Online"));
+    helpEntries_[0] = helpMenu_->addAction(QStringLiteral("&Manual"));
+    helpEntries_[0]->setShortcut(QKeySequence(Qt::Key_F1));
+    helpEntries_[1] = helpMenu_->addSeparator();
+    helpEntries_[2] = helpMenu_->addAction(QStringLiteral("&Online"));
     for (int i = 0; i < 3; ++i)
-        mh_[static_cast<std::size_t>(i)]->setObjectName(element("mh", i));
+        helpEntries_[static_cast<std::size_t>(i)]->setObjectName(element("mh", i));
     showRecent({}); // no recent files yet: no empty rows
 }
 
 QMenu* WindowMenus::addImgMenu(const QList<QAction*>& entries) {
-    if (mimg_)
-        return mimg_;
-    mimg_ = named(new QMenu(QStringLiteral("&IMG"), this), QStringLiteral("mimg"),
-                  QStringLiteral("IMG"));
-    mimg_->addActions(entries);
-    insertMenu(mhelp_->menuAction(), mimg_);
-    return mimg_;
+    if (imgMenu_)
+        return imgMenu_;
+    imgMenu_ = named(new QMenu(QStringLiteral("&IMG"), this), QStringLiteral("mimg"),
+                     QStringLiteral("IMG"));
+    imgMenu_->addActions(entries);
+    insertMenu(helpMenu_->menuAction(), imgMenu_);
+    return imgMenu_;
 }
 
 void WindowMenus::showRecent(const std::array<std::string, 4>& recent) {
-    const QFontMetrics metrics(mfil_->font());
+    const QFontMetrics metrics(fileMenu_->font());
     const int widest = recentCaptionWidth(metrics);
     bool any = false;
     for (std::size_t i = 0; i < recent.size(); ++i) {
-        QAction* entry = mf_[12 + i];
+        QAction* entry = fileEntries_[12 + i];
         const QString path = QString::fromStdString(recent[i]);
         const QString shown = metrics.elidedText(path, Qt::ElideMiddle, widest);
         entry->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -119,7 +121,7 @@ void WindowMenus::showRecent(const std::array<std::string, 4>& recent) {
         entry->setVisible(!blank);
         any = any || !blank;
     }
-    mf_[11]->setVisible(any); // the separator above the recent entries
+    fileEntries_[11]->setVisible(any); // the separator above the recent entries
 }
 
 int WindowMenus::recentCaptionWidth(const QFontMetrics& metrics) {

@@ -29,34 +29,34 @@ public:
     // The widest a recent-file caption is shown, in pixels of the menu's font.
     static int recentCaptionWidth(const QFontMetrics& metrics);
 
-    QMenu* mfil() const { return mfil_; }
-    QAction* mf(std::size_t i) const { return mf_[i]; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QAction* fileEntry(std::size_t i) const { return fileEntries_[i]; }
     // "Build Great Britain..." (object name "mfNational"), between the separators above Exit: not
     // one of mf, whose indices stay as they were.
     QAction* mfNational() const { return mfNational_; }
-    QMenu* mpref() const { return mpref_; }
-    QAction* mpr() const { return mpr_; }
-    QAction* mprDatum() const { return mprDatum_; }
-    QMenu* mhelp() const { return mhelp_; }
+    QMenu* preferencesMenu() const { return preferencesMenu_; }
+    QAction* settingsEntry() const { return settingsEntry_; }
+    QAction* fillFromDatumEntry() const { return fillFromDatumEntry_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     // "IMG" (object name "mimg"), before Help: the given entries (those of the IMG list's pop-up
     // menu), so that each is reached from the menu bar too (Alt+I). Made once; null before.
     QMenu* addImgMenu(const QList<QAction*>& entries);
-    QMenu* mimg() const { return mimg_; }
-    QAction* mh(std::size_t i) const { return mh_[i]; }
+    QMenu* imgMenu() const { return imgMenu_; }
+    QAction* helpEntry(std::size_t i) const { return helpEntries_[i]; }
 
 signals:
     void fileClicked(int index); // mf(index), not the separators
 
 private:
-    QMenu* mfil_ = nullptr;
-    std::array<QAction*, 16> mf_{}; // [2..15]; [3],[5],[7],[9],[11] separators
+    QMenu* fileMenu_ = nullptr;
+    std::array<QAction*, 16> fileEntries_{}; // [2..15]; [3],[5],[7],[9],[11] separators
     QAction* mfNational_ = nullptr;
-    QMenu* mpref_ = nullptr;
-    QAction* mpr_ = nullptr;
-    QAction* mprDatum_ = nullptr; // "Fill Every Tile from Datum..."
-    QMenu* mhelp_ = nullptr;
-    QMenu* mimg_ = nullptr;
-    std::array<QAction*, 3> mh_{}; // "Manual", separator, "Online"
+    QMenu* preferencesMenu_ = nullptr;
+    QAction* settingsEntry_ = nullptr;
+    QAction* fillFromDatumEntry_ = nullptr; // "Fill Every Tile from Datum..."
+    QMenu* helpMenu_ = nullptr;
+    QMenu* imgMenu_ = nullptr;
+    std::array<QAction*, 3> helpEntries_{}; // "Manual", separator, "Online"
 };
 
 // sb1: panel[0..3] are panels 1..4 (object names "panel_1" to "panel_4").

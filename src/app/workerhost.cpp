@@ -43,16 +43,16 @@ void WorkerHost::post(std::function<void()> call) {
         QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
 }
 
-void WorkerHost::busyon() {
-    post([this] { window_.busyon(); });
+void WorkerHost::showBusy() {
+    post([this] { window_.showBusy(); });
 }
 
-void WorkerHost::busyoff() {
-    post([this] { window_.busyoff(); });
+void WorkerHost::hideBusy() {
+    post([this] { window_.hideBusy(); });
 }
 
-void WorkerHost::barvis(bool visible) {
-    post([this, visible] { window_.barvis(visible); });
+void WorkerHost::showProgressBar(bool visible) {
+    post([this, visible] { window_.showProgressBar(visible); });
 }
 
 void WorkerHost::yield() {
@@ -73,7 +73,7 @@ void WorkerHost::setProgress(double percent) {
     });
 }
 
-bool WorkerHost::stopflag() const {
+bool WorkerHost::stopRequested() const {
     return stop_.load() || closing_.load();
 }
 

@@ -34,17 +34,17 @@ public:
     WorkerHost(QtHost& window, QObject& context, std::atomic<bool>& stop,
                const std::atomic<bool>& closing);
 
-    void busyon() override;
-    void busyoff() override;
-    void barvis(bool visible) override;
+    void showBusy() override;
+    void hideBusy() override;
+    void showProgressBar(bool visible) override;
     void setProgress(double percent) override;
     // The window's thread handles its own events: nothing to do here but the pace.
     void yield() override;
-    bool stopflag() const override;
+    bool stopRequested() const override;
     // Does nothing: STOP was cleared when the job started (see workerhost.cpp).
     void clearStop() override;
     // STOP abandons the work: the file it was replacing stays as it was.
-    bool interrupted() const override { return stopflag(); }
+    bool interrupted() const override { return stopRequested(); }
     void activity(const std::string& caption, bool visible) override;
     void status(const std::string& text) override;
     void message(const std::string& text) override;

@@ -194,7 +194,7 @@ int build(const Args& args) {
         b.device.typPath = t.string();
     }
     if (const auto jar = o.get("--jar"))
-        b.jarpath = fs::absolute(*jar, ec).string();
+        b.mkgmapJar = fs::absolute(*jar, ec).string();
     if (const auto install = o.get("--install")) {
         if (garminFolder(*install).empty()) {
             host.say(*install + ": holds no Garmin folder; is the unit or card mounted?");

@@ -27,7 +27,7 @@ extern "C" void onInterrupt(int sig) {
 } // namespace
 
 std::string versionText() {
-    return "gridwell-cli " + shortestSingle(AppState{}.progversion);
+    return "gridwell-cli " + shortestSingle(AppState{}.programVersion);
 }
 
 void installInterruptHandlers() {

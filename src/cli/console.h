@@ -53,12 +53,12 @@ public:
     void endProgress();
     int messages() const { return messages_; }
 
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
+    void showBusy() override {}
+    void hideBusy() override {}
+    void showProgressBar(bool) override {}
     void setProgress(double percent) override;
     void yield() override {}
-    bool stopflag() const override { return interruptSignal() != 0; }
+    bool stopRequested() const override { return interruptSignal() != 0; }
     void clearStop() override {} // an interrupt is never cleared
     bool interrupted() const override { return interruptSignal() != 0; }
     void activity(const std::string&, bool) override {}

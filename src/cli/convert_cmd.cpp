@@ -139,12 +139,12 @@ int convert(const Args& args) {
             break;
         }
         host.setFile(file);
-        state.curfile = file;
-        const bool ok = convshp(state, shape, host, canvas, corr, outDir, projPaths);
+        state.currentFile = file;
+        const bool ok = shapefileToPolish(state, shape, host, canvas, corr, outDir, projPaths);
         host.endProgress();
         if (ok) {
             // Also for a file of shape type 0, whose map holds the header only.
-            const auto out = outDir / (ftrim(file) + ".mp");
+            const auto out = outDir / (baseName(file) + ".mp");
             std::printf("%s\n", out.c_str());
             std::fflush(stdout);
         } else {

@@ -87,9 +87,9 @@ int imgDevice(const Args& args) {
     if (const auto typ = o.get("--typ"))
         b.settings.typPath = fs::absolute(*typ, ec).string();
     if (const auto jar = o.get("--jar"))
-        b.jarpath = fs::absolute(*jar, ec).string();
+        b.mkgmapJar = fs::absolute(*jar, ec).string();
     const auto dir = o.get("-o");
-    b.imgdir = fs::absolute(dir ? fs::path(*dir) : fs::current_path(ec), ec);
+    b.imgFolder = fs::absolute(dir ? fs::path(*dir) : fs::current_path(ec), ec);
     for (const auto& m : o.positional())
         b.inputs.push_back(mapArgument(m));
     const auto install = o.get("--install");

@@ -57,8 +57,8 @@ std::optional<Correction> tileCorrection(const std::string& tile, const fs::path
         }
         woodland = data.woodland;
     }
-    return Correction{shortestSingle(grid.corrlat[region][t]),
-                      shortestSingle(grid.corrlon[region][t])};
+    return Correction{shortestSingle(grid.latCorrections[region][t]),
+                      shortestSingle(grid.lonCorrections[region][t])};
 }
 
 // Working folders of img runs whose process has ended (killed before it could clean up), last
@@ -166,21 +166,21 @@ int correct(const Args& args) {
     if (woodlandOpt)
         woodland = *woodlandOpt;
 
-    GotileInput in;
+    CorrectionPassInput in;
     in.apply = true;
     in.region = 0; // the command line names no region or tile: the correction is given
     in.tile = 0;
-    in.curfile = o.positional()[0];
+    in.currentFile = o.positional()[0];
     in.target = o.positional()[1];
     in.boxes = *corr;
-    in.combo2 = woodland;
-    in.apppath = programFolder();
-    if (!fs::is_regular_file(in.curfile)) {
-        host.say(in.curfile + ": no such file");
+    in.woodlandText = woodland;
+    in.programFolder = programFolder();
+    if (!fs::is_regular_file(in.currentFile)) {
+        host.say(in.currentFile + ": no such file");
         return kExitFailed;
     }
     PosixShell shell;
-    const PassEnd end = gotile(in, host, shell, nullptr);
+    const PassEnd end = runCorrectionPass(in, host, shell, nullptr);
     return end == PassEnd::Done ? kExitOk : kExitFailed;
 }
 
@@ -199,7 +199,7 @@ int kml(const Args& args) {
     }
     const auto out = o.get("-o");
     const fs::path target = out ? fs::path(*out) : fs::path(src).replace_extension(".kml");
-    const KmlResult r = convgoogFile(src, target, host);
+    const KmlResult r = writeKmlFileFromMap(src, target, host);
     if (r.written) {
         host.say(target.string() + ": " + std::to_string(r.features) + " of " +
                  std::to_string(r.pieces) + " features written");
@@ -235,9 +235,9 @@ int img(const Args& args) {
         host.say(o.positional()[0] + ": no such file");
         return kExitFailed;
     }
-    const fs::path imgdir = fs::absolute(dir ? fs::path(*dir) : fs::current_path(), ec);
-    if (!fs::is_directory(imgdir, ec)) {
-        host.say(imgdir.string() + ": no such folder");
+    const fs::path imgFolder = fs::absolute(dir ? fs::path(*dir) : fs::current_path(), ec);
+    if (!fs::is_directory(imgFolder, ec)) {
+        host.say(imgFolder.string() + ": no such folder");
         return kExitFailed;
     }
     // mkgmap runs in a private working folder: run2.bat and its output stay out of the way.
@@ -250,9 +250,9 @@ int img(const Args& args) {
         host.say("cannot make a working folder: " + systemError());
         return kExitFailed;
     }
-    b.apppath = work;
-    b.imgdir = imgdir.string();
-    b.jarpath = jar ? fs::absolute(*jar, ec).string() : std::string();
+    b.programFolder = work;
+    b.imgFolder = imgFolder.string();
+    b.mkgmapJar = jar ? fs::absolute(*jar, ec).string() : std::string();
     b.mapNumberText = number;
     b.layer = layer ? *layer : "10";
     b.target = fs::absolute(o.positional()[0], ec).string();
@@ -260,7 +260,7 @@ int img(const Args& args) {
     const ImgResult r = createImg(b, true, host, shell);
     fs::remove_all(work, ec);
     if (r == ImgResult::Built)
-        std::printf("%s\n", (imgdir / (number + ".img")).c_str());
+        std::printf("%s\n", (imgFolder / (number + ".img")).c_str());
     return r == ImgResult::Built ? kExitOk : kExitFailed;
 }
 

@@ -12,14 +12,14 @@ public:
     enum Bar { NoBar, WithBar };
 
     explicit BusyScope(Host& host, Bar bar = NoBar) : host_(host), bar_(bar == WithBar) {
-        host_.busyon();
+        host_.showBusy();
         if (bar_)
-            host_.barvis(true);
+            host_.showProgressBar(true);
     }
     ~BusyScope() {
         if (bar_)
-            host_.barvis(false);
-        host_.busyoff();
+            host_.showProgressBar(false);
+        host_.hideBusy();
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;

@@ -2,7 +2,7 @@
 
 namespace gw {
 
-std::string ftrim(std::string_view path) {
+std::string baseName(std::string_view path) {
     if (path.empty())
         return {};
     const auto slash = path.find_last_of("\\/");

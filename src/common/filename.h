@@ -8,6 +8,6 @@ namespace gw {
 
 // Base name of a path: the file name (after the last "\" or "/") up to its first ".";
 // empty for an empty path or a file name without ".".
-std::string ftrim(std::string_view path);
+std::string baseName(std::string_view path);
 
 } // namespace gw

@@ -12,27 +12,27 @@ public:
     virtual ~Host() = default;
 
     // Busy pointer over every window; the two calls do not nest.
-    virtual void busyon() = 0;
-    virtual void busyoff() = 0;
+    virtual void showBusy() = 0;
+    virtual void hideBusy() = 0;
 
     // Progress bar: shown or hidden; width set to a percentage of the track without yielding.
-    virtual void barvis(bool visible) = 0;
+    virtual void showProgressBar(bool visible) = 0;
     virtual void setProgress(double percent) = 0;
 
     // A point between two steps of long work where it may pause. No host runs an event loop
     // here: the window's does nothing (long work runs in a job), a job's host paces the work
-    // when a test asks it to; STOP is read through stopflag().
+    // when a test asks it to; STOP is read through stopRequested().
     virtual void yield() = 0;
 
-    // progr: yield first, then move the bar when the percentage is above 0.
-    void progr(double percent) {
+    // reportProgress: yield first, then move the bar when the percentage is above 0.
+    void reportProgress(double percent) {
         yield();
         if (percent > 0)
             setProgress(percent);
     }
 
     // The STOP request: cleared when a long command starts.
-    virtual bool stopflag() const = 0;
+    virtual bool stopRequested() const = 0;
     virtual void clearStop() = 0;
 
     // The process is asked to end (Ctrl-C, SIGTERM, SIGHUP at the command line): unlike STOP,

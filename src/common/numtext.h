@@ -39,7 +39,8 @@ double leadingNumber(std::string_view text);
 // True when the text begins (after blanks) with a number.
 bool beginsWithNumber(std::string_view text);
 
-// fnlat / fnlon: the number a text begins with plus a correction, in the general number form.
+// latPlusCorrection / lonPlusCorrection: the number a text begins with plus a correction, in the
+// general number form.
 std::string addCorrection(std::string_view text, double correction);
 
 // Shortest decimal text of a single-precision value that reads back to the same value,

@@ -9,7 +9,7 @@ namespace gw {
 
 namespace fs = std::filesystem;
 
-bool Savetext(const fs::path& path, std::string_view text, Host& host) {
+bool saveTextLine(const fs::path& path, std::string_view text, Host& host) {
     host.yield();
     host.yield();
     // Through a temporary file beside it: never writes through a file or link planted at the

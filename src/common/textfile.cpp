@@ -45,7 +45,7 @@ bool append_(std::string_view text, const fs::path& path, Host* host) {
     return ok;
 }
 
-std::string loadtext(const fs::path& path, Host* host) {
+std::string loadText(const fs::path& path, Host* host) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec))
         return {};
@@ -344,7 +344,7 @@ bool waitUntilExists(const fs::path& path, Host& host, double seconds, bool hono
     const auto start = host.now();
     std::error_code ec;
     while (!fs::exists(path, ec)) {
-        if (elapsed(host, start) > seconds || (honourStop && host.stopflag()))
+        if (elapsed(host, start) > seconds || (honourStop && host.stopRequested()))
             return false;
         host.yield();
         nap();

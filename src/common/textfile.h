@@ -19,9 +19,9 @@ namespace gw {
 // every call. A failure is reported through the host (when given) and false is returned.
 bool append_(std::string_view text, const std::filesystem::path& path, Host* host = nullptr);
 
-// loadtext: the whole content of a file, or an empty text when the path is empty or names no
+// loadText: the whole content of a file, or an empty text when the path is empty or names no
 // file. A read failure is reported through the host (when given). Clears no flag by itself.
-std::string loadtext(const std::filesystem::path& path, Host* host = nullptr);
+std::string loadText(const std::filesystem::path& path, Host* host = nullptr);
 
 // A write failure of an output file (full disk, read-only folder, ...), told apart from a fault
 // in the input that was being converted.

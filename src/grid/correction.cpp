@@ -82,15 +82,15 @@ void checkRange(RangeLeft* left, bool latitude, std::string_view before, std::st
 
 } // namespace
 
-std::string woodtype(std::string_view combo2Text) {
-    const std::size_t x = combo2Text.find('x');
+std::string woodlandType(std::string_view woodlandText) {
+    const std::size_t x = woodlandText.find('x');
     if (x == std::string_view::npos || x == 0)
         return "0x14";
-    return std::string(combo2Text.substr(x - 1, 4));
+    return std::string(woodlandText.substr(x - 1, 4));
 }
 
-void add_(std::string& out, std::string_view section, std::string_view woodtype, double latCorr,
-          double lonCorr, RangeLeft* left) {
+void correctSection(std::string& out, std::string_view section, std::string_view woodlandType,
+                    double latCorr, double lonCorr, RangeLeft* left) {
     out += kTagMark;
     // The head (the text before the first "(") decides the retype; with at least four lines it
     // has a second line, the "Type=" line, to replace.
@@ -99,7 +99,7 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
     if (splitView(head, kCrLf).size() >= 4) {
         if (contains(head, "Woodland")) {
             typeLine = "Type=";
-            typeLine += woodtype;
+            typeLine += woodlandType;
         } else if (contains(head, "Water")) {
             typeLine = "Type=0x3c";
         }
@@ -136,10 +136,10 @@ void add_(std::string& out, std::string_view section, std::string_view woodtype,
     });
 }
 
-std::string add_(std::string_view section, std::string_view woodtype, double latCorr,
-                 double lonCorr) {
+std::string correctSection(std::string_view section, std::string_view woodlandType, double latCorr,
+                           double lonCorr) {
     std::string out;
-    add_(out, section, woodtype, latCorr, lonCorr);
+    correctSection(out, section, woodlandType, latCorr, lonCorr);
     return out;
 }
 
@@ -168,17 +168,17 @@ std::string targetProblem(const fs::path& target) {
     return {};
 }
 
-PassEnd convert2(std::string_view text, const fs::path& target, std::string_view woodtype,
-                 const Correction& boxes, Host& host) {
+PassEnd writeCorrectedMap(std::string_view text, const fs::path& target,
+                          std::string_view woodlandType, const Correction& boxes, Host& host) {
     SectionStream sections(text, kTagMark);
-    return convert2(sections, target, woodtype, boxes, host);
+    return writeCorrectedMap(sections, target, woodlandType, boxes, host);
 }
 
-PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_view woodtype,
-                 const Correction& boxes, Host& host) {
+PassEnd writeCorrectedMap(SectionStream& sections, const fs::path& target,
+                          std::string_view woodlandType, const Correction& boxes, Host& host) {
     const double latCorr = leadingNumber(boxes.lat);
     const double lonCorr = leadingNumber(boxes.lon);
-    host.progr(20);
+    host.reportProgress(20);
     host.clearStop();
 
     if (std::string problem = correctionProblem(boxes); !problem.empty()) {
@@ -208,7 +208,7 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
         while (sections.next(piece)) {
             const std::uint64_t k = sections.sections();
             section.clear();
-            add_(section, piece, woodtype, latCorr, lonCorr, &left);
+            correctSection(section, piece, woodlandType, latCorr, lonCorr, &left);
             if (left.found) {
                 out.discard();
                 host.message(fileMessage(
@@ -226,8 +226,8 @@ PassEnd convert2(SectionStream& sections, const fs::path& target, std::string_vi
                 break; // reported below
             }
             if (k % 20 != 0) {
-                host.progr(static_cast<double>(sections.offset()) / size * 100.0);
-            } else if (host.stopflag()) {
+                host.reportProgress(static_cast<double>(sections.offset()) / size * 100.0);
+            } else if (host.stopRequested()) {
                 cut = true;
                 break;
             }
@@ -260,9 +260,10 @@ std::string twiceQuestion(const std::string& map) {
                             "applied twice. Continue?");
 }
 
-PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
-               const std::function<void(const std::string&)>& updatmf, std::uint64_t* sections) {
-    const std::string& source = in.curfile;
+PassEnd runCorrectionPass(const CorrectionPassInput& in, Host& host, Shell& shell,
+                          const std::function<void(const std::string&)>& addRecentFile,
+                          std::uint64_t* sections) {
+    const std::string& source = in.currentFile;
     if (sections)
         *sections = 0;
     host.clearStop();
@@ -279,7 +280,7 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
         host.message("Please load file.");
         return PassEnd::Refused;
     }
-    const fs::path target = in.apply ? fs::path(in.target) : in.apppath / "tmp0.tmp";
+    const fs::path target = in.apply ? fs::path(in.target) : in.programFolder / "tmp0.tmp";
     if (in.apply) {
         if (std::string problem = targetProblem(target); !problem.empty()) {
             host.message(problem);
@@ -290,7 +291,7 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
     }
 
     host.activity("Loading...", true);
-    host.barvis(true);
+    host.showProgressBar(true);
     PassEnd end = PassEnd::Failed;
     {
         // The source is read in blocks through a descriptor opened here; the result goes to a
@@ -302,13 +303,13 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
             host.message(std::string(e.what()) + "\nNothing was written.");
         }
         host.clearStop();
-        if (updatmf)
-            updatmf(source);
+        if (addRecentFile)
+            addRecentFile(source);
         if (stream && mapAlreadyInWgs84(fileStart(source)) &&
             !host.askOkCancel(twiceQuestion(source)))
             end = PassEnd::Refused;
         else if (stream)
-            end = convert2(*stream, target, woodtype(in.combo2), in.boxes, host);
+            end = writeCorrectedMap(*stream, target, woodlandType(in.woodlandText), in.boxes, host);
         if (stream && sections)
             *sections = stream->sections();
     }
@@ -316,13 +317,13 @@ PassEnd gotile(const GotileInput& in, Host& host, Shell& shell,
         host.status(stoppedPassStatus(target.string()));
     if (end == PassEnd::Done && !in.apply) {
         host.clearStop();
-        const KmlResult kml = convgoogFile(target, in.apppath / "fr0.kml", host);
+        const KmlResult kml = writeKmlFileFromMap(target, in.programFolder / "fr0.kml", host);
         if (kml.written)
-            runGE(in.apppath, host, shell);
-        host.busyoff();
+            runKmlViewer(in.programFolder, host, shell);
+        host.hideBusy();
     }
     host.activity("", true);
-    host.barvis(false);
+    host.showProgressBar(false);
     return end;
 }
 

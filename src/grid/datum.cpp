@@ -110,9 +110,9 @@ std::vector<fs::path> projDefaultSearchPaths() {
     return out;
 }
 
-std::vector<fs::path> datumSearchPaths(const fs::path& apppath) {
+std::vector<fs::path> datumSearchPaths(const fs::path& programFolder) {
     auto out = projDefaultSearchPaths();
-    out.push_back(apppath / "system" / "proj");
+    out.push_back(programFolder / "system" / "proj");
     return out;
 }
 

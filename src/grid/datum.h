@@ -86,8 +86,8 @@ struct CrsIdentity {
 // The folders in which PROJ looks by default (its user folder and its data folder).
 std::vector<std::filesystem::path> projDefaultSearchPaths();
 
-// The folders the program gives PROJ: its defaults, then apppath + "/system/proj".
-std::vector<std::filesystem::path> datumSearchPaths(const std::filesystem::path& apppath);
+// The folders the program gives PROJ: its defaults, then programFolder + "/system/proj".
+std::vector<std::filesystem::path> datumSearchPaths(const std::filesystem::path& programFolder);
 
 class Datum {
 public:

@@ -29,7 +29,7 @@ DatumButton::DatumButton(TilePicker& picker, const AppState& state, GridTables& 
                          WindowServices& services)
     : QObject(&picker), picker_(picker), state_(state), grid_(grid), services_(services) {
     // Under Paste, in its style.
-    QPushButton* paste = picker.Command7();
+    QPushButton* paste = picker.pasteButton();
     cmdDatum = new QPushButton(QStringLiteral("&Datum"), &picker); // Alt+D
     cmdDatum->setObjectName(QStringLiteral("cmdDatum"));
     cmdDatum->setAccessibleName(QStringLiteral("Datum"));
@@ -47,7 +47,7 @@ DatumButton::~DatumButton() = default;
 Datum* DatumButton::datum() {
     if (!datum_) {
         try {
-            datum_ = std::make_unique<Datum>(datumSearchPaths(state_.apppath));
+            datum_ = std::make_unique<Datum>(datumSearchPaths(state_.programFolder));
         } catch (const Error& e) {
             services_.host().message(e.what());
             return nullptr;
@@ -58,12 +58,13 @@ Datum* DatumButton::datum() {
 
 void DatumButton::datumClick() {
     const AppState& s = state_;
-    if (s.regsel < 1 || s.regsel > kRegionCount || s.tilesel < 0 || s.tilesel > 99)
+    if (s.selectedRegion < 1 || s.selectedRegion > kRegionCount || s.selectedTile < 0 ||
+        s.selectedTile > 99)
         return; // no tile picked
     auto guard = services_.beginCommand();
     if (!guard)
         return;
-    const auto centre = tileCentre(regionCode(s.regsel), s.tilesel);
+    const auto centre = tileCentre(regionCode(s.selectedRegion), s.selectedTile);
     Datum* d = centre ? datum() : nullptr;
     if (!d)
         return;
@@ -81,13 +82,13 @@ void DatumButton::datumClick() {
     services_.host().status(shift.status());
 }
 
-void DatumButton::mprDatumClick() {
+void DatumButton::fillFromDatumClicked() {
     auto guard = services_.beginCommand();
     if (!guard)
         return;
     Host& host = services_.host();
     // Cancel changes nothing; unsaved box edits are asked about only when the fill goes ahead.
-    if (!host.askOkCancel(fillAllQuestion()) || services_.saveval())
+    if (!host.askOkCancel(fillAllQuestion()) || services_.askAboutUnsavedValues())
         return;
     Datum* d = datum();
     if (!d)
@@ -101,11 +102,11 @@ void DatumButton::mprDatumClick() {
             if (!*done)
                 return;
             grid_ = *tables;
-            services_.savedata();
-            if (state_.tilesel >= 0)
-                picker_.showTile(state_.tilesel); // the boxes show the new values
+            services_.saveSettings();
+            if (state_.selectedTile >= 0)
+                picker_.showTile(state_.selectedTile); // the boxes show the new values
             else
-                picker_.chkregions();
+                picker_.paintRegionTiles();
         });
 }
 

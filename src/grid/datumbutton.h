@@ -27,10 +27,10 @@ public:
                 WindowServices& services);
     ~DatumButton() override;
 
-    void datumClick();    // cmdDatum
-    void mprDatumClick(); // Preferences > Fill Every Tile from Datum...
+    void datumClick();           // cmdDatum
+    void fillFromDatumClicked(); // Preferences > Fill Every Tile from Datum...
 
-    // The datum module over PROJ, looking in PROJ's folders and apppath/system/proj; made on
+    // The datum module over PROJ, looking in PROJ's folders and programFolder/system/proj; made on
     // first use. Null (and the reason shown) when PROJ cannot be set up.
     Datum* datum();
 

@@ -30,8 +30,8 @@ FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host) {
     host.clearStop();
     BusyScope busy(host, BusyScope::WithBar);
     host.setProgress(0);
-    auto corrlat = grid.corrlat; // the tables change only when every tile is done
-    auto corrlon = grid.corrlon;
+    auto latCorrections = grid.latCorrections; // the tables change only when every tile is done
+    auto lonCorrections = grid.lonCorrections;
     for (int k = 1; k <= kRegionCount; ++k) {
         const std::string code = regionCode(k);
         const auto r = static_cast<std::size_t>(k);
@@ -51,18 +51,18 @@ FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host) {
                 return FillResult{};
             }
             const auto i = static_cast<std::size_t>(t);
-            corrlat[r][i] = storedShift(s.dlat);
-            corrlon[r][i] = storedShift(s.dlon);
+            latCorrections[r][i] = storedShift(s.dlat);
+            lonCorrections[r][i] = storedShift(s.dlon);
             (s.method == DatumMethod::Grid ? result.gridTiles : result.helmertTiles) += 1;
         }
-        host.progr(k * 100.0 / kRegionCount);
-        if (host.stopflag()) {
+        host.reportProgress(k * 100.0 / kRegionCount);
+        if (host.stopRequested()) {
             host.status("Fill stopped: no tile changed");
             return FillResult{};
         }
     }
-    grid.corrlat = corrlat;
-    grid.corrlon = corrlon;
+    grid.latCorrections = latCorrections;
+    grid.lonCorrections = lonCorrections;
     result.done = true;
     host.status(fillStatus(result));
     return result;

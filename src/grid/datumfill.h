@@ -25,8 +25,8 @@ std::string fillStatus(const FillResult& r);
 
 // Computes the shift at the centre of every tile of regions 1..55 into a copy of the tables,
 // with the busy pointer, the progress bar (once per region) and STOP (read after each region's
-// yield). Only when every tile is done are corrlat and corrlon replaced; STOP or a point PROJ
-// cannot transform leaves the tables as they were and says so (status or message). Cells
+// yield). Only when every tile is done are latCorrections and lonCorrections replaced; STOP or a
+// point PROJ cannot transform leaves the tables as they were and says so (status or message). Cells
 // outside regions 1..55 and tiles 0..99 keep their values. The settings file is the caller's.
 FillResult fillAllTiles(GridTables& grid, Datum& datum, Host& host);
 

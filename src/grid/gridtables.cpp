@@ -175,7 +175,7 @@ int digitPair(std::string_view digits, int pair) {
 
 } // namespace
 
-std::string buildReglist() {
+std::string buildRegionCodes() {
     std::string list = "HPHTHUHWHXHYHZNANBNCND";
     list += "NFNGNHNJNKNLNMNNNO";
     list += "NRNSNTNUNWNXNYNZOV";
@@ -187,14 +187,14 @@ std::string buildReglist() {
 std::string regionCode(int k) {
     if (k < 1 || k > kRegionCount)
         return {};
-    static const std::string list = buildReglist();
+    static const std::string list = buildRegionCodes();
     return list.substr(static_cast<std::size_t>(2 * (k - 1)), 2);
 }
 
 int regionIndex(std::string_view code) {
     if (code.size() != 2)
         return 0;
-    static const std::string list = buildReglist();
+    static const std::string list = buildRegionCodes();
     for (int k = 1; k <= kRegionCount; ++k)
         if (list.compare(static_cast<std::size_t>(2 * (k - 1)), 2, code) == 0)
             return k;
@@ -202,28 +202,30 @@ int regionIndex(std::string_view code) {
 }
 
 void setDefaultTables(GridTables& grid) {
-    grid.reglist = buildReglist();
-    for (auto& row : grid.corrlat)
+    grid.regionCodes = buildRegionCodes();
+    for (auto& row : grid.latCorrections)
         row.fill(0.0f);
-    for (auto& row : grid.corrlon)
+    for (auto& row : grid.lonCorrections)
         row.fill(0.0f);
-    grid.deftile.fill(0);
+    grid.defaultTiles.fill(0);
 
     for (int k = 1; k <= 38; ++k) {
         const int t = digitPair(kDefTiles1, k);
-        grid.deftile[static_cast<std::size_t>(k)] = t;
-        grid.corrlat[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)] = 0.0002f;
-        grid.corrlon[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)] = -0.0014f;
+        grid.defaultTiles[static_cast<std::size_t>(k)] = t;
+        grid.latCorrections[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)] = 0.0002f;
+        grid.lonCorrections[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)] = -0.0014f;
     }
     for (int k = 39; k <= 47; ++k)
-        grid.deftile[static_cast<std::size_t>(k)] = digitPair(kDefTiles2, k - 38);
+        grid.defaultTiles[static_cast<std::size_t>(k)] = digitPair(kDefTiles2, k - 38);
     for (const auto& d : kOwnDefaults) {
-        grid.corrlat[static_cast<std::size_t>(d.region)][static_cast<std::size_t>(d.tile)] = d.lat;
-        grid.corrlon[static_cast<std::size_t>(d.region)][static_cast<std::size_t>(d.tile)] = d.lon;
+        grid.latCorrections[static_cast<std::size_t>(d.region)][static_cast<std::size_t>(d.tile)] =
+            d.lat;
+        grid.lonCorrections[static_cast<std::size_t>(d.region)][static_cast<std::size_t>(d.tile)] =
+            d.lon;
     }
 
     for (std::size_t k = 0; k < kTileLists.size(); ++k)
-        grid.tilelist[k] = kTileLists[k];
+        grid.tileLists[k] = kTileLists[k];
 }
 
 std::vector<std::string> layerItems() {
@@ -238,17 +240,18 @@ bool isListed(std::string_view list, int t) {
     return list.find(needle) != std::string_view::npos;
 }
 
-Colour tileColour(const GridTables& grid, int regsel, int tile) {
-    if (!repaintsRegion(regsel) || tile < 0 || tile >= GridTables::kTiles)
+Colour tileColour(const GridTables& grid, int selectedRegion, int tile) {
+    if (!repaintsRegion(selectedRegion) || tile < 0 || tile >= GridTables::kTiles)
         return kSeaColour;
     std::string_view list;
-    if (regsel < GridTables::kListed)
-        list = grid.tilelist[static_cast<std::size_t>(regsel)];
+    if (selectedRegion < GridTables::kListed)
+        list = grid.tileLists[static_cast<std::size_t>(selectedRegion)];
     Colour c = kLandColour;
     const bool sea = !list.empty() && list.front() == '-';
     if (sea ? isListed(list, tile) : !isListed(list, tile))
         c = kSeaColour;
-    if (grid.corrlon[static_cast<std::size_t>(regsel)][static_cast<std::size_t>(tile)] != 0.0f)
+    if (grid.lonCorrections[static_cast<std::size_t>(selectedRegion)]
+                           [static_cast<std::size_t>(tile)] != 0.0f)
         c = kCorrectedColour;
     return c;
 }

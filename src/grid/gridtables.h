@@ -18,32 +18,32 @@ namespace gw {
 struct GridTables {
     static constexpr int kRegions = 61; // region index 0..60 (1..55 used)
     static constexpr int kTiles = 101;  // tile 0..100 (0..99 used)
-    static constexpr int kListed = 56;  // tilelist / deftile: index 0..55
+    static constexpr int kListed = 56;  // tileLists / defaultTiles: index 0..55
 
-    std::array<std::array<float, kTiles>, kRegions> corrlat{};
-    std::array<std::array<float, kTiles>, kRegions> corrlon{};
+    std::array<std::array<float, kTiles>, kRegions> latCorrections{};
+    std::array<std::array<float, kTiles>, kRegions> lonCorrections{};
     // Per region, the tiles of one kind in the comma form: ",40,50,51," names land tiles; a
     // text beginning with "-" ("-,5,", or "-" alone) names sea tiles; empty: every tile is sea.
-    std::array<std::string, kListed> tilelist{};
+    std::array<std::string, kListed> tileLists{};
     // Per region, the tile that carries the built-in default correction (0 where none).
-    std::array<int, kListed> deftile{};
-    // The 55 region codes joined in index order (110 characters), built by setuplist.
-    std::string reglist;
+    std::array<int, kListed> defaultTiles{};
+    // The 55 region codes joined in index order (110 characters), built by fillRegionList.
+    std::string regionCodes;
 };
 
 // Number of regions in the region list (indexes 1..kRegionCount).
 constexpr int kRegionCount = 55;
 
-// reglist: the five literal pieces joined in index order.
-std::string buildReglist();
+// regionCodes: the five literal pieces joined in index order.
+std::string buildRegionCodes();
 
 // Code of region k (1..55), such as "HP" or "TV"; empty for any other index.
 std::string regionCode(int k);
 // Index 1..55 of a region code (exact, upper case); 0 when the code names no region.
 int regionIndex(std::string_view code);
 
-// setdat's table steps: default tiles, default corrections and tile lists. Every other cell of
-// the correction tables becomes zero; reglist is built too.
+// setUpTiles's table steps: default tiles, default corrections and tile lists. Every other cell of
+// the correction tables becomes zero; regionCodes is built too.
 void setDefaultTables(GridTables& grid);
 
 // The layer box items "1" to "31".
@@ -60,14 +60,14 @@ constexpr Colour kPickedColour = rgb(255, 255, 0);
 constexpr Colour kUnsavedColour = rgb(255, 0, 0);
 constexpr Colour kSavedColour = rgb(0, 255, 0);
 
-// The colour chkregions gives tile i (0..99) of region regsel (0..60): land or sea by the
-// region's list, and the corrected colour when the tile's longitude correction is not zero
-// (the latitude correction alone does not count). Regions without a list (56..60) show sea.
-Colour tileColour(const GridTables& grid, int regsel, int tile);
+// The colour paintRegionTiles gives tile i (0..99) of region selectedRegion (0..60): land or sea by
+// the region's list, and the corrected colour when the tile's longitude correction is not zero (the
+// latitude correction alone does not count). Regions without a list (56..60) show sea.
+Colour tileColour(const GridTables& grid, int selectedRegion, int tile);
 
-// True when chkregions repaints for this region index (0..60); outside it does nothing.
-constexpr bool repaintsRegion(int regsel) {
-    return regsel >= 0 && regsel <= 60;
+// True when paintRegionTiles repaints for this region index (0..60); outside it does nothing.
+constexpr bool repaintsRegion(int selectedRegion) {
+    return selectedRegion >= 0 && selectedRegion <= 60;
 }
 
 } // namespace gw

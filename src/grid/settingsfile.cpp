@@ -121,8 +121,8 @@ bool isFolder(const std::string& p) {
 
 } // namespace
 
-fs::path settingsPath(const fs::path& apppath) {
-    return apppath / "system" / "dadodo.dat";
+fs::path settingsPath(const fs::path& programFolder) {
+    return programFolder / "system" / "dadodo.dat";
 }
 
 fs::path badSettingsPath(const fs::path& path) {
@@ -134,28 +134,29 @@ fs::path badSettingsPath(const fs::path& path) {
 std::string settingsText(const SettingsData& data, const GridTables& grid) {
     std::string out;
     out.reserve(16 * kSettingsLines);
-    addLine(out, settingsNumber(data.progversion));
+    addLine(out, settingsNumber(data.programVersion));
     for (const auto& r : data.recent)
         addText(out, r);
     for (std::size_t r = 0; r < static_cast<std::size_t>(kSettingsRegions); ++r) {
         for (std::size_t t = 0; t < static_cast<std::size_t>(GridTables::kTiles); ++t) {
-            addLine(out, settingsNumber(grid.corrlon[r][t]));
-            addLine(out, settingsNumber(grid.corrlat[r][t]));
+            addLine(out, settingsNumber(grid.lonCorrections[r][t]));
+            addLine(out, settingsNumber(grid.latCorrections[r][t]));
         }
     }
     addText(out, data.mapNumber);
-    addText(out, data.jarpath);
-    addText(out, data.maindir);
+    addText(out, data.mkgmapJar);
+    addText(out, data.openDialogFolder);
     addText(out, data.regionCaption);
-    addLine(out, settingsInteger(data.regsel));
-    addText(out, data.imgdir);
+    addLine(out, settingsInteger(data.selectedRegion));
+    addText(out, data.imgFolder);
     addText(out, data.woodland);
     for (int i = 0; i < 9; ++i)
         addLine(out, settingsInteger(kReservedValue));
     return out;
 }
 
-bool savedata(const fs::path& path, const SettingsData& data, const GridTables& grid, Host& host) {
+bool saveSettings(const fs::path& path, const SettingsData& data, const GridTables& grid,
+                  Host& host) {
     try {
         writeFileAtomic(path, settingsText(data, grid));
         return true;
@@ -178,7 +179,7 @@ bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Ho
 
     LineReader lines(bytes);
     try {
-        data.progversion = lines.single();
+        data.programVersion = lines.single();
         for (auto& r : data.recent) {
             std::string_view line = lines.next();
             if (line.empty())
@@ -188,8 +189,8 @@ bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Ho
         }
         for (std::size_t r = 0; r < static_cast<std::size_t>(kSettingsRegions); ++r) {
             for (std::size_t t = 0; t < static_cast<std::size_t>(GridTables::kTiles); ++t) {
-                grid.corrlon[r][t] = lines.single();
-                grid.corrlat[r][t] = lines.single();
+                grid.lonCorrections[r][t] = lines.single();
+                grid.latCorrections[r][t] = lines.single();
             }
         }
         {
@@ -197,11 +198,11 @@ bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Ho
             if (leadingNumber(map) != 0)
                 data.mapNumber = std::string(map);
         }
-        data.jarpath = std::string(lines.next());
-        data.maindir = std::string(lines.next());
+        data.mkgmapJar = std::string(lines.next());
+        data.openDialogFolder = std::string(lines.next());
         data.regionCaption = std::string(lines.next());
-        data.regsel = lines.integer16();
-        data.imgdir = std::string(lines.next());
+        data.selectedRegion = lines.integer16();
+        data.imgFolder = std::string(lines.next());
         data.woodland = std::string(lines.next());
         for (int i = 0; i < 9; ++i)
             lines.integer16();
@@ -222,38 +223,38 @@ bool readSettings(const fs::path& path, SettingsData& data, GridTables& grid, Ho
     return true;
 }
 
-bool applyFolderRules(SettingsData& data, const fs::path& apppath) {
-    if (!data.jarpath.empty() && !isFile(data.jarpath))
-        data.jarpath.clear();
-    if (!data.maindir.empty() && !isFolder(data.maindir))
-        data.maindir = apppath.string();
-    if (isFolder(data.imgdir))
+bool applyFolderRules(SettingsData& data, const fs::path& programFolder) {
+    if (!data.mkgmapJar.empty() && !isFile(data.mkgmapJar))
+        data.mkgmapJar.clear();
+    if (!data.openDialogFolder.empty() && !isFolder(data.openDialogFolder))
+        data.openDialogFolder = programFolder.string();
+    if (isFolder(data.imgFolder))
         return true;
-    data.imgdir = apppath.string();
+    data.imgFolder = programFolder.string();
     return false;
 }
 
 SettingsData settingsFromState(const AppState& state, const SettingsTexts& texts) {
     SettingsData d;
-    d.progversion = state.progversion;
+    d.programVersion = state.programVersion;
     d.recent = state.recent;
     d.mapNumber = texts.mapNumber;
-    d.jarpath = state.jarpath;
-    d.maindir = state.maindir;
+    d.mkgmapJar = state.mkgmapJar;
+    d.openDialogFolder = state.openDialogFolder;
     d.regionCaption = texts.regionCaption;
-    d.regsel = state.regsel;
-    d.imgdir = state.imgdir;
+    d.selectedRegion = state.selectedRegion;
+    d.imgFolder = state.imgFolder;
     d.woodland = texts.woodland;
     return d;
 }
 
 SettingsTexts settingsIntoState(const SettingsData& data, AppState& state) {
-    state.progversion = data.progversion;
+    state.programVersion = data.programVersion;
     state.recent = data.recent;
-    state.jarpath = data.jarpath;
-    state.maindir = data.maindir;
-    state.regsel = data.regsel;
-    state.imgdir = data.imgdir;
+    state.mkgmapJar = data.mkgmapJar;
+    state.openDialogFolder = data.openDialogFolder;
+    state.selectedRegion = data.selectedRegion;
+    state.imgFolder = data.imgFolder;
     return SettingsTexts{data.mapNumber, data.regionCaption, data.woodland};
 }
 

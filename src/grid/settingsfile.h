@@ -28,14 +28,14 @@ namespace gw {
 
 // The items of the settings file other than the correction tables.
 struct SettingsData {
-    float progversion = 0.3f;
+    float programVersion = 0.3f;
     std::array<std::string, 4> recent;  // captions of the recent-file entries
     std::string mapNumber = "11110000"; // text of the map number box
-    std::string jarpath;
-    std::string maindir;
+    std::string mkgmapJar;
+    std::string openDialogFolder;
     std::string regionCaption = "-"; // caption of the selected region label
-    int regsel = -1;
-    std::string imgdir;
+    int selectedRegion = -1;
+    std::string imgFolder;
     std::string woodland; // text of the woodland type box
 };
 
@@ -56,8 +56,8 @@ constexpr int kSettingsFirstCorrectionLine = 6;
 constexpr int kSettingsRegions = 56; // regions 0..55 are kept, with all 101 tiles each
 constexpr int kReservedValue = 56;
 
-// apppath + "/system/dadodo.dat".
-std::filesystem::path settingsPath(const std::filesystem::path& apppath);
+// programFolder + "/system/dadodo.dat".
+std::filesystem::path settingsPath(const std::filesystem::path& programFolder);
 // The copy of a settings file that could not be read whole: path + ".bad".
 std::filesystem::path badSettingsPath(const std::filesystem::path& path);
 
@@ -71,13 +71,13 @@ constexpr int correctionLine(int region, int tile) {
 // text is written as an empty line.
 std::string settingsText(const SettingsData& data, const GridTables& grid);
 
-// savedata: writes the file through a temporary file in the same folder, renamed over the old
+// saveSettings: writes the file through a temporary file in the same folder, renamed over the old
 // one only once every line is written and flushed. On failure the old file stays whole, the
 // message (naming the file) goes to the host and false is returned.
-bool savedata(const std::filesystem::path& path, const SettingsData& data, const GridTables& grid,
-              Host& host);
+bool saveSettings(const std::filesystem::path& path, const SettingsData& data,
+                  const GridTables& grid, Host& host);
 
-// loaddata, the reading part: lays the file's items over `data` and `grid` in order. Recent
+// loadSettings, the reading part: lays the file's items over `data` and `grid` in order. Recent
 // entries naming a missing file become a single space; the map number is taken only when it
 // reads as a number other than 0; the reserved lines are read and dropped.
 // When the file cannot be opened (or is no regular file: a folder, a FIFO), ends early, or a
@@ -89,8 +89,8 @@ bool readSettings(const std::filesystem::path& path, SettingsData& data, GridTab
                   Host& host);
 
 // The folder rules that follow a complete read: a jar location naming no file becomes empty;
-// a main folder naming no folder becomes apppath; an IMG folder naming no folder becomes
-// apppath. Returns true when the IMG folder named an existing folder.
-bool applyFolderRules(SettingsData& data, const std::filesystem::path& apppath);
+// a main folder naming no folder becomes programFolder; an IMG folder naming no folder becomes
+// programFolder. Returns true when the IMG folder named an existing folder.
+bool applyFolderRules(SettingsData& data, const std::filesystem::path& programFolder);
 
 } // namespace gw

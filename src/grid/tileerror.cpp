@@ -48,7 +48,7 @@ bool tileSet(const GridTables& grid, int region, int tile) {
         return false;
     const auto r = static_cast<std::size_t>(region);
     const auto t = static_cast<std::size_t>(tile);
-    return grid.corrlat[r][t] != 0.0f || grid.corrlon[r][t] != 0.0f;
+    return grid.latCorrections[r][t] != 0.0f || grid.lonCorrections[r][t] != 0.0f;
 }
 
 double tileError(const GridTables& grid, const TileDatum& datum, int region, int tile) {
@@ -57,8 +57,8 @@ double tileError(const GridTables& grid, const TileDatum& datum, int region, int
     const auto r = static_cast<std::size_t>(region);
     const auto t = static_cast<std::size_t>(tile);
     const TileDatum::Tile& d = datum.tiles[r][t];
-    return shiftDistance(static_cast<double>(grid.corrlat[r][t]) - d.dlat,
-                         static_cast<double>(grid.corrlon[r][t]) - d.dlon, d.lat);
+    return shiftDistance(static_cast<double>(grid.latCorrections[r][t]) - d.dlat,
+                         static_cast<double>(grid.lonCorrections[r][t]) - d.dlon, d.lat);
 }
 
 std::array<double, 100> regionErrors(const GridTables& grid, const TileDatum& datum, int region) {

@@ -29,14 +29,15 @@ TileErrorView::TileErrorView(QMenu* preferences, TilePicker& picker, const AppSt
     mprErrors = new QAction(QStringLiteral("Show Tile &Errors"), preferences);
     mprErrors->setObjectName(QStringLiteral("mprErrors"));
     mprErrors->setCheckable(true);
-    mprExact = new QAction(QStringLiteral("E&xact Datum for National Grid Data"), preferences);
-    mprExact->setObjectName(QStringLiteral("mprExact"));
-    mprExact->setCheckable(true);
-    mprExact->setChecked(exactDatum);
+    exactDatumEntry =
+        new QAction(QStringLiteral("E&xact Datum for National Grid Data"), preferences);
+    exactDatumEntry->setObjectName(QStringLiteral("mprExact"));
+    exactDatumEntry->setCheckable(true);
+    exactDatumEntry->setChecked(exactDatum);
     preferences->addAction(mprErrors);
-    preferences->addAction(mprExact);
+    preferences->addAction(exactDatumEntry);
     connect(mprErrors, &QAction::toggled, this, [this](bool on) { toggled(on); });
-    connect(mprExact, &QAction::toggled, this, [this, &exactDatum](bool on) {
+    connect(exactDatumEntry, &QAction::toggled, this, [this, &exactDatum](bool on) {
         exactDatum = on;
         host_.status(on ? "Exact datum: National Grid data goes straight to WGS84 through "
                           "OSTN15; the Lat and Lon boxes are not added to it"
@@ -70,7 +71,7 @@ void TileErrorView::toggled(bool on) {
         }
     }
     picker_.repaintTiles();
-    if (!repaintsRegion(state_.regsel))
+    if (!repaintsRegion(state_.selectedRegion))
         markRegions(); // no repaint: the marks follow the switch
 }
 

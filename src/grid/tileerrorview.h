@@ -45,8 +45,8 @@ public:
 
     bool on() const;
 
-    QAction* mprErrors = nullptr; // Preferences > Show Tile Errors
-    QAction* mprExact = nullptr;  // Preferences > Exact Datum for National Grid Data
+    QAction* mprErrors = nullptr;       // Preferences > Show Tile Errors
+    QAction* exactDatumEntry = nullptr; // Preferences > Exact Datum for National Grid Data
 
 private:
     void toggled(bool on);

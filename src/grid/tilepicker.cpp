@@ -93,22 +93,22 @@ TilePicker::TilePicker(AppState& state, GridTables& grid, WindowServices& servic
     : WorkArea(84, 3336, 8664, 3960, parent), state_(state), grid_(grid), services_(services) {
     addBackground(0, 84, 3336, 8664, 3960);
     build();
-    connect(lv2_, &QTreeWidget::itemClicked, this,
+    connect(regionList_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { regionClicked(item); });
-    lv2_->installEventFilter(this);
-    static_cast<RegionList*>(lv2_)->searched = [this] { regionTyped(); };
+    regionList_->installEventFilter(this);
+    static_cast<RegionList*>(regionList_)->searched = [this] { regionTyped(); };
     connect(cursor_, &TileCursor::picked, this, [this](int i) { tilePressed(i); });
-    connect(lab2_[0], &TileLabel::pressed, this,
+    connect(tileLabels_[0], &TileLabel::pressed, this,
             [this](int i, Qt::MouseButton) { tilePressed(i); });
-    for (QLineEdit* box : Text11_) {
+    for (QLineEdit* box : coordinateBoxes_) {
         box->installEventFilter(this);
         // Edits that produce no key character (Delete, the box's own menu) count as typing.
         connect(box, &QLineEdit::textEdited, this, [this] { typed(); });
     }
-    connect(Command3_, &QPushButton::clicked, this, [this] { copy(); });
-    connect(Command7_, &QPushButton::clicked, this, [this] { paste(); });
-    connect(Command4_, &QPushButton::clicked, this, [this] { save(); });
-    connect(Command8_, &QPushButton::clicked, this, &TilePicker::checkClicked);
+    connect(copyButton_, &QPushButton::clicked, this, [this] { copy(); });
+    connect(pasteButton_, &QPushButton::clicked, this, [this] { paste(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(checkButton_, &QPushButton::clicked, this, &TilePicker::checkClicked);
     datum_ = new DatumButton(*this, state_, grid_, services_);
 }
 
@@ -116,48 +116,49 @@ TilePicker::~TilePicker() = default;
 
 void TilePicker::build() {
     WorkArea* a = this;
-    Label7_ = areaNumber(a, 1, QStringLiteral("2"), 240, 3396);
-    Label5_ = caption(a, element("Label5", 0), QStringLiteral("Select Tile"), 2160, 3432);
+    areaNumber_ = areaNumber(a, 1, QStringLiteral("2"), 240, 3396);
+    selectTileCaption_ =
+        caption(a, element("Label5", 0), QStringLiteral("Select Tile"), 2160, 3432);
 
-    lv2_ = named(new RegionList(a), QStringLiteral("lv2"), QStringLiteral("Regions"));
-    lv2_->setGeometry(at(240, 3852, 984, 3252));
-    lv2_->setColumnCount(1);
-    lv2_->setRootIsDecorated(false);
-    lv2_->setUniformRowHeights(true);
+    regionList_ = named(new RegionList(a), QStringLiteral("lv2"), QStringLiteral("Regions"));
+    regionList_->setGeometry(at(240, 3852, 984, 3252));
+    regionList_->setColumnCount(1);
+    regionList_->setRootIsDecorated(false);
+    regionList_->setUniformRowHeights(true);
     // The region codes fit the column; the list scrolls up and down only.
-    lv2_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lv2_->setHeaderLabels({QString()});
+    regionList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    regionList_->setHeaderLabels({QString()});
 
-    lab2_[0] = named(new TileLabel(0, a), element("lab2", 0), QStringLiteral("0"));
-    lab2_[0]->setText(QStringLiteral("0"));
-    lab2_[0]->setGeometry(at(1500, 6312, 300, 276));
-    lab2_[0]->setAlignment(Qt::AlignCenter);
-    lab2_[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
-    setColours(lab2_[0], QColor(), QColor(192, 255, 255));
+    tileLabels_[0] = named(new TileLabel(0, a), element("lab2", 0), QStringLiteral("0"));
+    tileLabels_[0]->setText(QStringLiteral("0"));
+    tileLabels_[0]->setGeometry(at(1500, 6312, 300, 276));
+    tileLabels_[0]->setAlignment(Qt::AlignCenter);
+    tileLabels_[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setColours(tileLabels_[0], QColor(), QColor(192, 255, 255));
     // Next in the Tab chain after the region list; laid over the tiles once they are all made.
     cursor_ = named(new TileCursor(a), QStringLiteral("tileCursor"), QStringLiteral("Tiles"));
-    cursor_->coverGrid(lab2_[0]->geometry());
+    cursor_->coverGrid(tileLabels_[0]->geometry());
 
-    Label6_[1] =
+    selectionLabels_[1] =
         named(new QLabel(QStringLiteral("-"), a), element("Label6", 1), QStringLiteral("Region"));
-    Label6_[1]->setGeometry(at(2460, 6708, 480, 288));
-    Label6_[1]->setFont(arialNarrow(12));
-    Label6_[1]->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label6_[2] =
+    selectionLabels_[1]->setGeometry(at(2460, 6708, 480, 288));
+    selectionLabels_[1]->setFont(arialNarrow(12));
+    selectionLabels_[1]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    selectionLabels_[2] =
         named(new QLabel(QStringLiteral("-"), a), element("Label6", 2), QStringLiteral("Tile"));
-    Label6_[2]->setGeometry(at(3120, 6696, 576, 288));
-    Label6_[2]->setFont(arialNarrow(12));
+    selectionLabels_[2]->setGeometry(at(3120, 6696, 576, 288));
+    selectionLabels_[2]->setFont(arialNarrow(12));
 
     // The correction editor: frame, outline map, guide lines, marks and boxes.
-    Shape2_ = named(new ShapeFrame(Qt::white, Qt::black, true, a), QStringLiteral("Shape2"),
-                    QStringLiteral("Correction editor"));
-    Shape2_->setGeometry(at(4752, 3432, 3108, 3132));
+    editorFrame_ = named(new ShapeFrame(Qt::white, Qt::black, true, a), QStringLiteral("Shape2"),
+                         QStringLiteral("Correction editor"));
+    editorFrame_->setGeometry(at(4752, 3432, 3108, 3132));
 
-    Image1_ = named(new QLabel(a), QStringLiteral("Image1"), QStringLiteral("Great Britain"));
-    Image1_->setGeometry(at(5328, 3612, 2124, 2868));
-    Image1_->setScaledContents(true);
+    outlineMap_ = named(new QLabel(a), QStringLiteral("Image1"), QStringLiteral("Great Britain"));
+    outlineMap_->setGeometry(at(5328, 3612, 2124, 2868));
+    outlineMap_->setScaledContents(true);
     if (QFile::exists(QStringLiteral(":/gb_outline.png")))
-        Image1_->setPixmap(QPixmap(QStringLiteral(":/gb_outline.png")));
+        outlineMap_->setPixmap(QPixmap(QStringLiteral(":/gb_outline.png")));
 
     struct LineSpec {
         int x1, y1, x2, y2;
@@ -171,65 +172,66 @@ void TilePicker::build() {
     }};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineSpec& s = lines[i];
-        Line1_[i] = named(new LineWidget(at(s.x1, s.y1), at(s.x2, s.y2), 3, s.colour, a),
-                          element("Line1", static_cast<int>(i)), QString());
+        boxLines_[i] = named(new LineWidget(at(s.x1, s.y1), at(s.x2, s.y2), 3, s.colour, a),
+                             element("Line1", static_cast<int>(i)), QString());
     }
 
-    Text11_[1] = textBox(a, element("Text11", 1), QStringLiteral("Lon"), QString(),
-                         at(5292, 4824, 972, 312));
-    setColours(Text11_[1], QColor(0, 0, 255));
-    Text11_[0] = textBox(a, element("Text11", 0), QStringLiteral("Lat"), QString(),
-                         at(5784, 5820, 1296, 312));
-    setColours(Text11_[0], QColor(128, 0, 0));
+    coordinateBoxes_[1] = textBox(a, element("Text11", 1), QStringLiteral("Lon"), QString(),
+                                  at(5292, 4824, 972, 312));
+    setColours(coordinateBoxes_[1], QColor(0, 0, 255));
+    coordinateBoxes_[0] = textBox(a, element("Text11", 0), QStringLiteral("Lat"), QString(),
+                                  at(5784, 5820, 1296, 312));
+    setColours(coordinateBoxes_[0], QColor(128, 0, 0));
 
-    Label3_[0] = caption(a, element("Label3", 0), QStringLiteral("Lon"), 4848, 4824);
-    Label3_[1] = caption(a, element("Label3", 1), QStringLiteral("Lat"), 5448, 5856);
-    Label3_[2] = caption(a, element("Label3", 2), QStringLiteral("+"), 7428, 5088);
-    Label3_[3] = caption(a, element("Label3", 3), QStringLiteral("+"), 6552, 3912);
+    boxCaptions_[0] = caption(a, element("Label3", 0), QStringLiteral("Lon"), 4848, 4824);
+    boxCaptions_[1] = caption(a, element("Label3", 1), QStringLiteral("Lat"), 5448, 5856);
+    boxCaptions_[2] = caption(a, element("Label3", 2), QStringLiteral("+"), 7428, 5088);
+    boxCaptions_[3] = caption(a, element("Label3", 3), QStringLiteral("+"), 6552, 3912);
     for (int i : {2, 3}) {
-        Label3_[i]->setFont(arial(16.2, true));
-        Label3_[i]->adjustSize();
+        boxCaptions_[i]->setFont(arial(16.2, true));
+        boxCaptions_[i]->adjustSize();
     }
-    setColours(Label3_[2], QColor(128, 0, 0));
-    setColours(Label3_[3], QColor(0, 0, 255));
+    setColours(boxCaptions_[2], QColor(128, 0, 0));
+    setColours(boxCaptions_[3], QColor(0, 0, 255));
 
-    Command3_ =
+    copyButton_ =
         button(a, QStringLiteral("Command3"), QStringLiteral("C&opy"), at(7956, 3624, 696, 360));
-    Command7_ =
+    pasteButton_ =
         button(a, QStringLiteral("Command7"), QStringLiteral("Pas&te"), at(7944, 4176, 684, 360));
-    Command4_ =
+    saveButton_ =
         button(a, QStringLiteral("Command4"), QStringLiteral("&Save"), at(5736, 6804, 1116, 360));
-    Command8_ = button(a, QStringLiteral("Command8"), QStringLiteral("Chec&k Correction"),
-                       at(6960, 6756, 1596, 408));
+    checkButton_ = button(a, QStringLiteral("Command8"), QStringLiteral("Chec&k Correction"),
+                          at(6960, 6756, 1596, 408));
 
-    Pic1_ = named(new QLabel(a), QStringLiteral("Pic1"), QStringLiteral("Region list background"));
-    Pic1_->setGeometry(at(3084, 5232, 552, 456));
-    Pic1_->hide();
+    listBackgroundLabel_ =
+        named(new QLabel(a), QStringLiteral("Pic1"), QStringLiteral("Region list background"));
+    listBackgroundLabel_->setGeometry(at(3084, 5232, 552, 456));
+    listBackgroundLabel_->hide();
 }
 
 // ---- Start-up ----
 
-void TilePicker::setuplist() {
-    QTreeWidget* lv2 = lv2_;
-    lv2->setHeaderLabels({QStringLiteral("Region")});
+void TilePicker::fillRegionList() {
+    QTreeWidget* regionList = regionList_;
+    regionList->setHeaderLabels({QStringLiteral("Region")});
     const QWidget* form = parentWidget() ? parentWidget() : this;
-    lv2->setColumnWidth(0,
-                        QFontMetrics(form->font()).horizontalAdvance(QStringLiteral("Abbrevwww")));
-    grid_.reglist = buildReglist();
-    const std::string& list = grid_.reglist;
+    regionList->setColumnWidth(
+        0, QFontMetrics(form->font()).horizontalAdvance(QStringLiteral("Abbrevwww")));
+    grid_.regionCodes = buildRegionCodes();
+    const std::string& list = grid_.regionCodes;
     for (std::size_t at = 0; at + 1 < list.size(); at += 2)
-        new QTreeWidgetItem(lv2, {qs(list.substr(at, 2))});
+        new QTreeWidgetItem(regionList, {qs(list.substr(at, 2))});
 }
 
-void TilePicker::setdat() {
+void TilePicker::setUpTiles() {
     Host& host = services_.host();
     // Tile labels 1..99, made like lab2(0): column = tens digit from the west, row = units
     // digit up from the south.
     step(host, [&] {
-        TileLabel* first = lab2_[0];
+        TileLabel* first = tileLabels_[0];
         const QRect g = first->geometry();
         for (int j = 1; j < 100; ++j) {
-            if (lab2_[static_cast<std::size_t>(j)])
+            if (tileLabels_[static_cast<std::size_t>(j)])
                 continue;
             auto* label = new TileLabel(j, first->parentWidget());
             label->setObjectName(QStringLiteral("lab2_%1").arg(j));
@@ -247,7 +249,7 @@ void TilePicker::setdat() {
             label->setVisible(true);
             connect(label, &TileLabel::pressed, this,
                     [this](int i, Qt::MouseButton) { tilePressed(i); });
-            lab2_[static_cast<std::size_t>(j)] = label;
+            tileLabels_[static_cast<std::size_t>(j)] = label;
         }
         cursor_->raise();
     });
@@ -256,41 +258,42 @@ void TilePicker::setdat() {
 }
 
 QString TilePicker::regionCaption() const {
-    return Label6_[1]->text();
+    return selectionLabels_[1]->text();
 }
 
 void TilePicker::setRegionCaption(const QString& caption) {
-    Label6_[1]->setText(caption);
+    selectionLabels_[1]->setText(caption);
 }
 
 void TilePicker::showRegion() {
-    selectRegionItem(state_.regsel);
-    chkregions();
+    selectRegionItem(state_.selectedRegion);
+    paintRegionTiles();
 }
 
 std::optional<int> TilePicker::region() const {
-    if (Label6_[1]->text() == QStringLiteral("-"))
+    if (selectionLabels_[1]->text() == QStringLiteral("-"))
         return std::nullopt;
-    return state_.regsel;
+    return state_.selectedRegion;
 }
 
 std::optional<int> TilePicker::tile() const {
-    if (Label6_[2]->text() == QStringLiteral("-"))
+    if (selectionLabels_[2]->text() == QStringLiteral("-"))
         return std::nullopt;
-    return state_.tilesel;
+    return state_.selectedTile;
 }
 
 Correction TilePicker::correction() const {
-    return Correction{Text11_[0]->text().toStdString(), Text11_[1]->text().toStdString()};
+    return Correction{coordinateBoxes_[0]->text().toStdString(),
+                      coordinateBoxes_[1]->text().toStdString()};
 }
 
 void TilePicker::setBoxes(const QString& lat, const QString& lon) {
-    Text11_[0]->setText(lat);
-    Text11_[1]->setText(lon);
+    coordinateBoxes_[0]->setText(lat);
+    coordinateBoxes_[1]->setText(lon);
 }
 
-void TilePicker::lvbackground(int /*factor: always 1*/) {
-    QTreeWidget* list = lv2_;
+void TilePicker::drawRegionListBackground(int /*factor: always 1*/) {
+    QTreeWidget* list = regionList_;
     const int n = list->topLevelItemCount();
     if (n == 0)
         return;
@@ -305,12 +308,12 @@ void TilePicker::lvbackground(int /*factor: always 1*/) {
     QImage picture(w, n * h, QImage::Format_RGB32);
     picture.fill(Qt::white);
     for (int k = 1; k <= n; ++k)
-        colline(picture, k - 1, (k % 2 == 1) ? kOddBand : kEvenBand, h);
+        drawBand(picture, k - 1, (k % 2 == 1) ? kOddBand : kEvenBand, h);
 
     background_ = picture;
     bandHeight_ = h;
-    Pic1_->resize(w, n * h);
-    Pic1_->setPixmap(QPixmap::fromImage(picture));
+    listBackgroundLabel_->resize(w, n * h);
+    listBackgroundLabel_->setPixmap(QPixmap::fromImage(picture));
 
     // The picture becomes the list's background: each item's band is drawn behind it.
     list->viewport()->installEventFilter(this); // once: a filter installed again moves up
@@ -319,7 +322,7 @@ void TilePicker::lvbackground(int /*factor: always 1*/) {
 
 // Fills the band from unit j - 1 to unit j with the colour and draws the separator line across
 // its top edge; for j = 0 both fall above the picture.
-void TilePicker::colline(QImage& picture, int j, Colour colour, int unitHeight) {
+void TilePicker::drawBand(QImage& picture, int j, Colour colour, int unitHeight) {
     QPainter p(&picture);
     p.fillRect(QRect(0, (j - 1) * unitHeight, picture.width(), unitHeight), toQColor(colour));
     p.setPen(QPen(toQColor(kBandLine), 1));
@@ -327,7 +330,7 @@ void TilePicker::colline(QImage& picture, int j, Colour colour, int unitHeight) 
 }
 
 void TilePicker::paintListBackground() {
-    QTreeWidget* list = lv2_;
+    QTreeWidget* list = regionList_;
     QWidget* viewport = list->viewport();
     QPainter p(viewport);
     const int n = std::min(list->topLevelItemCount(), background_.height() / bandHeight_);
@@ -343,21 +346,21 @@ void TilePicker::paintListBackground() {
 // ---- Picker ----
 
 void TilePicker::paintTile(int i, Colour c) {
-    if (i < 0 || i >= 100 || !lab2_[static_cast<std::size_t>(i)])
+    if (i < 0 || i >= 100 || !tileLabels_[static_cast<std::size_t>(i)])
         return;
-    QLabel* label = lab2_[static_cast<std::size_t>(i)];
+    QLabel* label = tileLabels_[static_cast<std::size_t>(i)];
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, toQColor(c));
     label->setPalette(pal);
     label->setAutoFillBackground(true);
 }
 
-void TilePicker::chkregions() {
-    const int r = state_.regsel;
+void TilePicker::paintRegionTiles() {
+    const int r = state_.selectedRegion;
     if (!repaintsRegion(r))
         return;
     for (int i = 0; i < 100; ++i) {
-        QLabel* label = lab2_[static_cast<std::size_t>(i)];
+        QLabel* label = tileLabels_[static_cast<std::size_t>(i)];
         if (label)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
         const Colour plain = tileColour(grid_, r, i);
@@ -371,21 +374,21 @@ void TilePicker::setErrorView(TileErrorView* view) {
 
 void TilePicker::repaintTiles() {
     const AppState& s = state_;
-    chkregions();
-    if (s.tilesel >= 0 && s.dirty)
+    paintRegionTiles();
+    if (s.selectedTile >= 0 && s.dirty)
         markUnsaved(); // the edited tile stays marked
-    else if (s.tilesel >= 0)
-        showTile(s.tilesel);
+    else if (s.selectedTile >= 0)
+        showTile(s.selectedTile);
 }
 
 int TilePicker::regionEntries() const {
-    return lv2_->topLevelItemCount();
+    return regionList_->topLevelItemCount();
 }
 
 void TilePicker::markRegion(int k, std::optional<Colour> colour, const QString& toolTip) {
-    if (k < 1 || k > lv2_->topLevelItemCount())
+    if (k < 1 || k > regionList_->topLevelItemCount())
         return;
-    QTreeWidgetItem* item = lv2_->topLevelItem(k - 1);
+    QTreeWidgetItem* item = regionList_->topLevelItem(k - 1);
     QFont font = item->font(0);
     font.setBold(colour.has_value());
     item->setFont(0, font);
@@ -393,16 +396,17 @@ void TilePicker::markRegion(int k, std::optional<Colour> colour, const QString& 
     item->setToolTip(0, toolTip);
 }
 
-void TilePicker::selectRegionItem(int regsel) {
-    QTreeWidget* lv2 = lv2_;
-    QTreeWidgetItem* item = (regsel >= 1 && regsel <= lv2->topLevelItemCount())
-                                ? lv2->topLevelItem(regsel - 1)
-                                : nullptr;
+void TilePicker::selectRegionItem(int selectedRegion) {
+    QTreeWidget* regionList = regionList_;
+    QTreeWidgetItem* item =
+        (selectedRegion >= 1 && selectedRegion <= regionList->topLevelItemCount())
+            ? regionList->topLevelItem(selectedRegion - 1)
+            : nullptr;
     if (item) {
-        lv2->setCurrentItem(item);
+        regionList->setCurrentItem(item);
     } else {
-        lv2->clearSelection();
-        lv2->setCurrentItem(nullptr);
+        regionList->clearSelection();
+        regionList->setCurrentItem(nullptr);
     }
 }
 
@@ -411,57 +415,57 @@ void TilePicker::regionClicked(QTreeWidgetItem* item) {
         return;
     AppState& s = state_;
     auto guard = services_.beginCommand();
-    if (!guard || services_.saveval()) {
-        selectRegionItem(s.regsel); // the current region stays selected
+    if (!guard || services_.askAboutUnsavedValues()) {
+        selectRegionItem(s.selectedRegion); // the current region stays selected
         return;
     }
-    s.regsel = lv2_->indexOfTopLevelItem(item) + 1;
-    Label6_[1]->setText(item->text(0));
-    Label6_[2]->setText(QStringLiteral("-"));
-    s.tilesel = -1;
-    chkregions();
-    Text11_[0]->clear();
-    Text11_[1]->clear();
+    s.selectedRegion = regionList_->indexOfTopLevelItem(item) + 1;
+    selectionLabels_[1]->setText(item->text(0));
+    selectionLabels_[2]->setText(QStringLiteral("-"));
+    s.selectedTile = -1;
+    paintRegionTiles();
+    coordinateBoxes_[0]->clear();
+    coordinateBoxes_[1]->clear();
 }
 
 void TilePicker::regionTyped() {
-    QTreeWidgetItem* current = lv2_->currentItem();
-    if (current && lv2_->indexOfTopLevelItem(current) + 1 != state_.regsel)
+    QTreeWidgetItem* current = regionList_->currentItem();
+    if (current && regionList_->indexOfTopLevelItem(current) + 1 != state_.selectedRegion)
         regionClicked(current);
 }
 
 void TilePicker::tilePressed(int i) {
     AppState& s = state_;
-    if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
+    if (!repaintsRegion(s.selectedRegion) || i < 0 || i >= 100)
         return; // no region chosen
     auto guard = services_.beginCommand();
-    if (!guard || services_.saveval())
+    if (!guard || services_.askAboutUnsavedValues())
         return;
     showTile(i);
-    s.tilesel = i;
+    s.selectedTile = i;
 }
 
 void TilePicker::showTile(int i) {
     const AppState& s = state_;
-    if (!repaintsRegion(s.regsel) || i < 0 || i >= 100)
+    if (!repaintsRegion(s.selectedRegion) || i < 0 || i >= 100)
         return;
-    const auto r = static_cast<std::size_t>(s.regsel);
+    const auto r = static_cast<std::size_t>(s.selectedRegion);
     const auto t = static_cast<std::size_t>(i);
-    Text11_[0]->setText(qs(shortestSingle(grid_.corrlat[r][t])));
-    Text11_[1]->setText(qs(shortestSingle(grid_.corrlon[r][t])));
-    Label6_[2]->setText(QString::number(i));
-    chkregions();
+    coordinateBoxes_[0]->setText(qs(shortestSingle(grid_.latCorrections[r][t])));
+    coordinateBoxes_[1]->setText(qs(shortestSingle(grid_.lonCorrections[r][t])));
+    selectionLabels_[2]->setText(QString::number(i));
+    paintRegionTiles();
     paintTile(i, kPickedColour);
     cursor_->setCurrent(i); // the keyboard goes on from the tile picked
     if (errorView_)
-        errorView_->picked(s.regsel, i);
+        errorView_->picked(s.selectedRegion, i);
 }
 
 void TilePicker::markUnsaved() {
     AppState& s = state_;
-    if (s.tilesel < 0)
+    if (s.selectedTile < 0)
         return;
-    paintTile(s.tilesel, kUnsavedColour);
+    paintTile(s.selectedTile, kUnsavedColour);
     s.dirty = true;
 }
 
@@ -470,34 +474,34 @@ void TilePicker::typed() {
 }
 
 void TilePicker::copy() {
-    cliplat = Text11_[0]->text();
-    cliplon = Text11_[1]->text();
+    copiedLat = coordinateBoxes_[0]->text();
+    copiedLon = coordinateBoxes_[1]->text();
 }
 
 void TilePicker::paste() {
     AppState& s = state_;
-    if (s.tilesel < 0)
+    if (s.selectedTile < 0)
         return;
-    Text11_[0]->setText(cliplat);
-    Text11_[1]->setText(cliplon);
+    coordinateBoxes_[0]->setText(copiedLat);
+    coordinateBoxes_[1]->setText(copiedLon);
     markUnsaved();
 }
 
 void TilePicker::save() {
     AppState& s = state_;
-    if (!repaintsRegion(s.regsel) || s.tilesel < 0 || s.tilesel >= 100)
+    if (!repaintsRegion(s.selectedRegion) || s.selectedTile < 0 || s.selectedTile >= 100)
         return;
     auto guard = services_.beginCommand();
     if (!guard)
         return;
-    const float lon = takeBoxValue(Text11_[1]); // the Lon box first
-    const float lat = takeBoxValue(Text11_[0]);
-    const auto r = static_cast<std::size_t>(s.regsel);
-    const auto t = static_cast<std::size_t>(s.tilesel);
-    grid_.corrlon[r][t] = lon;
-    grid_.corrlat[r][t] = lat;
-    if (services_.savedata())
-        paintTile(s.tilesel, kSavedColour); // until the next repaint
+    const float lon = takeBoxValue(coordinateBoxes_[1]); // the Lon box first
+    const float lat = takeBoxValue(coordinateBoxes_[0]);
+    const auto r = static_cast<std::size_t>(s.selectedRegion);
+    const auto t = static_cast<std::size_t>(s.selectedTile);
+    grid_.lonCorrections[r][t] = lon;
+    grid_.latCorrections[r][t] = lat;
+    if (services_.saveSettings())
+        paintTile(s.selectedTile, kSavedColour); // until the next repaint
 }
 
 // ---- Keys and the list background ----
@@ -510,19 +514,19 @@ bool TilePicker::eventFilter(QObject* watched, QEvent* event) {
         // Tab moves the focus; it is not typed into a box.
         const bool character = (!text.isEmpty() || backspace) && key->key() != Qt::Key_Tab &&
                                key->key() != Qt::Key_Backtab;
-        if (watched == Text11_[0] || watched == Text11_[1]) {
+        if (watched == coordinateBoxes_[0] || watched == coordinateBoxes_[1]) {
             if (character)
                 typed(); // the key itself still reaches the box
             return false;
         }
-    } else if (event->type() == QEvent::KeyRelease && watched == lv2_) {
+    } else if (event->type() == QEvent::KeyRelease && watched == regionList_) {
         // A region chosen with the keyboard counts as a click on it.
         const auto* key = static_cast<QKeyEvent*>(event);
-        QTreeWidgetItem* current = lv2_->currentItem();
+        QTreeWidgetItem* current = regionList_->currentItem();
         if (isNavigationKey(key->key()) && current &&
-            lv2_->indexOfTopLevelItem(current) + 1 != state_.regsel)
+            regionList_->indexOfTopLevelItem(current) + 1 != state_.selectedRegion)
             regionClicked(current);
-    } else if (event->type() == QEvent::Paint && watched == lv2_->viewport() &&
+    } else if (event->type() == QEvent::Paint && watched == regionList_->viewport() &&
                !background_.isNull() && bandHeight_ > 0) {
         paintListBackground(); // then the list paints its items on top
     }

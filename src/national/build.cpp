@@ -143,7 +143,7 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
     FolderLock lock(opt.outDir);
     if (!lock.locked())
         return fail(fileMessage(opt.outDir, "another build is writing into this folder"));
-    const std::string jar = resolveJar(opt.jarpath);
+    const std::string jar = resolveJar(opt.mkgmapJar);
     if (jar.empty())
         return fail("cannot locate mkgmap.jar");
     if (const std::string p = deviceSettingsProblem(opt.device); !p.empty())
@@ -302,7 +302,7 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
     auto worker = [&] {
         for (;;) {
             const std::size_t k = next++;
-            if (k >= todo.size() || host.interrupted() || host.stopflag())
+            if (k >= todo.size() || host.interrupted() || host.stopRequested())
                 return;
             {
                 std::lock_guard<std::mutex> g(mutex);
@@ -359,7 +359,7 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
             for (const auto& m : o.maps)
                 numbers.push_back(m);
     }
-    if (host.interrupted() || host.stopflag()) {
+    if (host.interrupted() || host.stopRequested()) {
         result.stopped = true;
         return finish();
     }

@@ -41,7 +41,7 @@ struct NationalBuildOptions {
     DeviceMapSettings device;         // family, product, names, TYP (typPath)
     std::filesystem::path presetsDir; // the .preset files
     std::vector<std::filesystem::path> projPaths;
-    std::string jarpath;                  // empty: Debian's mkgmap
+    std::string mkgmapJar;                // empty: Debian's mkgmap
     std::string programVersion;           // part of every tile's fingerprint
     double rgnLimit = 16777215;           // estimated RGN bytes a map may reach before a cut
     bool keepPolish = false;              // keep each map's Polish file as DIR/<number>.mp

@@ -24,12 +24,12 @@ namespace {
 class TileHost : public Host {
 public:
     explicit TileHost(Host& outer) : outer_(outer) {}
-    void busyon() override {}
-    void busyoff() override {}
-    void barvis(bool) override {}
+    void showBusy() override {}
+    void hideBusy() override {}
+    void showProgressBar(bool) override {}
     void setProgress(double) override {}
     void yield() override {}
-    bool stopflag() const override { return outer_.stopflag() || outer_.interrupted(); }
+    bool stopRequested() const override { return outer_.stopRequested() || outer_.interrupted(); }
     void clearStop() override {}
     bool interrupted() const override { return outer_.interrupted(); }
     void activity(const std::string&, bool) override {}
@@ -170,11 +170,11 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
                     return keptInSquare(job.squareIndex, job.buildSquares, x, y);
                 };
             NullCanvas canvas;
-            state.curfile = job.files[i].string();
+            state.currentFile = job.files[i].string();
             host.messages.clear();
-            const bool ok =
-                convshp(state, shape, host, canvas, c.options.correction, dir, c.options.projPaths);
-            if (c.outer.interrupted() || c.outer.stopflag())
+            const bool ok = shapefileToPolish(state, shape, host, canvas, c.options.correction, dir,
+                                              c.options.projPaths);
+            if (c.outer.interrupted() || c.outer.stopRequested())
                 return r;
             if (!ok) {
                 r.errors.push_back(
@@ -225,7 +225,7 @@ TileOutcome buildTile(const TileJob& job, TileContext& c) {
                 ScriptRun run;
                 {
                     SlotHold hold(c.mkgmapSlots);
-                    if (c.outer.interrupted() || c.outer.stopflag())
+                    if (c.outer.interrupted() || c.outer.stopRequested())
                         return r;
                     run = runWords(tileMkgmapArguments(c, work / "out", number, description, mp),
                                    work / (number + ".bat"), work, c.shell, host,

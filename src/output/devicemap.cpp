@@ -169,11 +169,11 @@ MapNumber deviceMapNumber(const DeviceMapInput& input) {
     return n;
 }
 
-std::vector<DeviceMapInput> imgFolderMaps(const fs::path& imgdir,
+std::vector<DeviceMapInput> imgFolderMaps(const fs::path& imgFolder,
                                           const DeviceMapSettings& settings) {
     std::vector<DeviceMapInput> out;
     std::error_code ec;
-    for (fs::directory_iterator it(imgdir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(imgFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         if (!it->is_regular_file(ec) || extensionOf(p) != ".img")
             continue;
@@ -256,16 +256,16 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
     const DeviceMapSettings& s = build.settings;
     if (const std::string p = deviceSettingsProblem(s); !p.empty())
         return refuse(host, "the device map setting " + p);
-    const std::string jar = resolveJar(build.jarpath);
+    const std::string jar = resolveJar(build.mkgmapJar);
     if (jar.empty())
         return refuse(host, "cannot locate mkgmap.jar (check Preferences)");
     std::error_code ec;
-    if (!fs::is_directory(build.imgdir, ec))
-        return refuse(host, fileMessage(build.imgdir, "is not a folder"));
+    if (!fs::is_directory(build.imgFolder, ec))
+        return refuse(host, fileMessage(build.imgFolder, "is not a folder"));
     const std::vector<DeviceMapInput> inputs =
-        build.inputs.empty() ? imgFolderMaps(build.imgdir, s) : build.inputs;
+        build.inputs.empty() ? imgFolderMaps(build.imgFolder, s) : build.inputs;
     if (inputs.empty())
-        return refuse(host, fileMessage(build.imgdir, "holds no map (.img) to put on a device"));
+        return refuse(host, fileMessage(build.imgFolder, "holds no map (.img) to put on a device"));
     std::vector<std::string> numbers;
     if (const std::string clash = mapNumberClash(inputs, s.overviewNumber, &numbers);
         !clash.empty())
@@ -278,15 +278,15 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
         if (ext != ".txt" && ext != ".typ")
             return refuse(host, fileMessage(typ, "is not a TYP text (.txt) or a compiled .typ"));
     }
-    const fs::path imgdir = fs::absolute(build.imgdir, ec);
-    const fs::path dest = imgdir / "gmapsupp.img";
+    const fs::path imgFolder = fs::absolute(build.imgFolder, ec);
+    const fs::path dest = imgFolder / "gmapsupp.img";
     if (fs::exists(dest, ec) && !host.askYesNo(dest.string() + " exists. Overwrite?"))
         return refuse(host, "the existing " + dest.string() + " was kept");
 
-    WorkFolder work(imgdir);
+    WorkFolder work(imgFolder);
     if (work.path().empty())
-        return refuse(host,
-                      fileMessage(imgdir, "no build folder can be made in it: " + systemError()));
+        return refuse(
+            host, fileMessage(imgFolder, "no build folder can be made in it: " + systemError()));
     const fs::path out = work.path() / "out";
     fs::create_directory(out, ec);
     const fs::path bat = work.path() / "device.bat";
@@ -339,10 +339,10 @@ DeviceBuildResult buildDeviceMap(const DeviceBuild& build, Host& host, Shell& sh
          {s.overviewName + ".img", s.overviewName + ".tdb", std::string("gmapsupp.img")}) {
         if (!fs::exists(out / name, ec))
             continue;
-        fs::rename(out / name, imgdir / name, ec);
+        fs::rename(out / name, imgFolder / name, ec);
         if (ec)
             return fail(host, std::move(r),
-                        fileMessage(imgdir / name, "cannot be written: " + ec.message()));
+                        fileMessage(imgFolder / name, "cannot be written: " + ec.message()));
     }
     r.end = DeviceBuildEnd::Built;
     r.gmapsupp = dest;

@@ -34,7 +34,7 @@ MapNumber deviceMapNumber(const DeviceMapInput& input);
 // The maps of an IMG folder that go into a device map: every .img holding one map (a TRE
 // subfile and no map product file), without the overview map and mkgmap's by-products
 // (isMkgmapByproduct: gmapsupp.img, osmmap.img, ovm_*.img); sorted by name.
-std::vector<DeviceMapInput> imgFolderMaps(const std::filesystem::path& imgdir,
+std::vector<DeviceMapInput> imgFolderMaps(const std::filesystem::path& imgFolder,
                                           const DeviceMapSettings& settings);
 
 // Every map's number, checked before mkgmap runs: a number that cannot be read, or one that two
@@ -51,8 +51,8 @@ deviceMapArguments(const std::string& jar, const std::filesystem::path& outputDi
                    const std::vector<std::string>& numbers, const std::filesystem::path& typ);
 
 struct DeviceBuild {
-    std::filesystem::path imgdir; // where gmapsupp.img, the overview map and the .tdb go
-    std::string jarpath;          // empty: Debian's
+    std::filesystem::path imgFolder; // where gmapsupp.img, the overview map and the .tdb go
+    std::string mkgmapJar;           // empty: Debian's
     DeviceMapSettings settings;
     std::vector<DeviceMapInput> inputs; // empty: every map of the IMG folder
     double mkgmapLimitSeconds = 3600;
@@ -65,7 +65,7 @@ struct DeviceBuildResult {
     std::string summary;            // one sentence first, then errors and warnings
     MkgmapReport report;            // what mkgmap printed, sorted
     std::string output;             // mkgmap's whole output (its last part when long)
-    std::filesystem::path gmapsupp; // imgdir/gmapsupp.img when built
+    std::filesystem::path gmapsupp; // imgFolder/gmapsupp.img when built
 };
 
 // The whole build: the settings and maps are checked, the numbers compared, mkgmap runs in a

@@ -38,14 +38,14 @@ std::string bytes(const QString& s) {
 
 } // namespace
 
-DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgdir,
-                                 std::filesystem::path apppath, QWidget* parent)
-    : QDialog(parent), host_(host), shell_(shell), imgdir_(std::move(imgdir)),
-      apppath_(std::move(apppath)) {
+DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgFolder,
+                                 std::filesystem::path programFolder, QWidget* parent)
+    : QDialog(parent), host_(host), shell_(shell), imgFolder_(std::move(imgFolder)),
+      programFolder_(std::move(programFolder)) {
     setObjectName(QStringLiteral("deviceMapDialog"));
     setWindowTitle(QStringLiteral("Build for Device"));
     DeviceMapSettings s;
-    readDeviceSettings(deviceSettingsPath(apppath_), s, host_);
+    readDeviceSettings(deviceSettingsPath(programFolder_), s, host_);
 
     familyId_ = named(new QSpinBox(this), QStringLiteral("familyId"), QStringLiteral("Family id"));
     familyId_->setRange(1, 65535);
@@ -99,7 +99,7 @@ DeviceMapDialog::DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path
 }
 
 bool DeviceMapDialog::takeSettings() {
-    const auto path = deviceSettingsPath(apppath_);
+    const auto path = deviceSettingsPath(programFolder_);
     DeviceMapSettings s;
     if (!readDeviceSettings(path, s, host_))
         return false;
@@ -118,9 +118,9 @@ void DeviceMapDialog::build() {
     if (!takeSettings())
         return;
     DeviceBuild b;
-    b.imgdir = imgdir_;
-    b.jarpath = jarpath_;
-    readDeviceSettings(deviceSettingsPath(apppath_), b.settings, host_);
+    b.imgFolder = imgFolder_;
+    b.mkgmapJar = mkgmapJar_;
+    readDeviceSettings(deviceSettingsPath(programFolder_), b.settings, host_);
     build_->setEnabled(false);
     install_->setEnabled(false);
     if (!runJob_) {
@@ -149,7 +149,7 @@ void DeviceMapDialog::install() {
     if (!takeSettings())
         return;
     DeviceInstall in;
-    in.map = imgdir_ / "gmapsupp.img";
+    in.map = imgFolder_ / "gmapsupp.img";
     in.device = bytes(device_->currentText().trimmed());
     in.familyId = familyId_->value();
     in.asGmapsupp = asGmapsupp_->isChecked();

@@ -27,11 +27,11 @@ struct DeviceBuildResult;
 class DeviceMapDialog : public QDialog {
     Q_OBJECT
 public:
-    DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgdir,
-                    std::filesystem::path apppath, QWidget* parent = nullptr);
+    DeviceMapDialog(Host& host, Shell& shell, std::filesystem::path imgFolder,
+                    std::filesystem::path programFolder, QWidget* parent = nullptr);
 
     // The mkgmap.jar of the Preferences; empty: Debian's.
-    void setJarPath(std::string jarpath) { jarpath_ = std::move(jarpath); }
+    void setJarPath(std::string mkgmapJar) { mkgmapJar_ = std::move(mkgmapJar); }
 
     // Runs the build as the window's job (WindowServices::runJob); unset, the build runs in
     // place with the dialog's host and shell.
@@ -52,9 +52,9 @@ private:
     Host& host_;
     JobRunner runJob_;
     Shell& shell_;
-    std::filesystem::path imgdir_;
-    std::filesystem::path apppath_;
-    std::string jarpath_;
+    std::filesystem::path imgFolder_;
+    std::filesystem::path programFolder_;
+    std::string mkgmapJar_;
     QSpinBox* familyId_;
     QLineEdit* familyName_;
     QLineEdit* typ_;

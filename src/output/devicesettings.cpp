@@ -63,8 +63,8 @@ const char* const kKeys[] = {"family-id",     "product-id",      "family-name", 
 
 } // namespace
 
-fs::path deviceSettingsPath(const fs::path& apppath) {
-    return apppath / "system" / "devicemap.dat";
+fs::path deviceSettingsPath(const fs::path& programFolder) {
+    return programFolder / "system" / "devicemap.dat";
 }
 
 std::string deviceSettingProblem(std::string_view key, std::string_view value) {

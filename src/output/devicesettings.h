@@ -31,8 +31,8 @@ struct DeviceMapSettings {
     std::string deviceDir;
 };
 
-// apppath + "/system/devicemap.dat".
-std::filesystem::path deviceSettingsPath(const std::filesystem::path& apppath);
+// programFolder + "/system/devicemap.dat".
+std::filesystem::path deviceSettingsPath(const std::filesystem::path& programFolder);
 
 // Why a value cannot be taken for a key ("wants a whole number from 1 to 65535"); empty when it
 // can. Checked on reading and before a build, so that no value reaches mkgmap unchecked.

@@ -210,10 +210,10 @@ std::vector<AreaPolygon> areaPolygons(const std::vector<PointList>& rings) {
     return polygons;
 }
 
-std::string getstart_kml() {
+std::string kmlHeader() {
     // The label colour: "ff" and the colour text padded on the left with "0" to six characters;
-    // labcol has eight, so its last six are taken.
-    const std::string col = std::string(AppState::labcol).substr(2);
+    // labelColour has eight, so its last six are taken.
+    const std::string col = std::string(AppState::labelColour).substr(2);
     std::string s;
     s += "<?xml version=" + q("1.0") + " encoding=" + q("UTF-8") + "?>";
     s += "<kml xmlns=" + q("http://earth.google.com/kml/2.1") + ">";
@@ -289,7 +289,7 @@ void appendAreaGeometry(std::string& out, std::string_view piece, std::string& e
 // What a feature line holds before and after its geometry.
 std::string linePrefix() {
     std::string s = "<Placemark> <name>" + xmlText("road") + "</name><Style><LineStyle> <color>";
-    s += xmlText(AppState::labcol);
+    s += xmlText(AppState::labelColour);
     s += "</color><width>3</width> </LineStyle> <PolyStyle> <color>ff00ff00</color>  "
          "<fill>1</fill> <outline>1</outline></PolyStyle> </Style> ";
     return s;
@@ -333,7 +333,7 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
 
     auto finish = [&] {
         host.activity("", true);
-        host.busyoff();
+        host.hideBusy();
     };
     std::string firstError;
     auto report = [&](const std::string& what) {
@@ -348,7 +348,7 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
         // Written beside the old document and renamed over it at the end: a failure or an
         // interrupt leaves the old document whole, never half a document.
         AtomicFile out(kmlPath);
-        out.line(getstart_kml());
+        out.line(kmlHeader());
         const long count = kmlFeatureCount(r.pieces);
         const std::string prefix = r.lineMode ? linePrefix() : std::string(kAreaPrefix);
         std::string line;
@@ -371,7 +371,7 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
             host.yield();
             host.yield();
             if (k % 20 == 1)
-                host.progr(std::floor(
+                host.reportProgress(std::floor(
                     static_cast<double>(k) / static_cast<double>(r.pieces) * 65.0 + 35.0));
             if (host.interrupted()) {
                 out.discard();
@@ -380,7 +380,7 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
                 finish();
                 return r;
             }
-            if (host.stopflag()) {
+            if (host.stopRequested()) {
                 r.stopped = true;
                 break;
             }
@@ -397,14 +397,14 @@ KmlResult writeKml(bool lineMode, long pieces, Next&& next, const fs::path& kmlP
 
 } // namespace
 
-KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
+KmlResult writeKmlFile(std::string_view text, const fs::path& kmlPath, Host& host) {
     host.activity("creating kml", true);
-    host.busyon();
+    host.showBusy();
     const PolishSections sections(text, SectionCut::AtKey, SectionReach::OwnLines);
     if (sections.count() == 0) {
         host.message("This file does not contain roads, rivers or areas.");
         host.activity("", true);
-        host.busyoff();
+        host.hideBusy();
         return {};
     }
     std::size_t k = 0;
@@ -413,9 +413,9 @@ KmlResult convgoog(std::string_view text, const fs::path& kmlPath, Host& host) {
         [&] { return sections.section(++k); }, kmlPath, host);
 }
 
-KmlResult convgoogFile(const fs::path& mpPath, const fs::path& kmlPath, Host& host) {
+KmlResult writeKmlFileFromMap(const fs::path& mpPath, const fs::path& kmlPath, Host& host) {
     host.activity("creating kml", true);
-    host.busyon();
+    host.showBusy();
     try {
         // One pass counts the keys (the cut and the number of features depend on them), the
         // second reads the sections in blocks.
@@ -425,7 +425,7 @@ KmlResult convgoogFile(const fs::path& mpPath, const fs::path& kmlPath, Host& ho
         if (count == 0) {
             host.message("This file does not contain roads, rivers or areas.");
             host.activity("", true);
-            host.busyoff();
+            host.hideBusy();
             return {};
         }
         SectionStream sections(mpPath, lineMode ? kPolylineKey : kPolygonKey);
@@ -445,15 +445,15 @@ KmlResult convgoogFile(const fs::path& mpPath, const fs::path& kmlPath, Host& ho
         r.failed = true;
         host.message(e.what());
         host.activity("", true);
-        host.busyoff();
+        host.hideBusy();
         return r;
     }
 }
 
-void runGE(const fs::path& apppath, Host& host, Shell& shell) {
-    const fs::path kml = apppath / "fr0.kml";
-    const fs::path bat = apppath / "run.bat";
-    Savetext(bat, kml.string(), host);
+void runKmlViewer(const fs::path& programFolder, Host& host, Shell& shell) {
+    const fs::path kml = programFolder / "fr0.kml";
+    const fs::path bat = programFolder / "run.bat";
+    saveTextLine(bat, kml.string(), host);
     waitUntilExists(bat, host, 10.0, true);
     host.yield();
     std::string error;

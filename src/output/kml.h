@@ -14,8 +14,8 @@
 namespace gw {
 
 // The header line of the document, without its line end. Its label style carries the colour
-// "ff" followed by the last six digits of labcol ("ff09F7DF").
-std::string getstart_kml();
+// "ff" followed by the last six digits of labelColour ("ff09F7DF").
+std::string kmlHeader();
 
 // The vertices of a point list as "lon,lat,0" tuples separated by one blank, written from the
 // numbers; an area's longitudes are written 0.0000003 further east.
@@ -52,17 +52,18 @@ struct KmlResult {
     long features = 0; // feature lines written
 };
 
-// convgoog: write the KML document of a Polish map text to kmlPath, replacing it. Reports
+// writeKmlFile: write the KML document of a Polish map text to kmlPath, replacing it. Reports
 // through the host: "This file does not contain roads, rivers or areas.", and the first error
 // of the run only. Shows "creating kml", the busy pointer and progress from 35 per cent.
-KmlResult convgoog(std::string_view text, const std::filesystem::path& kmlPath, Host& host);
+KmlResult writeKmlFile(std::string_view text, const std::filesystem::path& kmlPath, Host& host);
 // The same for a Polish file, read in blocks (the keys counted first): memory holds one block
 // and one section whatever the file's size.
-KmlResult convgoogFile(const std::filesystem::path& mpPath, const std::filesystem::path& kmlPath,
-                       Host& host);
+KmlResult writeKmlFileFromMap(const std::filesystem::path& mpPath,
+                              const std::filesystem::path& kmlPath, Host& host);
 
-// runGE: write run.bat (apppath + "/fr0.kml" and CR LF) into the program's folder, wait for
-// it (at most 10 seconds or until STOP), have the desktop open fr0.kml, and pause 3 seconds.
-void runGE(const std::filesystem::path& apppath, Host& host, Shell& shell);
+// runKmlViewer: write run.bat (programFolder + "/fr0.kml" and CR LF) into the program's folder,
+// wait for it (at most 10 seconds or until STOP), have the desktop open fr0.kml, and pause 3
+// seconds.
+void runKmlViewer(const std::filesystem::path& programFolder, Host& host, Shell& shell);
 
 } // namespace gw

@@ -97,8 +97,8 @@ std::string shellWord(std::string_view text) {
     return out;
 }
 
-bool mapNumberOk(std::string_view text3) {
-    std::string_view t = trimBlanks(text3);
+bool mapNumberOk(std::string_view mapNumber) {
+    std::string_view t = trimBlanks(mapNumber);
     if (t.size() != 8)
         return false;
     for (char c : t)
@@ -107,13 +107,13 @@ bool mapNumberOk(std::string_view text3) {
     return true;
 }
 
-std::string layerText(std::string_view combo1) {
-    if (leadingNumber(combo1) == 0)
+std::string layerText(std::string_view layerBoxText) {
+    if (leadingNumber(layerBoxText) == 0)
         return "10";
-    return std::string(combo1);
+    return std::string(layerBoxText);
 }
 
-std::string shortpath(const fs::path& target, const fs::path& apppath, std::string* why) {
+std::string shortPath(const fs::path& target, const fs::path& programFolder, std::string* why) {
     const auto refuse = [why](std::string text) {
         if (why)
             *why = std::move(text);
@@ -133,7 +133,7 @@ std::string shortpath(const fs::path& target, const fs::path& apppath, std::stri
             c = '_';
     if (name.empty())
         name = "target.mp";
-    const fs::path folder = apppath / "system" / "links";
+    const fs::path folder = programFolder / "system" / "links";
     fs::create_directories(folder, ec);
     // Only a real folder of this user: a link or someone else's folder could lead outside.
     struct stat st {};
@@ -208,9 +208,9 @@ std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberTe
     return line;
 }
 
-std::string resolveJar(const std::string& jarpath) {
+std::string resolveJar(const std::string& mkgmapJar) {
     std::error_code ec;
-    const std::string jar = jarpath.empty() ? std::string(kDebianMkgmapJar) : jarpath;
+    const std::string jar = mkgmapJar.empty() ? std::string(kDebianMkgmapJar) : mkgmapJar;
     return fs::is_regular_file(jar, ec) ? jar : std::string();
 }
 
@@ -218,7 +218,7 @@ MkgmapWait waitForMkgmap(Process& proc, Host& host, double limitSeconds) {
     const auto start = host.now();
     while (!proc.finished()) {
         const double t = std::chrono::duration<double>(host.now() - start).count();
-        if (host.stopflag()) {
+        if (host.stopRequested()) {
             proc.kill();
             return MkgmapWait::Stopped;
         }
@@ -226,18 +226,18 @@ MkgmapWait waitForMkgmap(Process& proc, Host& host, double limitSeconds) {
             proc.kill();
             return MkgmapWait::TimedOut;
         }
-        host.progr(100.0 * (1.0 - std::exp(-t / 30.0)));
+        host.reportProgress(100.0 * (1.0 - std::exp(-t / 30.0)));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return MkgmapWait::Ended;
 }
 
-ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell) {
+ImgResult createImg(const ImgBuild& build, bool correctionApplied, Host& host, Shell& shell) {
     if (!mapNumberOk(build.mapNumberText)) {
         host.message("8 numbers?");
         return ImgResult::Refused;
     }
-    if (!corrdone) {
+    if (!correctionApplied) {
         host.message("Please click 'Apply Correction'.");
         return ImgResult::Refused;
     }
@@ -253,7 +253,7 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         host.message("8 numbers?");
         return ImgResult::Refused;
     }
-    const std::string jar = resolveJar(build.jarpath);
+    const std::string jar = resolveJar(build.mkgmapJar);
     if (jar.empty()) {
         host.message("Cannot locate mkgmap.jar. Check Preferences.");
         return ImgResult::Refused;
@@ -264,13 +264,13 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
         return ImgResult::Refused;
     }
     const std::string number(trimBlanks(build.mapNumberText));
-    const fs::path dest = fs::path(build.imgdir) / (number + ".img");
+    const fs::path dest = fs::path(build.imgFolder) / (number + ".img");
     std::error_code ec;
     if (fs::exists(dest, ec) && !host.askYesNo(dest.string() + " exists. Overwrite?"))
         return ImgResult::Refused;
 
     std::string linkProblem;
-    const std::string shortTarget = shortpath(build.target, build.apppath, &linkProblem);
+    const std::string shortTarget = shortPath(build.target, build.programFolder, &linkProblem);
     if (shortTarget.empty()) {
         unsuccessful(host, dest, linkProblem);
         return ImgResult::Failed;
@@ -278,10 +278,10 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     BusyScope scope(host, BusyScope::WithBar);
     const std::string line =
         mkgmapCommandLine(jar, build.mapNumberText, layerText(build.layer), shortTarget);
-    const fs::path bat = build.apppath / "run2.bat";
-    const fs::path produced = build.apppath / (number + ".img");
+    const fs::path bat = build.programFolder / "run2.bat";
+    const fs::path produced = build.programFolder / (number + ".img");
     fs::remove(produced, ec); // a map left by an earlier run is not this run's result
-    Savetext(bat, line, host);
+    saveTextLine(bat, line, host);
     if (!waitUntilExists(bat, host, 10.0, false)) {
         host.message(fileMessage(bat, "was not written within 10 seconds; no map was built."));
         return ImgResult::Failed;
@@ -289,8 +289,8 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
 
     host.yield();
     std::string error;
-    MkgmapLeftovers leftovers(build.apppath); // its overview map and .tdb go when it is over
-    auto proc = shell.start(bat, build.apppath, error);
+    MkgmapLeftovers leftovers(build.programFolder); // its overview map and .tdb go when it is over
+    auto proc = shell.start(bat, build.programFolder, error);
     if (!proc) {
         unsuccessful(host, dest, "run2.bat could not be started: " + error);
         return ImgResult::Failed;
@@ -348,17 +348,17 @@ ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell) {
     return ImgResult::Built;
 }
 
-void showimg(const std::string& imgdir, const std::string& name, Host& host, Shell& shell) {
-    const fs::path path = fs::path(imgdir) / name;
+void openImg(const std::string& imgFolder, const std::string& name, Host& host, Shell& shell) {
+    const fs::path path = fs::path(imgFolder) / name;
     std::string error;
     if (!shell.open(path.string(), error))
         host.message(fileMessage(path, "cannot be opened: " + error));
 }
 
-bool deleteImg(const std::string& imgdir, const std::string& name, Host& host) {
+bool deleteImg(const std::string& imgFolder, const std::string& name, Host& host) {
     if (!host.askYesNo("Are you sure you want to delete " + name))
         return false;
-    const fs::path path = fs::path(imgdir) / name;
+    const fs::path path = fs::path(imgFolder) / name;
     std::error_code ec;
     if (!fs::remove(path, ec)) {
         host.message(fileMessage(path, ec ? ec.message() : "no such file"));
@@ -367,16 +367,16 @@ bool deleteImg(const std::string& imgdir, const std::string& name, Host& host) {
     return true;
 }
 
-bool imgListCommand(int index, const std::string& imgdir, const std::string& selected, Host& host,
-                    Shell& shell) {
+bool imgListCommand(int index, const std::string& imgFolder, const std::string& selected,
+                    Host& host, Shell& shell) {
     if (selected.empty()) {
         host.message("Please click on a file.");
         return false;
     }
     if (index == 0)
-        showimg(imgdir, selected, host, shell);
+        openImg(imgFolder, selected, host, shell);
     else if (index == 2)
-        return deleteImg(imgdir, selected, host);
+        return deleteImg(imgFolder, selected, host);
     return false;
 }
 

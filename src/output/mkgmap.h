@@ -21,18 +21,18 @@ bool isPlainShellWord(std::string_view text);
 std::string shellWord(std::string_view text);
 
 // The map number box holds exactly eight digits, blanks around them allowed.
-bool mapNumberOk(std::string_view text3);
+bool mapNumberOk(std::string_view mapNumber);
 // The layer text: "10" when its leading number is 0 or missing, otherwise the text itself.
-std::string layerText(std::string_view combo1);
+std::string layerText(std::string_view layerBoxText);
 
-// shortpath: a form of the target's path that names the same file and holds no blank and no
+// shortPath: a form of the target's path that names the same file and holds no blank and no
 // shell character. A plain absolute path is given as it is; otherwise a symbolic link named
-// plainly in apppath/system/links is made and given relative to apppath (the working folder of
-// run2.bat). Empty (the reason in why, when given) when the file does not exist or the link
-// cannot be made. system/links must be a real folder (no link) of this user, and only a link of
-// this user is replaced there: nothing else is ever deleted.
-std::string shortpath(const std::filesystem::path& target, const std::filesystem::path& apppath,
-                      std::string* why = nullptr);
+// plainly in programFolder/system/links is made and given relative to programFolder (the working
+// folder of run2.bat). Empty (the reason in why, when given) when the file does not exist or the
+// link cannot be made. system/links must be a real folder (no link) of this user, and only a link
+// of this user is replaced there: nothing else is ever deleted.
+std::string shortPath(const std::filesystem::path& target,
+                      const std::filesystem::path& programFolder, std::string* why = nullptr);
 
 // What keeps mkgmap from a Polish map (empty when nothing does): a Data line whose coordinates
 // are not latitude and longitude in degrees (the file and the line are named), or a file that
@@ -57,8 +57,8 @@ inline constexpr const char* kMkgmapMapNames =
 std::string mkgmapCommandLine(std::string_view jar, std::string_view mapNumberText,
                               std::string_view layer, std::string_view shortTarget);
 
-// The jar to use: jarpath, or Debian's when jarpath is empty; empty when none exists.
-std::string resolveJar(const std::string& jarpath);
+// The jar to use: mkgmapJar, or Debian's when mkgmapJar is empty; empty when none exists.
+std::string resolveJar(const std::string& mkgmapJar);
 
 // How a wait for mkgmap ended: it ended by itself, STOP ended it, or it ran past the limit and
 // was ended.
@@ -73,9 +73,9 @@ inline constexpr const char* kMkgmapStopped =
 MkgmapWait waitForMkgmap(Process& proc, Host& host, double limitSeconds);
 
 struct ImgBuild {
-    std::filesystem::path apppath; // working folder: run2.bat and mkgmap's output
-    std::string imgdir;            // where the map is copied
-    std::string jarpath;
+    std::filesystem::path programFolder; // working folder: run2.bat and mkgmap's output
+    std::string imgFolder;               // where the map is copied
+    std::string mkgmapJar;
     std::string mapNumberText;        // Text3
     std::string layer;                // Combo1
     std::string target;               // Text1
@@ -87,26 +87,26 @@ enum class ImgResult { Refused, Stopped, Failed, Built };
 
 // "Create IMG": the map number and the applied correction are checked (a stopped pass only
 // after a yes to stoppedPassQuestion), then mkgmap runs.
-ImgResult createImg(const ImgBuild& build, bool corrdone, Host& host, Shell& shell);
+ImgResult createImg(const ImgBuild& build, bool correctionApplied, Host& host, Shell& shell);
 
-// mkgmap: writes run2.bat, runs it with apppath as working folder and waits for its end
+// mkgmap: writes run2.bat, runs it with programFolder as working folder and waits for its end
 // (waitForMkgmap: STOP ends it; the window runs all this in a job), and after a successful end
-// copies the map into imgdir and deletes mkgmap's own file (when imgdir is the working folder that
-// file is the map: it stays); the overview map and .tdb mkgmap makes beside it are removed on every
-// path (MkgmapLeftovers). A map whose coordinates are not degrees is refused first
+// copies the map into imgFolder and deletes mkgmap's own file (when imgFolder is the working folder
+// that file is the map: it stays); the overview map and .tdb mkgmap makes beside it are removed on
+// every path (MkgmapLeftovers). A map whose coordinates are not degrees is refused first
 // (mapBoundsProblem). Every outcome is reported through the host: a failure says why in its first
 // sentence, with mkgmap's errors and warnings as details; a built map is reported only when mkgmap
 // printed errors or warnings.
 ImgResult mkgmap(const ImgBuild& build, Host& host, Shell& shell);
 
 // The IMG list's commands. name is the selected entry's file name (empty when none).
-void showimg(const std::string& imgdir, const std::string& name, Host& host, Shell& shell);
+void openImg(const std::string& imgFolder, const std::string& name, Host& host, Shell& shell);
 // "Delete": asks, then deletes; true when the file was deleted.
-bool deleteImg(const std::string& imgdir, const std::string& name, Host& host);
+bool deleteImg(const std::string& imgFolder, const std::string& name, Host& host);
 
 // A pop-up command of the IMG list: index 0 "Display (on GPSMapEdit)", 2 "Delete", on the
 // selected entry ("Please click on a file." when none). True when the list needs a refresh.
-bool imgListCommand(int index, const std::string& imgdir, const std::string& selected, Host& host,
-                    Shell& shell);
+bool imgListCommand(int index, const std::string& imgFolder, const std::string& selected,
+                    Host& host, Shell& shell);
 
 } // namespace gw

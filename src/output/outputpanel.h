@@ -52,7 +52,7 @@ public:
     void setWoodland(const QString& text);
     QString mapNumber() const; // Text3
     void setMapNumber(const QString& text);
-    // Drive1, Dir1 and File1 at a folder (imgdir follows Dir1).
+    // Drive1, Dir1 and File1 at a folder (imgFolder follows Dir1).
     void showImgDir(const QString& folder);
     // File1 alone at a folder.
     void showImgFiles(const QString& folder);
@@ -66,7 +66,7 @@ public:
 
     // ---- Event handlers ----
     void createImg();            // Command6 Click
-    void showimg(int row);       // File1 double-click
+    void openImg(int row);       // File1 double-click
     void listCommand(int index); // ml(0) "Display (on GPSMapEdit)", ml(2) "Delete"
     void filePressed(Qt::MouseButton button, const QPoint& globalPos); // File1 MouseDown
     void buildForDevice(); // ml(4) "Build for Device..."
@@ -77,19 +77,19 @@ public:
     void setShell(std::unique_ptr<Shell> shell) { shell_ = std::move(shell); }
 
     // Controls, for tests.
-    QLabel* progimage() const { return progimage_; }
-    QLabel* Label9() const { return Label9_; }
-    QLineEdit* Text1() const { return Text1_; }
-    QComboBox* Combo2() const { return Combo2_; }
-    QPushButton* Command2() const { return Command2_; }
-    ImgFileList* File1() const { return File1_; }
-    QComboBox* Combo1() const { return Combo1_; }
-    QLineEdit* Text3() const { return Text3_; }
-    DriveList* Drive1() const { return Drive1_; }
-    FolderList* Dir1() const { return Dir1_; }
-    QPushButton* Command6() const { return Command6_; }
-    QMenu* mlist() const { return mlist_; }
-    QAction* ml(std::size_t i) const { return ml_[i]; }
+    QLabel* progressBar() const { return progressBar_; }
+    QLabel* activityLabel() const { return activityLabel_; }
+    QLineEdit* targetBox() const { return targetBox_; }
+    QComboBox* woodlandBox() const { return woodlandBox_; }
+    QPushButton* applyButton() const { return applyButton_; }
+    ImgFileList* imgList() const { return imgList_; }
+    QComboBox* layerBox() const { return layerBox_; }
+    QLineEdit* mapNumberBox() const { return mapNumberBox_; }
+    DriveList* driveList() const { return driveList_; }
+    FolderList* folderList() const { return folderList_; }
+    QPushButton* createImgButton() const { return createImgButton_; }
+    QMenu* imgListMenu() const { return imgListMenu_; }
+    QAction* imgListEntry(std::size_t i) const { return imgListEntries_[i]; }
 
 signals:
     void applyClicked(); // "Apply Correction"
@@ -111,26 +111,26 @@ private:
     std::unique_ptr<Shell> shell_;
 
     // Area 3
-    std::array<QLabel*, 3> Label2_{}; // [0] "Woodland", [2] "Target"
-    QLabel* Label7_3_ = nullptr;
-    QFrame* fraBottomFrame_ = nullptr;
-    QLabel* backprog_ = nullptr;
-    QLabel* progimage_ = nullptr;
-    QLabel* Label9_ = nullptr;
-    QLineEdit* Text1_ = nullptr;
-    QComboBox* Combo2_ = nullptr;
-    QPushButton* Command2_ = nullptr;
+    std::array<QLabel*, 3> captions_{}; // [0] "Woodland", [2] "Target"
+    QLabel* area3Number_ = nullptr;
+    QFrame* bottomFrame_ = nullptr;
+    QLabel* progressTrack_ = nullptr;
+    QLabel* progressBar_ = nullptr;
+    QLabel* activityLabel_ = nullptr;
+    QLineEdit* targetBox_ = nullptr;
+    QComboBox* woodlandBox_ = nullptr;
+    QPushButton* applyButton_ = nullptr;
     // Area 4
-    QLabel* Label7_2_ = nullptr;
-    ImgFileList* File1_ = nullptr;
-    std::array<QLabel*, 2> Label1_{}; // "Layer:", "img:"
-    QComboBox* Combo1_ = nullptr;
-    QLineEdit* Text3_ = nullptr;
-    DriveList* Drive1_ = nullptr;
-    FolderList* Dir1_ = nullptr;
-    QPushButton* Command6_ = nullptr;
-    QMenu* mlist_ = nullptr;
-    std::array<QAction*, 5> ml_{}; // [0] Display, [2] Delete, [4] Build for Device...
+    QLabel* area4Number_ = nullptr;
+    ImgFileList* imgList_ = nullptr;
+    std::array<QLabel*, 2> imgCaptions_{}; // "Layer:", "img:"
+    QComboBox* layerBox_ = nullptr;
+    QLineEdit* mapNumberBox_ = nullptr;
+    DriveList* driveList_ = nullptr;
+    FolderList* folderList_ = nullptr;
+    QPushButton* createImgButton_ = nullptr;
+    QMenu* imgListMenu_ = nullptr;
+    std::array<QAction*, 5> imgListEntries_{}; // [0] Display, [2] Delete, [4] Build for Device...
 };
 
 } // namespace gw

@@ -122,8 +122,8 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
         host.message(std::string(kNoSectionsMessage));
         return;
     }
-    host.busyon();
-    host.barvis(true);
+    host.showBusy();
+    host.showProgressBar(true);
 
     const auto step = static_cast<std::size_t>(firstColour(s.section(1), n).step);
 
@@ -144,7 +144,7 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
             for (const LatLon& p : shape)
                 bounds.add(p.lat, p.lon);
     }
-    host.progr(10);
+    host.reportProgress(10);
     if (fit) {
         fit->measured = bounds.minlat <= bounds.maxlat && bounds.minlon <= bounds.maxlon;
         fit->bounds = bounds;
@@ -159,7 +159,7 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
     std::vector<Pixel> corners;
     for (std::size_t i = 1; i <= n; i += step) {
         if (++drawn % kProgressEvery == 0)
-            host.progr(20 + static_cast<double>(i) / static_cast<double>(n) * 80);
+            host.reportProgress(20 + static_cast<double>(i) / static_cast<double>(n) * 80);
         const std::string_view section = s.section(i);
         const auto kind = sectionKind(section);
         if (!kind)
@@ -200,12 +200,12 @@ void drawSections(Host& host, Canvas& canvas, const PlotView& view, std::string_
             }
         }
         host.yield();
-        if (host.stopflag())
+        if (host.stopRequested())
             break;
     }
 
-    host.barvis(false);
-    host.busyoff();
+    host.showProgressBar(false);
+    host.hideBusy();
     if (unreadable > 1)
         host.status(fileMessage(name, std::to_string(unreadable - 1) +
                                           " more points could not be read and were left out"));
@@ -219,8 +219,8 @@ void drawGuarded(Host& host, Canvas& canvas, const PlotView& view, std::string_v
     try {
         drawSections(host, canvas, view, text, name, mapView, fit);
     } catch (const std::bad_alloc&) {
-        host.barvis(false);
-        host.busyoff();
+        host.showProgressBar(false);
+        host.hideBusy();
         host.message(fileMessage(name, "not enough memory to preview the file"));
     }
 }
@@ -232,14 +232,14 @@ PlotView viewOf(const Canvas& canvas) {
 
 } // namespace
 
-WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok) {
+WholeText loadText(Host& host, const std::filesystem::path& path, bool* ok) {
     if (ok)
         *ok = true;
     host.clearStop();
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec))
         return {};
-    host.busyon();
+    host.showBusy();
     WholeText text;
     try {
         text = WholeText::read(path, &text);
@@ -249,14 +249,14 @@ WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok) {
             *ok = false;
     }
     host.yield();
-    host.busyoff();
+    host.hideBusy();
     return text;
 }
 
-bool plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path, PolishFit* fit) {
+bool plotPolishFile(Host& host, Canvas& canvas, const std::filesystem::path& path, PolishFit* fit) {
     const PlotView view = viewOf(canvas);
     bool ok = true;
-    const WholeText text = loadtext(host, path, &ok);
+    const WholeText text = loadText(host, path, &ok);
     drawGuarded(host, canvas, view, text.view(), path.string(), nullptr, fit);
     return ok;
 }

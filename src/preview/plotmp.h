@@ -22,20 +22,20 @@
 
 namespace gw {
 
-// loadtext with the program's services around it: clears STOP, and (for a file that exists)
+// loadText with the program's services around it: clears STOP, and (for a file that exists)
 // shows the busy pointer while reading and yields once. The whole file as bytes, or an empty
 // text for an empty path or a missing file; a failure is shown as a message and what was read
 // before it is returned (and *ok, when given, becomes false).
-WholeText loadtext(Host& host, const std::filesystem::path& path, bool* ok = nullptr);
+WholeText loadText(Host& host, const std::filesystem::path& path, bool* ok = nullptr);
 
 // Where a Polish preview put the map: the bounds measured and the drawing area, so the
 // pointer's longitude and latitude and the view zooming starts from can be found.
 struct PolishFit;
 
-// plotmp: draws the Polish map file into the canvas. Reports only through the host. False when
-// the file could not be read.
-bool plotmp(Host& host, Canvas& canvas, const std::filesystem::path& path,
-            PolishFit* fit = nullptr);
+// plotPolishFile: draws the Polish map file into the canvas. Reports only through the host. False
+// when the file could not be read.
+bool plotPolishFile(Host& host, Canvas& canvas, const std::filesystem::path& path,
+                    PolishFit* fit = nullptr);
 
 // The same on a text already read; `name` names the file in messages. Without `view` the map
 // is stretched to the box; with it, drawn in that view. `fit`, when given, gets where the map

@@ -21,7 +21,7 @@ namespace gw {
 
 namespace fs = std::filesystem;
 
-std::string getstart_mp() {
+std::string polishHeader() {
     static const char* const kLines[] = {
         "[IMG ID]",      "id=31396614",   "Name=Moxel",    "Preprocess=F",
         "TreMargin=0#",  "POIIndex=N",    "POIZipFirst=N",
@@ -37,11 +37,11 @@ std::string getstart_mp() {
     return out;
 }
 
-std::string fnlat(std::string_view text, const Correction& corr) {
+std::string latPlusCorrection(std::string_view text, const Correction& corr) {
     return addCorrection(text, leadingNumber(corr.lat));
 }
 
-std::string fnlon(std::string_view text, const Correction& corr) {
+std::string lonPlusCorrection(std::string_view text, const Correction& corr) {
     return addCorrection(text, leadingNumber(corr.lon));
 }
 
@@ -145,12 +145,12 @@ private:
     std::string refusal_;
     std::string coordStatus_;             // what the status line says about the coordinates
     const TablePreset* preset_ = nullptr; // the preset that recognised the table
-    int theme_ = -1;                      // the class theme (set_typ's), -1 for none
+    int theme_ = -1;                      // the class theme (setTypeTables's), -1 for none
     long long leftOut_ = 0;               // preset records that no rule matched
     long long notFeatures_ = 0;           // preset records a "[none]" rule leaves out
     std::unique_ptr<ShpReader> reader_;
     std::unique_ptr<AtomicFile> sink_; // none when the text goes to shape_.textSink
-    std::string mptext_;
+    std::string mapText_;
     std::vector<std::int32_t> parts_;
     std::vector<XY> points_;
     std::vector<XY> part_;
@@ -162,10 +162,10 @@ private:
 };
 
 void Converter::progress(bool force) {
-    const double len2 = 2.0 * shape_.shphead.fileLength;
+    const double len2 = 2.0 * shape_.shpHeader.fileLength;
     if (len2 <= 0)
         return;
-    const double percent = 100.0 * static_cast<double>(reader_->shppos() - 100) / len2;
+    const double percent = 100.0 * static_cast<double>(reader_->filePosition() - 100) / len2;
     if (force || std::fabs(percent - lastPercent_) >= 0.5) {
         host_.setProgress(percent);
         lastPercent_ = percent;
@@ -174,14 +174,14 @@ void Converter::progress(bool force) {
 
 bool Converter::chooseCoordinates(const fs::path& shp) {
     ShapeCoordinates coords =
-        shapeCoordinates(shp.string(), shape_.shphead.box, projPaths_, shape_.exactDatum);
+        shapeCoordinates(shp.string(), shape_.shpHeader.box, projPaths_, shape_.exactDatum);
     if (coords.kind == ShapeCoordinates::Kind::Refused) {
         refusal_ = coords.refusal;
         return false;
     }
     if (coords.kind == ShapeCoordinates::Kind::NationalGrid) {
         // The box of the fit and the readout, in longitude and latitude like the points.
-        BBox& b = shape_.shphead.box;
+        BBox& b = shape_.shpHeader.box;
         if (!coords.projection->boxToLonLat(b.xmin, b.ymin, b.xmax, b.ymax)) {
             refusal_ = fileMessage(shp, "the bounding box in the header cannot be converted from "
                                         "British National Grid metres. No map was written.");
@@ -195,8 +195,8 @@ bool Converter::chooseCoordinates(const fs::path& shp) {
             corrLon_ = 0;
         }
     }
-    const BBox& b = shape_.shphead.box;
-    if (shape_.shphead.shapeType != 0 && boxBeyondDegrees(b)) {
+    const BBox& b = shape_.shpHeader.box;
+    if (shape_.shpHeader.shapeType != 0 && boxBeyondDegrees(b)) {
         refusal_ = fileMessage(
             shp, "the bounding box (" + generalNumber(b.xmin) + ", " + generalNumber(b.ymin) +
                      " to " + generalNumber(b.xmax) + ", " + generalNumber(b.ymax) +
@@ -244,19 +244,19 @@ void Converter::choosePresetFor(const fs::path& shp, int type) {
 
 void Converter::appendPresetLines(long long k, const PresetRule& rule) {
     const int row = static_cast<int>(k);
-    mptext_ += "\r\nType=";
-    mptext_ += garminTypeText(preset_->kind, rule.type);
-    mptext_ += "\r\nLabel=";
+    mapText_ += "\r\nType=";
+    mapText_ += garminTypeText(preset_->kind, rule.type);
+    mapText_ += "\r\nLabel=";
     const std::string label = preset_->labelFor(shape_.table, row, 1, &rule);
-    appendLabel(mptext_, label);
+    appendLabel(mapText_, label);
     const std::string label2 = preset_->labelFor(shape_.table, row, 2, &rule);
     if (!label2.empty() && label2 != label) {
-        mptext_ += "\r\nLabel2=";
-        appendLabel(mptext_, label2);
+        mapText_ += "\r\nLabel2=";
+        appendLabel(mapText_, label2);
     }
     if (rule.endLevel >= 0) {
-        mptext_ += "\r\nEndLevel=";
-        mptext_ += std::to_string(rule.endLevel);
+        mapText_ += "\r\nEndLevel=";
+        mapText_ += std::to_string(rule.endLevel);
     }
 }
 
@@ -336,14 +336,14 @@ void Converter::toLonLat(XY* points, std::size_t n, long long k,
 Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
     // 5. The shapefile and its header, and the system its coordinates are in.
     reader_ = std::make_unique<ShpReader>(shp);
-    shape_.shphead = reader_->readHeader();
-    const int type = shape_.shphead.shapeType;
+    shape_.shpHeader = reader_->readHeader();
+    const int type = shape_.shpHeader.shapeType;
     if (!chooseCoordinates(shp))
         return Outcome::Refused;
 
     // 6. The preview, fitted to the header's box.
     canvas_.clear();
-    shape_.view.fitview(shape_.shphead.box, canvas_);
+    shape_.view.fitView(shape_.shpHeader.box, canvas_);
 
     // 7, 8. A fresh output file with the header and its empty line: a temporary file beside
     // the old map, renamed over it at the end, so the old map stays whole until then.
@@ -354,14 +354,14 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         sink_ = std::make_unique<AtomicFile>(out);
     if (wgs84_)
         putLine(kWgs84MapComment);
-    putLine(preset_ ? presetMapHeader() : getstart_mp());
-    mptext_.clear();
+    putLine(preset_ ? presetMapHeader() : polishHeader());
+    mapText_.clear();
     host_.setProgress(100.0 * 20.0 / kTrackTwips);
 
     // 9. Shape type 0: the header only.
     if (type == 0) {
         announceCoordinates();
-        shape_.view.viewset = 0;
+        shape_.view.viewSet = 0;
         reader_->close();
         if (sink_)
             sink_->commit();
@@ -400,8 +400,8 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
         }
         progress(false);
         if (any)
-            putLine(mptext_);
-        mptext_.clear();
+            putLine(mapText_);
+        mapText_.clear();
         if (host_.interrupted())
             throw Interrupted{};
     }
@@ -451,14 +451,14 @@ bool Converter::convpoint(long long k) {
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
     for (const char* level : {"Data2=(", "Data1=(", "Data0=("}) {
-        mptext_ += "[POI]\r\nType=0x2f00\r\n";
-        mptext_ += level;
-        appendGeneralNumber(mptext_, p.y);
-        mptext_ += ',';
-        appendGeneralNumber(mptext_, p.x);
-        mptext_ += ")\r\n[END]\r\n";
+        mapText_ += "[POI]\r\nType=0x2f00\r\n";
+        mapText_ += level;
+        appendGeneralNumber(mapText_, p.y);
+        mapText_ += ',';
+        appendGeneralNumber(mapText_, p.x);
+        mapText_ += ")\r\n[END]\r\n";
     }
-    mptext_.resize(mptext_.size() - 2); // the third section ends without CR LF
+    mapText_.resize(mapText_.size() - 2); // the third section ends without CR LF
     shape_.view.drawPoint(canvas_, p);
     return true;
 }
@@ -468,13 +468,13 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
     if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
-    mptext_ += "[POI]";
+    mapText_ += "[POI]";
     appendPresetLines(k, rule);
-    mptext_ += "\r\nData0=(";
-    appendFixed5Corrected(mptext_, p.y, corrLat_);
-    mptext_ += ',';
-    appendFixed5Corrected(mptext_, p.x, corrLon_);
-    mptext_ += ")\r\n[END]";
+    mapText_ += "\r\nData0=(";
+    appendFixed5Corrected(mapText_, p.y, corrLat_);
+    mapText_ += ',';
+    appendFixed5Corrected(mapText_, p.x, corrLon_);
+    mapText_ += ")\r\n[END]";
     shape_.view.drawPoint(canvas_, p);
     return true;
 }
@@ -484,10 +484,10 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);
 
-    const std::size_t sectionStart = mptext_.size();
-    mptext_ += '[';
-    mptext_ += tag;
-    mptext_ += ']';
+    const std::size_t sectionStart = mapText_.size();
+    mapText_ += '[';
+    mapText_ += tag;
+    mapText_ += ']';
     if (rule) {
         appendPresetLines(k, *rule);
     } else {
@@ -497,38 +497,38 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
                                          : std::string_view();
         std::string_view type;
         typeOfRecord(shape_, theme_, static_cast<std::size_t>(k) + 1, cls, type, colour);
-        mptext_ += "\r\nType=0x";
-        mptext_ += type;
-        mptext_ += "\r\nLabel=";
-        appendLabel(mptext_, cls);
+        mapText_ += "\r\nType=0x";
+        mapText_ += type;
+        mapText_ += "\r\nLabel=";
+        appendLabel(mapText_, cls);
     }
 
     // Every part its own "Data0=" line, in part order; a part without pairs (a polygon part of
     // one point) writes none, and a record without any pairs one empty "Data0=" line.
     const bool polyline = tag == "POLYLINE";
     const std::size_t numParts = parts_.size() - 1;
-    const std::size_t linesStart = mptext_.size();
+    const std::size_t linesStart = mapText_.size();
     bool anyLine = false;
     dataLines_.assign(numParts + 1, 0);
     for (std::size_t p = 0; p < numParts; ++p) {
         const auto first = static_cast<std::size_t>(parts_[p]);
         const auto last = static_cast<std::size_t>(parts_[p + 1]);
         const std::size_t from = polyline ? first : first + 1;
-        dataLines_[p] = mptext_.size();
+        dataLines_[p] = mapText_.size();
         if (from < last) {
-            mptext_ += "\r\nData0=";
+            mapText_ += "\r\nData0=";
             anyLine = true;
         }
         for (std::size_t j = from; j < last; ++j) {
-            mptext_ += '(';
-            appendFixed5Corrected(mptext_, points_[j].y, corrLat_);
-            mptext_ += ',';
-            appendFixed5Corrected(mptext_, points_[j].x, corrLon_);
-            mptext_ += "),";
+            mapText_ += '(';
+            appendFixed5Corrected(mapText_, points_[j].y, corrLat_);
+            mapText_ += ',';
+            appendFixed5Corrected(mapText_, points_[j].x, corrLon_);
+            mapText_ += "),";
         }
         if (from < last)
-            mptext_.pop_back(); // the last pair's ","
-        dataLines_[p + 1] = mptext_.size();
+            mapText_.pop_back(); // the last pair's ","
+        dataLines_[p + 1] = mapText_.size();
         if (!canvas_.drawsAnything())
             continue;
         part_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -539,44 +539,45 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
             shape_.view.drawPolygonRing(canvas_, part_, colour);
     }
     if (!anyLine)
-        mptext_ += "\r\nData0=";
-    mptext_ += "\r\n[END]";
+        mapText_ += "\r\nData0=";
+    mapText_ += "\r\n[END]";
     if (!polyline && numParts > 1)
-        splitOuterRings(mptext_, sectionStart, linesStart, dataLines_, points_.data(), parts_);
+        splitOuterRings(mapText_, sectionStart, linesStart, dataLines_, points_.data(), parts_);
     return true;
 }
 
 } // namespace
 
-bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-             const fs::path& outDir, const std::vector<fs::path>& projPaths) {
-    // The type and colour tables are set_typ's alone: the conversion takes each record's type
+bool shapefileToPolish(AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
+                       const Correction& corr, const fs::path& outDir,
+                       const std::vector<fs::path>& projPaths) {
+    // The type and colour tables are setTypeTables's alone: the conversion takes each record's type
     // from its class as it goes.
-    shape.rectype.clear();
-    shape.reccolor.clear();
+    shape.typeCodes.clear();
+    shape.typeColours.clear();
     shape.preset = nullptr;
     shape.abandoned = false;
 
     // 1, 2. The attribute table, and the name test.
-    get_dbase(state, shape, host);
-    if (!contains(state.curfile, ".shp")) {
+    readAttributeTable(state, shape, host);
+    if (!contains(state.currentFile, ".shp")) {
         host.message("Not a valid shp");
         return false;
     }
 
     // 3, 4.
-    const fs::path out = outDir / (ftrim(state.curfile) + ".mp");
-    host.barvis(true);
+    const fs::path out = outDir / (baseName(state.currentFile) + ".mp");
+    host.showProgressBar(true);
     host.setProgress(0);
     host.activity("Creating mp", true);
     host.status(""); // the status line tells about this conversion only
     canvas.clear();
 
     if (!std::isfinite(leadingNumber(corr.lat)) || !std::isfinite(leadingNumber(corr.lon))) {
-        host.message(
-            fileMessage(state.curfile, "the correction is not a finite number (Lat: " + corr.lat +
-                                           ", Lon: " + corr.lon + "). No map was written."));
-        host.barvis(false);
+        host.message(fileMessage(state.currentFile,
+                                 "the correction is not a finite number (Lat: " + corr.lat +
+                                     ", Lon: " + corr.lon + "). No map was written."));
+        host.showProgressBar(false);
         host.activity("Creating mp", false);
         return false;
     }
@@ -585,17 +586,17 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
     bool ended = true;
     bool keepOld = false; // a write failure or an interrupt: the old map stays as it was
     try {
-        switch (conv.run(fs::path(state.curfile), out)) {
+        switch (conv.run(fs::path(state.currentFile), out)) {
         case Converter::Outcome::Ended:
             break;
         case Converter::Outcome::HeaderOnly:
             return true; // shape type 0: header only, no finishing steps
         case Converter::Outcome::Refused:
-            // Nothing written: the view is not fitted and curfile stays as it was.
+            // Nothing written: the view is not fitted and currentFile stays as it was.
             conv.abandon();
             host.message(conv.refusal());
-            shape.view.viewset = 0;
-            host.barvis(false);
+            shape.view.viewSet = 0;
+            host.showProgressBar(false);
             host.activity("Creating mp", false);
             return false;
         }
@@ -628,10 +629,10 @@ bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, con
         keepOld = true;
     }
     shape.abandoned = keepOld;
-    shape.view.viewset = 1;
-    host.barvis(false);
+    shape.view.viewSet = 1;
+    host.showProgressBar(false);
     host.activity("Creating mp", false);
-    state.curfile = out.string();
+    state.currentFile = out.string();
     return ended;
 }
 

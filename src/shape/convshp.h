@@ -32,18 +32,18 @@ public:
 
 // Everything of the conversion that lives in the main window.
 struct ShapeState {
-    ShpHeader shphead;                // header of the last shapefile converted
+    ShpHeader shpHeader;              // header of the last shapefile converted
     AttributeTable table;             // lv1: the attribute table, rows read on demand
-    std::string classlist;            // distinct classes, each followed by ","
+    std::string classList;            // distinct classes, each followed by ","
     std::vector<std::string> classes; // List1 entries
-    // set_typ's tables: Polish type codes (hex digits) and preview colours, entry k + 1 for
+    // setTypeTables's tables: Polish type codes (hex digits) and preview colours, entry k + 1 for
     // record k. The conversion takes each record's type and colour from typeOfRecord instead.
-    std::vector<std::string> rectype;
-    std::vector<Colour> reccolor;
-    ShapePreview view;      // fitted view, viewset
-    long long reccount = 0; // one more than the number of attribute records read
-                            // (table.rowCount() + 1)
-    bool dbfbusy = false;   // an attribute reading is under way
+    std::vector<std::string> typeCodes;
+    std::vector<Colour> typeColours;
+    ShapePreview view;         // fitted view, viewSet
+    long long recordCount = 0; // one more than the number of attribute records read
+                               // (table.rowCount() + 1)
+    bool readingTable = false; // an attribute reading is under way
     // Product presets (shape/preset.h) the conversion looks in; null: presets are off, and
     // every table is converted by the class themes below.
     std::shared_ptr<const PresetSet> presets;
@@ -63,57 +63,58 @@ struct ShapeState {
     MapTextSink* textSink = nullptr;
 };
 
-// Themes of set_typ.
+// Themes of setTypeTables.
 enum Theme { kBuilding = 0, kWater = 1, kWoodland = 2, kRoad = 3 };
 
 // ---- Attribute table ----
 
 // A file beside a shapefile: the folder, then the file name up to its first "." followed by
 // the extension (maps/SU_Wood.shp and ".prj" -> maps/SU_Wood.prj).
-std::filesystem::path besidePath(const std::string& curfile, std::string_view extension);
+std::filesystem::path besidePath(const std::string& currentFile, std::string_view extension);
 
 // The attribute table beside a shapefile: besidePath with ".dbf".
-std::filesystem::path tablePath(const std::string& curfile);
+std::filesystem::path tablePath(const std::string& currentFile);
 
-// get_dbase: read the attribute table of state.curfile (procopendbf), then switch the busy
-// pointer off; "Can't find dbf" when curfile has 2 characters or fewer.
-void get_dbase(AppState& state, ShapeState& shape, Host& host);
+// readAttributeTable: read the attribute table of state.currentFile (scanAttributeTable), then
+// switch the busy pointer off; "Can't find dbf" when currentFile has 2 characters or fewer.
+void readAttributeTable(AppState& state, ShapeState& shape, Host& host);
 
-// procopendbf: read the table once for reccount, classlist and classes; shape.table then reads
-// the records read here (those before a failure or the stop) on demand, record r as row r, its
-// class the text of the second field. Failures are shown through the host; what was read
-// before them is kept.
-void procopendbf(const std::filesystem::path& table, ShapeState& shape, Host& host);
+// scanAttributeTable: read the table once for recordCount, classList and classes; shape.table then
+// reads the records read here (those before a failure or the stop) on demand, record r as row r,
+// its class the text of the second field. Failures are shown through the host; what was read before
+// them is kept.
+void scanAttributeTable(const std::filesystem::path& table, ShapeState& shape, Host& host);
 
 // ---- Conversion ----
 
 // The map header of a conversion without presets: every line followed by CR LF.
-std::string getstart_mp();
+std::string polishHeader();
 
 // The Polish type code and preview colour of a record under a theme (-1: none): `entry` is the
 // record number plus 1 and `cls` its class (empty without a table row).
 void typeOfRecord(const ShapeState& shape, int theme, std::size_t entry, std::string_view cls,
                   std::string_view& type, Colour& colour);
 
-// set_typ: the type codes and colours of a theme for entries 0 to reccount (typeOfRecord of each
-// into shape.rectype and shape.reccolor).
-void set_typ(ShapeState& shape, int theme);
+// setTypeTables: the type codes and colours of a theme for entries 0 to recordCount (typeOfRecord
+// of each into shape.typeCodes and shape.typeColours).
+void setTypeTables(ShapeState& shape, int theme);
 
 // The theme the classes call for, or -1 for none.
 int chooseTheme(const ShapeState& shape);
 
-// fnlat / fnlon: the number a text begins with plus the Lat / Lon box value, in the general
-// number form.
-std::string fnlat(std::string_view text, const Correction& corr);
-std::string fnlon(std::string_view text, const Correction& corr);
+// latPlusCorrection / lonPlusCorrection: the number a text begins with plus the Lat / Lon box
+// value, in the general number form.
+std::string latPlusCorrection(std::string_view text, const Correction& corr);
+std::string lonPlusCorrection(std::string_view text, const Correction& corr);
 
-// convshp: convert state.curfile into outDir/<base name>.mp (the window passes apppath).
+// shapefileToPolish: convert state.currentFile into outDir/<base name>.mp (the window passes
+// programFolder).
 //
 // Coordinates in British National Grid metres (see shapecrs.h) are turned into OSGB36
 // longitude and latitude before they are written, drawn and fitted, and the status line says
-// so; PROJ looks in projPaths (the window passes datumSearchPaths(apppath); empty: PROJ's own
+// so; PROJ looks in projPaths (the window passes datumSearchPaths(programFolder); empty: PROJ's own
 // folders). A shapefile in another projected system is refused with a message: nothing is
-// written and curfile stays as it was.
+// written and currentFile stays as it was.
 //
 // With presets on (shape.presets) and a preset recognising the file's table
 // (choosePresetForFile), the map opens with presetMapHeader's levels, the types, labels,
@@ -125,10 +126,10 @@ std::string fnlon(std::string_view text, const Correction& corr);
 //
 // After the records (or an error after the table was read) the finishing steps run: the
 // preview is marked fitted, the progress bar and the activity caption are hidden and
-// state.curfile becomes the output file. A file of shape type 0 gets the header only, leaves
-// the view unfitted and curfile as it was. Returns true when the conversion ran to its end.
-bool convshp(AppState& state, ShapeState& shape, Host& host, Canvas& canvas, const Correction& corr,
-             const std::filesystem::path& outDir,
-             const std::vector<std::filesystem::path>& projPaths = {});
+// state.currentFile becomes the output file. A file of shape type 0 gets the header only, leaves
+// the view unfitted and currentFile as it was. Returns true when the conversion ran to its end.
+bool shapefileToPolish(AppState& state, ShapeState& shape, Host& host, Canvas& canvas,
+                       const Correction& corr, const std::filesystem::path& outDir,
+                       const std::vector<std::filesystem::path>& projPaths = {});
 
 } // namespace gw

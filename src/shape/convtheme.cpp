@@ -10,8 +10,8 @@ namespace gw {
 
 void typeOfRecord(const ShapeState& shape, int theme, std::size_t entry, std::string_view cls,
                   std::string_view& type, Colour& colour) {
-    // Entries beyond reccount have no theme: "19" and no colour, as without a theme.
-    if (theme < 0 || entry > static_cast<std::size_t>(std::max(shape.reccount, 0LL))) {
+    // Entries beyond recordCount have no theme: "19" and no colour, as without a theme.
+    if (theme < 0 || entry > static_cast<std::size_t>(std::max(shape.recordCount, 0LL))) {
         type = "19";
         colour = 0;
         return;
@@ -48,14 +48,14 @@ void typeOfRecord(const ShapeState& shape, int theme, std::size_t entry, std::st
     }
 }
 
-void set_typ(ShapeState& shape, int theme) {
+void setTypeTables(ShapeState& shape, int theme) {
     if (theme < kBuilding || theme > kRoad)
         return;
-    const auto n = static_cast<std::size_t>(shape.reccount) + 1; // entries 0 to reccount
-    if (shape.rectype.size() < n)
-        shape.rectype.resize(n);
-    if (shape.reccolor.size() < n)
-        shape.reccolor.resize(n, 0);
+    const auto n = static_cast<std::size_t>(shape.recordCount) + 1; // entries 0 to recordCount
+    if (shape.typeCodes.size() < n)
+        shape.typeCodes.resize(n);
+    if (shape.typeColours.size() < n)
+        shape.typeColours.resize(n, 0);
     const int rows = shape.table.rowCount();
     const bool hasClass = shape.table.fieldCount() > 1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -64,8 +64,8 @@ void set_typ(ShapeState& shape, int theme) {
                                          ? shape.table.cell(static_cast<int>(i) - 1, 1)
                                          : std::string_view();
         std::string_view type;
-        typeOfRecord(shape, theme, i, cls, type, shape.reccolor[i]);
-        shape.rectype[i] = type;
+        typeOfRecord(shape, theme, i, cls, type, shape.typeColours[i]);
+        shape.typeCodes[i] = type;
     }
 }
 
@@ -78,9 +78,9 @@ int chooseTheme(const ShapeState& shape) {
             return kWater;
         return -1;
     }
-    if (contains(shape.classlist, "oodl")) // "Woodland" and "woodland" alike
+    if (contains(shape.classList, "oodl")) // "Woodland" and "woodland" alike
         return kWoodland;
-    if (contains(toLower(shape.classlist), "road"))
+    if (contains(toLower(shape.classList), "road"))
         return kRoad;
     return -1;
 }

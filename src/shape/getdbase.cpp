@@ -11,25 +11,25 @@
 
 namespace gw {
 
-std::filesystem::path besidePath(const std::string& curfile, std::string_view extension) {
+std::filesystem::path besidePath(const std::string& currentFile, std::string_view extension) {
     // The first "." of the file name, not of the whole path: folders such as "./" or
     // "~/.local/maps" hold dots of their own.
-    const auto slash = curfile.find_last_of("\\/");
+    const auto slash = currentFile.find_last_of("\\/");
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = curfile.find('.', nameStart);
-    std::string base = dot == std::string::npos ? curfile : curfile.substr(0, dot);
+    const auto dot = currentFile.find('.', nameStart);
+    std::string base = dot == std::string::npos ? currentFile : currentFile.substr(0, dot);
     base += extension;
     return std::filesystem::path(base);
 }
 
-std::filesystem::path tablePath(const std::string& curfile) {
-    return besidePath(curfile, ".dbf");
+std::filesystem::path tablePath(const std::string& currentFile) {
+    return besidePath(currentFile, ".dbf");
 }
 
-void get_dbase(AppState& state, ShapeState& shape, Host& host) {
-    if (state.curfile.size() > 2) {
-        procopendbf(tablePath(state.curfile), shape, host);
-        host.busyoff();
+void readAttributeTable(AppState& state, ShapeState& shape, Host& host) {
+    if (state.currentFile.size() > 2) {
+        scanAttributeTable(tablePath(state.currentFile), shape, host);
+        host.hideBusy();
     } else {
         host.message("Can't find dbf");
     }
@@ -37,7 +37,7 @@ void get_dbase(AppState& state, ShapeState& shape, Host& host) {
 
 namespace {
 
-// Clears dbfbusy however the reading ends.
+// Clears readingTable however the reading ends.
 struct BusyFlag {
     explicit BusyFlag(bool& f) : flag(f) { flag = true; }
     ~BusyFlag() { flag = false; }
@@ -48,30 +48,30 @@ struct BusyFlag {
 
 } // namespace
 
-void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& host) {
-    if (shape.dbfbusy)
+void scanAttributeTable(const std::filesystem::path& path, ShapeState& shape, Host& host) {
+    if (shape.readingTable)
         return;
     host.clearStop();
-    host.barvis(true);
+    host.showProgressBar(true);
     shape.classes.clear();
-    BusyFlag busy(shape.dbfbusy);
+    BusyFlag busy(shape.readingTable);
 
     // The table is read where it stands, once for the class list; its rows are read again from
     // the file when they are asked for (the conversion, the attribute list), so memory does not
     // grow with the number of records.
-    host.busyon();
-    shape.classlist.clear();
+    host.showBusy();
+    shape.classList.clear();
     shape.table.clear();
     long long i = 1;
     try {
-        ClassListIndex classIndex(shape.classlist); // gone before the class entries are made
+        ClassListIndex classIndex(shape.classList); // gone before the class entries are made
         DbfReader reader(path);
-        host.progr(5);
+        host.reportProgress(5);
         const int records = reader.recordCount();
         // The class is the second field's text (none in a table of one field).
         const bool hasClass = reader.fields().size() > 1;
         if (hasClass) // room for every record's class: pages are only taken as it fills
-            shape.classlist.reserve(static_cast<std::size_t>(reader.recordsPresent()) *
+            shape.classList.reserve(static_cast<std::size_t>(reader.recordsPresent()) *
                                     (static_cast<std::size_t>(reader.fields()[1].size) + 1));
         std::string cls;
         try {
@@ -85,7 +85,7 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
                 if (!classIndex.contains(cls))
                     classIndex.add(cls);
                 ++i;
-                if (host.stopflag())
+                if (host.stopRequested())
                     break;
             }
         } catch (const std::exception& e) {
@@ -97,14 +97,14 @@ void procopendbf(const std::filesystem::path& path, ShapeState& shape, Host& hos
         host.message(e.what());
     }
 
-    shape.reccount = i;
-    host.progr(10);
-    host.busyoff();
-    shape.dbfbusy = false;
+    shape.recordCount = i;
+    host.reportProgress(10);
+    host.hideBusy();
+    shape.readingTable = false;
 
-    if (!shape.classlist.empty()) {
+    if (!shape.classList.empty()) {
         // The pieces between the commas (as splitView gives them), without a list of them all.
-        const std::string_view list = shape.classlist;
+        const std::string_view list = shape.classList;
         shape.classes.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) +
                               1);
         for (std::size_t start = 0;;) {

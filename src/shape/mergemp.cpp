@@ -80,12 +80,12 @@ std::string memberProblem(const std::string& shp) {
 class MemberHost : public Host {
 public:
     explicit MemberHost(Host& host) : host_(host) {}
-    void busyon() override { host_.busyon(); }
-    void busyoff() override { host_.busyoff(); }
-    void barvis(bool visible) override { host_.barvis(visible); }
+    void showBusy() override { host_.showBusy(); }
+    void hideBusy() override { host_.hideBusy(); }
+    void showProgressBar(bool visible) override { host_.showProgressBar(visible); }
     void setProgress(double percent) override { host_.setProgress(percent); }
     void yield() override { host_.yield(); }
-    bool stopflag() const override { return host_.stopflag(); }
+    bool stopRequested() const override { return host_.stopRequested(); }
     void clearStop() override { host_.clearStop(); }
     bool interrupted() const override { return host_.interrupted(); }
     void activity(const std::string& caption, bool visible) override {
@@ -187,7 +187,7 @@ bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
     }
     std::stable_sort(rings.begin(), rings.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    view.fitview(box_, canvas);
+    view.fitView(box_, canvas);
     ShapeSketch& out = view.sketch;
     const auto put = [&](const ShapeSketch::Item& item) {
         out.add(item.kind, item.colour, sketch_.points.data() + item.first, item.count);
@@ -200,7 +200,7 @@ bool MergedPreview::show(ShapePreview& view, Canvas& canvas) {
                 put(item);
     out.complete = out.complete && complete_ && sketch_.complete;
     view.redrawFitted(canvas);
-    view.viewset = 1;
+    view.viewSet = 1;
     return true;
 }
 
@@ -220,7 +220,7 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
             // The folder the conversion names its map in (none is written: the text is handed
             // over), one a file.
             const fs::path dir = scratch.path() / std::to_string(i);
-            state.curfile = files[i];
+            state.currentFile = files[i];
             if (starting)
                 starting(files[i]);
             if (const std::string problem = memberProblem(files[i]); !problem.empty()) {
@@ -233,11 +233,11 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
             members.beginMember();
             {
                 const HandOver handOver(shape, members); // no map file: the text comes here
-                ok = convshp(state, shape, member, canvas, corr, dir, projPaths);
+                ok = shapefileToPolish(state, shape, member, canvas, corr, dir, projPaths);
             }
             // Kept when converted to its end, and more than a header (shape type 0 leaves
-            // curfile as it was).
-            members.endMember(ok && !shape.abandoned && state.curfile != files[i]);
+            // currentFile as it was).
+            members.endMember(ok && !shape.abandoned && state.currentFile != files[i]);
             if (host.interrupted())
                 throw MergeEnded{fileMessage(out, kInterruptedText)};
             const std::string hide = scratch.path().string();
@@ -254,7 +254,7 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
                 all = false;
                 continue;
             }
-            if (state.curfile == files[i])
+            if (state.currentFile == files[i])
                 continue; // shape type 0: a header only, nothing to merge
             preview.add(shape.view);
             used.push_back(fs::path(files[i]).filename().string() +
@@ -265,11 +265,11 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
         writeMergedFile(members, out, host);
     } catch (const MergeEnded& e) {
         host.message(e.message);
-        state.curfile = out.string();
+        state.currentFile = out.string();
         return MergeOutcome::NotWritten;
     } catch (const std::exception& e) {
         host.message(std::string(e.what()) + "\nThe old map (if any) was not changed.");
-        state.curfile = out.string();
+        state.currentFile = out.string();
         return MergeOutcome::NotWritten;
     }
     preview.show(shape.view, canvas);
@@ -278,7 +278,7 @@ MergeOutcome convertMergedMap(const std::vector<std::string>& files, const fs::p
     for (std::size_t i = 0; i < used.size(); ++i)
         text += (i ? ", " : "") + used[i];
     host.status(text);
-    state.curfile = out.string();
+    state.currentFile = out.string();
     return all ? MergeOutcome::Whole : MergeOutcome::LeftOut;
 }
 

@@ -55,14 +55,13 @@ void indexSections(const std::filesystem::path& map, SectionIndex& index);
 
 // The merged map: the header with the levels of preset maps (presetMapHeader, after
 // kWgs84MapComment when index.wgs84), the areas from larger to smaller (in the order indexed
-// among equals), the lines, the points; every line of a section followed by CR LF as convshp
-// writes them. The sorted areas are handed on 8 MiB at a time: they are first regrouped by
-// batch into an unnamed scratch file beside the first map (the maps read once, front to back,
-// in large pieces), then each batch is read back in one piece; an area of 8 MiB or more, and
-// the runs of lines and points, are read once from their files by their exact place and
-// length. The text is handed to `write` in pieces of up to 1 MiB; `write` may throw to end the
-// merge. Uses up index.areas. Memory: the index (16 bytes an area: 24 MB for 1.5 M) and about
-// 12 MiB.
+// among equals), the lines, the points; every line of a section followed by CR LF as
+// shapefileToPolish writes them. The sorted areas are handed on 8 MiB at a time: they are first
+// regrouped by batch into an unnamed scratch file beside the first map (the maps read once, front
+// to back, in large pieces), then each batch is read back in one piece; an area of 8 MiB or more,
+// and the runs of lines and points, are read once from their files by their exact place and length.
+// The text is handed to `write` in pieces of up to 1 MiB; `write` may throw to end the merge. Uses
+// up index.areas. Memory: the index (16 bytes an area: 24 MB for 1.5 M) and about 12 MiB.
 void writeMerged(SectionIndex& index, const std::function<void(std::string_view)>& write);
 
 // The preview of a merged map: what each file's conversion drew (its sketch) kept, then drawn
@@ -91,7 +90,7 @@ enum class MergeOutcome {
                 // the old map, if any, is as it was (reported)
 };
 
-// Converts every shapefile with convshp, its text handed over as it is written to a
+// Converts every shapefile with shapefileToPolish, its text handed over as it is written to a
 // MergeGatherer (mergeruns.h: no map file of its own, no second reading), whose scratch files
 // go into a scratch folder beside out (".gridwell-merge-", see common/scratchfolder.h: removed
 // again on every path, dead ones of killed runs swept), then writes the merged map to out

@@ -84,7 +84,7 @@ using LabelTemplate = std::vector<LabelPiece>;
 inline constexpr int kPresetLevelBits[] = {24, 22, 20, 18, 16};
 inline constexpr int kPresetTopLevel = 3;
 
-// The map header of a conversion with presets (and of a merged map): getstart_mp's header
+// The map header of a conversion with presets (and of a merged map): polishHeader's header
 // with the levels above.
 std::string presetMapHeader();
 

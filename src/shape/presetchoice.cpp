@@ -77,7 +77,7 @@ std::string squeezed(std::string_view text) {
 } // namespace
 
 std::string presetMapHeader() {
-    std::string header = getstart_mp();
+    std::string header = polishHeader();
     const auto from = header.find("Levels=");
     const auto to = header.find("Transparent=");
     std::string levels = "Levels=" + std::to_string(std::size(kPresetLevelBits)) + "\r\n";

@@ -26,11 +26,11 @@ std::optional<std::string> readPrj(const fs::path& prj, bool& present) {
     const auto size = fs::file_size(prj, ec);
     if (ec || size > kMaxPrjBytes)
         return std::nullopt;
-    return loadtext(prj);
+    return loadText(prj);
 }
 
 // The decision by the bounding box: for a file without a .prj, or with one PROJ cannot read.
-void byBox(ShapeCoordinates& c, const BBox& box, const std::string& curfile,
+void byBox(ShapeCoordinates& c, const BBox& box, const std::string& currentFile,
            const std::string& why) {
     if (boxPlausiblyGreatBritain(box)) {
         c.kind = ShapeCoordinates::Kind::NationalGrid;
@@ -39,12 +39,12 @@ void byBox(ShapeCoordinates& c, const BBox& box, const std::string& curfile,
                boxBeyondDegrees(box)) {
         c.kind = ShapeCoordinates::Kind::Refused;
         c.refusal = fileMessage(
-            curfile, why + ", and its bounding box (" + generalNumber(box.xmin) + ", " +
-                         generalNumber(box.ymin) + " to " + generalNumber(box.xmax) + ", " +
-                         generalNumber(box.ymax) +
-                         ") is neither longitude and latitude nor British National Grid metres "
-                         "over Great Britain. Put the .prj of its coordinate system beside the "
-                         "shapefile. No map was written.");
+            currentFile, why + ", and its bounding box (" + generalNumber(box.xmin) + ", " +
+                             generalNumber(box.ymin) + " to " + generalNumber(box.xmax) + ", " +
+                             generalNumber(box.ymax) +
+                             ") is neither longitude and latitude nor British National Grid metres "
+                             "over Great Britain. Put the .prj of its coordinate system beside the "
+                             "shapefile. No map was written.");
     } else {
         c.kind = ShapeCoordinates::Kind::AsTheyStand;
     }
@@ -75,10 +75,10 @@ std::string OffGridTally::note() const {
     return text + ") converted with the 7-parameter shift EPSG:1314 (a few metres)";
 }
 
-std::string offGridRefusal(const std::string& curfile) {
-    return fileMessage(curfile, "no point lies on the OSTN15 grid (49 to 61 degrees north, 9 "
-                                "degrees west to 2 degrees east), so the exact datum cannot "
-                                "convert it. No map was written.");
+std::string offGridRefusal(const std::string& currentFile) {
+    return fileMessage(currentFile, "no point lies on the OSTN15 grid (49 to 61 degrees north, 9 "
+                                    "degrees west to 2 degrees east), so the exact datum cannot "
+                                    "convert it. No map was written.");
 }
 
 bool boxBeyondDegrees(const BBox& box) {
@@ -101,11 +101,11 @@ bool boxPlausiblyGreatBritain(const BBox& box) {
            box.ymax >= kGbLandNorthMin && box.ymin <= kGbLandNorthMax;
 }
 
-ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
+ShapeCoordinates shapeCoordinates(const std::string& currentFile, const BBox& box,
                                   const std::vector<fs::path>& projPaths, bool exactDatum) {
     ShapeCoordinates c;
     const GridTarget target = exactDatum ? GridTarget::Wgs84Ostn15 : GridTarget::Osgb36;
-    const fs::path prj = besidePath(curfile, ".prj");
+    const fs::path prj = besidePath(currentFile, ".prj");
     const std::string prjName = prj.filename().string();
     try {
         // PROJ is asked nothing for a file without a .prj in longitude and latitude.
@@ -113,7 +113,7 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
         bool present = false;
         const auto wkt = readPrj(prj, present);
         if (!present) {
-            byBox(c, box, curfile, "no .prj");
+            byBox(c, box, currentFile, "no .prj");
         } else {
             auto projection = std::make_unique<GridProjection>(paths(), target);
             const CrsIdentity id = wkt ? projection->identifyCrs(*wkt) : CrsIdentity{};
@@ -131,14 +131,15 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
             case CrsKind::OtherProjected:
                 c.kind = ShapeCoordinates::Kind::Refused;
                 c.refusal = fileMessage(
-                    curfile, "its .prj names " + id.name +
-                                 (id.code.empty() ? std::string() : " (" + id.code + ")") +
-                                 ", a projected coordinate system that cannot be converted: only "
-                                 "British National Grid (EPSG:27700) and longitude and latitude "
-                                 "are read. No map was written.");
+                    currentFile,
+                    "its .prj names " + id.name +
+                        (id.code.empty() ? std::string() : " (" + id.code + ")") +
+                        ", a projected coordinate system that cannot be converted: only "
+                        "British National Grid (EPSG:27700) and longitude and latitude "
+                        "are read. No map was written.");
                 break;
             case CrsKind::Unknown:
-                byBox(c, box, curfile, prjName + " unreadable");
+                byBox(c, box, currentFile, prjName + " unreadable");
                 if (c.kind == ShapeCoordinates::Kind::AsTheyStand)
                     c.status = prjName + " unreadable: the coordinates are taken as they stand";
                 else if (c.kind == ShapeCoordinates::Kind::NationalGrid)
@@ -158,8 +159,8 @@ ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
     } catch (const std::exception& e) {
         c = ShapeCoordinates{};
         c.kind = ShapeCoordinates::Kind::Refused;
-        c.refusal = fileMessage(curfile, std::string("the coordinate system cannot be read: ") +
-                                             e.what() + ". No map was written.");
+        c.refusal = fileMessage(currentFile, std::string("the coordinate system cannot be read: ") +
+                                                 e.what() + ". No map was written.");
     }
     return c;
 }

@@ -69,7 +69,7 @@ struct OffGridTally {
 };
 
 // The refusal of a file with the exact datum when none of its points lies on the OSTN15 grid.
-std::string offGridRefusal(const std::string& curfile);
+std::string offGridRefusal(const std::string& currentFile);
 
 // The eastings and northings (metres) within which the land of Great Britain lies.
 inline constexpr double kGbLandEastMin = 5000;
@@ -84,7 +84,7 @@ bool boxPlausiblyGreatBritain(const BBox& box);
 // A box with a finite corner beyond +-180 (x) or +-90 (y): not longitude and latitude.
 bool boxBeyondDegrees(const BBox& box);
 
-// Decides how the coordinates of the shapefile `curfile` are read, from its .prj (besidePath
+// Decides how the coordinates of the shapefile `currentFile` are read, from its .prj (besidePath
 // with ".prj") and the header's bounding box:
 // - a .prj that PROJ identifies as EPSG:27700: NationalGrid;
 // - a .prj of any geographic system (WGS84, ETRS89, OSGB36, ...): AsTheyStand;
@@ -96,7 +96,7 @@ bool boxBeyondDegrees(const BBox& box);
 // for Datum (empty: PROJ's own folders). A failure of PROJ gives Refused.
 // exactDatum: National Grid points go straight to WGS84 through OSTN15 (GridTarget::Wgs84Ostn15),
 // and the status line says so; a file in longitude and latitude is not affected.
-ShapeCoordinates shapeCoordinates(const std::string& curfile, const BBox& box,
+ShapeCoordinates shapeCoordinates(const std::string& currentFile, const BBox& box,
                                   const std::vector<std::filesystem::path>& projPaths,
                                   bool exactDatum = false);
 

@@ -32,7 +32,7 @@ double le64f(const unsigned char* p) {
 
 } // namespace
 
-std::int32_t swaplong(std::int32_t value) {
+std::int32_t swapBytes(std::int32_t value) {
     std::uint32_t v;
     std::memcpy(&v, &value, 4);
     v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
@@ -43,9 +43,9 @@ std::int32_t swaplong(std::int32_t value) {
 
 ShpHeader decodeShpHeader(const unsigned char* b) {
     ShpHeader h;
-    // Big-endian fields are read as little-endian integers and turned round by swaplong.
-    h.fileCode = swaplong(le32(b));
-    h.fileLength = swaplong(le32(b + 24));
+    // Big-endian fields are read as little-endian integers and turned round by swapBytes.
+    h.fileCode = swapBytes(le32(b));
+    h.fileLength = swapBytes(le32(b + 24));
     h.version = le32(b + 28);
     h.shapeType = le32(b + 32);
     h.box.xmin = le64f(b + 36);
@@ -119,7 +119,7 @@ const ShpHeader& ShpReader::readHeader() {
     header_ = decodeShpHeader(buffer_.data() + pos_);
     pos_ += 100;
     filePos_ = 100;
-    shppos_ = 100;
+    filePosition_ = 100;
     return header_;
 }
 
@@ -127,10 +127,10 @@ const unsigned char* ShpReader::nextRecord(long long k, std::size_t& contentByte
     if (!fill(8))
         fail(k, "the record header is cut short at byte " + std::to_string(filePos_) +
                     " (the file ends at " + std::to_string(fileSize_) + ")");
-    const std::int32_t words = swaplong(le32(buffer_.data() + pos_ + 4));
+    const std::int32_t words = swapBytes(le32(buffer_.data() + pos_ + 4));
     pos_ += 8;
     filePos_ += 8;
-    shppos_ += 8;
+    filePosition_ += 8;
     if (words < 0)
         fail(k, "negative content length (" + std::to_string(words) + ")");
     const std::uint64_t bytes = 2 * static_cast<std::uint64_t>(words);
@@ -141,7 +141,7 @@ const unsigned char* ShpReader::nextRecord(long long k, std::size_t& contentByte
     const unsigned char* p = buffer_.data() + pos_;
     pos_ += contentBytes;
     filePos_ += contentBytes;
-    shppos_ += static_cast<std::int64_t>(bytes);
+    filePosition_ += static_cast<std::int64_t>(bytes);
     return p;
 }
 

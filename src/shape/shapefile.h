@@ -1,6 +1,6 @@
 #pragma once
 // The shapefile main file (.shp): the 100-byte header, record headers, point records and
-// polyline/polygon records, read strictly in order with the position counter shppos.
+// polyline/polygon records, read strictly in order with the position counter filePosition.
 //
 // Every field is read with memcpy and an explicit byte order. Every length, count and index is
 // checked against the bytes that are there before it is used; a fault throws gw::Error with a
@@ -18,14 +18,14 @@
 
 namespace gw {
 
-// swaplong: the integer whose four bytes are those of `value` in reverse order.
-std::int32_t swaplong(std::int32_t value);
+// swapBytes: the integer whose four bytes are those of `value` in reverse order.
+std::int32_t swapBytes(std::int32_t value);
 
 // Section tags by shape type: entry 1 "Points", 3 "POLYLINE", 5 "POLYGON"; 0, 2 and 4 empty.
 inline constexpr std::array<std::string_view, 6> shpnames = {"",         "Points", "",
                                                              "POLYLINE", "",       "POLYGON"};
 
-// shphead: the first 100 bytes of the main file.
+// shpHeader: the first 100 bytes of the main file.
 struct ShpHeader {
     std::int32_t fileCode = 0;
     std::int32_t fileLength = 0; // 16-bit words, header included (big-endian in the file)
@@ -46,16 +46,16 @@ public:
     ShpReader(const ShpReader&) = delete;
     ShpReader& operator=(const ShpReader&) = delete;
 
-    // Reading step 1: the 100-byte header; shppos becomes 100.
+    // Reading step 1: the 100-byte header; filePosition becomes 100.
     const ShpHeader& readHeader();
     const ShpHeader& header() const { return header_; }
 
-    // True while shppos is below twice the header's file length.
-    bool more() const { return shppos_ < 2 * static_cast<std::int64_t>(header_.fileLength); }
-    std::int64_t shppos() const { return shppos_; }
+    // True while filePosition is below twice the header's file length.
+    bool more() const { return filePosition_ < 2 * static_cast<std::int64_t>(header_.fileLength); }
+    std::int64_t filePosition() const { return filePosition_; }
 
     // One record, k counted from 0 (messages name record k + 1). Each reads the record header
-    // (shppos + 8) and the content, and advances shppos by twice the content length.
+    // (filePosition + 8) and the content, and advances filePosition by twice the content length.
     //
     // A record whose own shape type is 0 (a null shape, allowed in any shapefile) has no
     // geometry: readPoint and readPoly return false for it and deliver nothing.
@@ -81,7 +81,7 @@ private:
     std::size_t pos_ = 0; // read position in buffer_
     std::size_t end_ = 0; // bytes held in buffer_
     ShpHeader header_;
-    std::int64_t shppos_ = 0;
+    std::int64_t filePosition_ = 0;
 };
 
 } // namespace gw

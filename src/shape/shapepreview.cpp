@@ -65,16 +65,16 @@ void ShapeSketch::add(Kind kind, Colour c, const XY* p, std::size_t n) {
     points.insert(points.end(), p, p + n);
 }
 
-void ShapePreview::fitview(const BBox& header, const Canvas& canvas) {
+void ShapePreview::fitView(const BBox& header, const Canvas& canvas) {
     sketch.clear();
     box = widenZeroSpans(header);
     double dw = box.xmax - box.xmin;
     double dh = box.ymax - box.ymin;
 
-    viewwidth = canvas.width();
-    viewheight = canvas.height();
-    double vw = viewwidth;
-    double vh = viewheight;
+    viewWidth = canvas.width();
+    viewHeight = canvas.height();
+    double vw = viewWidth;
+    double vh = viewHeight;
 
     double xspan = 0;
     double yspan = 0;
@@ -85,16 +85,16 @@ void ShapePreview::fitview(const BBox& header, const Canvas& canvas) {
         yspan = 1.1 * dh;
         xspan = yspan * vw / vh;
     }
-    xscale = vw / xspan;
-    yscale = vh / yspan;
+    xScale = vw / xspan;
+    yScale = vh / yspan;
 
-    xoffset = pixelInt(std::floor((vw - std::floor(dw * xscale)) / 2));
-    yoffset = pixelInt(std::floor((vh - std::floor(dh * yscale)) / 2));
+    xOffset = pixelInt(std::floor((vw - std::floor(dw * xScale)) / 2));
+    yOffset = pixelInt(std::floor((vh - std::floor(dh * yScale)) / 2));
 }
 
 Pixel ShapePreview::toPixel(double x, double y) const {
-    double column = static_cast<double>(xoffset) + std::floor(xscale * (x - box.xmin));
-    double row = viewheight - std::floor((y - box.ymin) * yscale) - yoffset;
+    double column = static_cast<double>(xOffset) + std::floor(xScale * (x - box.xmin));
+    double row = viewHeight - std::floor((y - box.ymin) * yScale) - yOffset;
     return {pixelInt(column), pixelInt(row)};
 }
 
@@ -210,19 +210,19 @@ void ShapePreview::drawSketch(Canvas& canvas, const MapView* view) const {
 
 MapView ShapePreview::zoomStartView() const {
     MapView v;
-    const bool scales = xscale > 0 && std::isfinite(xscale) && yscale > 0 && std::isfinite(yscale);
-    v.scale = scales ? yscale : 1;
-    v.coslat = scales ? xscale / yscale : 1;
-    v.west = box.xmin - static_cast<double>(xoffset) / (v.scale * v.coslat);
-    v.north = box.ymin + (viewheight - yoffset) / v.scale;
+    const bool scales = xScale > 0 && std::isfinite(xScale) && yScale > 0 && std::isfinite(yScale);
+    v.scale = scales ? yScale : 1;
+    v.coslat = scales ? xScale / yScale : 1;
+    v.west = box.xmin - static_cast<double>(xOffset) / (v.scale * v.coslat);
+    v.north = box.ymin + (viewHeight - yOffset) / v.scale;
     return v;
 }
 
 bool ShapePreview::readout(double px, double py, double& lon, double& lat) const {
-    if (viewset != 1)
+    if (viewSet != 1)
         return false;
-    double x = px / xscale - static_cast<double>(xoffset) / xscale + box.xmin;
-    double y = (viewheight - py) / yscale - yoffset / yscale + box.ymin;
+    double x = px / xScale - static_cast<double>(xOffset) / xScale + box.xmin;
+    double y = (viewHeight - py) / yScale - yOffset / yScale + box.ymin;
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
     lon = x;

@@ -47,10 +47,10 @@ inline constexpr std::size_t kSketchByteLimit = std::size_t{32} << 20;
 
 class ShapePreview {
 public:
-    // fitview: fit the view to the bounding box and the canvas size (pixels). A box of zero
+    // fitView: fit the view to the bounding box and the canvas size (pixels). A box of zero
     // height is given an extent centred on the data first (the width, or 0.001 degree when the
     // width is zero too), so a file of one point or one horizontal line fits like any other.
-    void fitview(const BBox& box, const Canvas& canvas);
+    void fitView(const BBox& box, const Canvas& canvas);
 
     // Column and row of a map point (rows grow downwards, north is up).
     Pixel toPixel(double x, double y) const;
@@ -76,15 +76,15 @@ public:
     bool readout(double px, double py, double& lon, double& lat) const;
 
     // View state.
-    double viewwidth = 0;
-    int viewheight = 0;
-    double xscale = 1.0;
-    double yscale = 1.0;
-    long xoffset = 0;
-    int yoffset = 0;
-    int viewset = 0;
+    double viewWidth = 0;
+    int viewHeight = 0;
+    double xScale = 1.0;
+    double yScale = 1.0;
+    long xOffset = 0;
+    int yOffset = 0;
+    int viewSet = 0;
     BBox box;           // the box fitted (zero spans widened)
-    ShapeSketch sketch; // what was drawn since fitview
+    ShapeSketch sketch; // what was drawn since fitView
 
 private:
     // The sketch in a view, or in the fitted view when `view` is null.

@@ -64,10 +64,10 @@ public:
     virtual void runJob(std::function<void(Host& host, Shell& shell)> work,
                         std::function<void()> done) = 0;
     // Asks about unsaved correction values; true means abandon the action.
-    virtual bool saveval() = 0;
+    virtual bool askAboutUnsavedValues() = 0;
     // Writes the settings file from the shared state and the areas' texts; false on failure
     // (the message is shown).
-    virtual bool savedata() = 0;
+    virtual bool saveSettings() = 0;
 
 protected:
     ~WindowServices() = default;

@@ -97,9 +97,9 @@ private slots:
 
     void helpEntriesOpenTheManualAndThePages() {
         // Neither the manual nor a site: each entry says so and opens nothing.
-        w_->menus().mh(0)->trigger();
-        w_->menus().mh(2)->trigger();
-        w_->menus().mf(8)->trigger();
+        w_->menus().helpEntry(0)->trigger();
+        w_->menus().helpEntry(2)->trigger();
+        w_->menus().fileEntry(8)->trigger();
         QVERIFY(opened_.empty());
         const std::string ini = gw::siteSettingsPath(app_.path().toStdString()).string();
         QCOMPARE(messages_.size(), std::size_t(3));
@@ -124,8 +124,8 @@ private slots:
         auto* help = second.findChild<gw::HelpMenu*>();
         QVERIFY(help);
         help->openAddress = [this](const std::string& a) { opened_.push_back(a); };
-        second.menus().mh(0)->trigger();
-        second.menus().mh(2)->trigger();
+        second.menus().helpEntry(0)->trigger();
+        second.menus().helpEntry(2)->trigger();
         const std::string manualUrl =
             QUrl::fromLocalFile(app_.filePath(QStringLiteral("manual/index.html")))
                 .toString()
@@ -168,7 +168,7 @@ private slots:
             QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("Command1")),
                               Qt::LeftButton);
         });
-        w_->menus().mf(6)->trigger();
+        w_->menus().fileEntry(6)->trigger();
         QVERIFY(seen);
     }
 
@@ -186,7 +186,7 @@ private slots:
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Command1")),
                               Qt::LeftButton);
         });
-        w_->menus().mf(8)->trigger();
+        w_->menus().fileEntry(8)->trigger();
         QCOMPARE(outcome, QStringLiteral("An update is available!"));
         QCOMPARE(opened_, std::vector<std::string>{server.root() + "osm/index.html"});
         QVERIFY(!w_->qtHost().busy());
@@ -194,7 +194,7 @@ private slots:
 
     void settingsThenTheSettingsFile() {
         // Pressing "<<" with no jar location and cancelling: the file then names "*.jar".
-        QVERIFY(w_->state.jarpath.empty());
+        QVERIFY(w_->state.mkgmapJar.empty());
         onNextModal([&](QWidget* w) {
             auto* d = qobject_cast<gw::SettingsDialog*>(w);
             QVERIFY(d);
@@ -206,9 +206,10 @@ private slots:
             QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), QString());
             d->close(); // through the frame
         });
-        w_->menus().mpr()->trigger();
-        QCOMPARE(w_->state.jarpath, std::string("*.jar"));
-        const QString file = QString::fromStdString(gw::settingsPath(w_->state.apppath).string());
+        w_->menus().settingsEntry()->trigger();
+        QCOMPARE(w_->state.mkgmapJar, std::string("*.jar"));
+        const QString file =
+            QString::fromStdString(gw::settingsPath(w_->state.programFolder).string());
         QCOMPARE(lineOf(file, 11319), QByteArray("*.jar"));
     }
 };

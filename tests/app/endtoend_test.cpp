@@ -75,44 +75,45 @@ private slots:
 
         w.openFile(QString::fromStdString(source.string()));
         gw::test::waitForJob(w);
-        QCOMPARE(QString::fromStdString(w.state.curfile), app.filePath(QStringLiteral("wood.mp")));
+        QCOMPARE(QString::fromStdString(w.state.currentFile),
+                 app.filePath(QStringLiteral("wood.mp")));
         QVERIFY(boxes.empty());
 
         // Region SU, tile 55: its built-in correction shows in the boxes.
-        QTreeWidgetItem* su = w.tilePicker().lv2()->topLevelItem(gw::regionIndex("SU") - 1);
+        QTreeWidgetItem* su = w.tilePicker().regionList()->topLevelItem(gw::regionIndex("SU") - 1);
         QVERIFY(su);
-        w.tilePicker().lv2()->scrollToItem(su);
-        QTest::mouseClick(w.tilePicker().lv2()->viewport(), Qt::LeftButton, {},
-                          w.tilePicker().lv2()->visualItemRect(su).center());
-        QCOMPARE(w.tilePicker().Label6(1)->text(), QStringLiteral("SU"));
-        QTest::mousePress(w.tilePicker().lab2(55), Qt::LeftButton);
-        QTest::mouseRelease(w.tilePicker().lab2(55), Qt::LeftButton);
-        QCOMPARE(w.tilePicker().Label6(2)->text(), QStringLiteral("55"));
-        QCOMPARE(w.tilePicker().Text11(0)->text(), QStringLiteral("0.00052"));
+        w.tilePicker().regionList()->scrollToItem(su);
+        QTest::mouseClick(w.tilePicker().regionList()->viewport(), Qt::LeftButton, {},
+                          w.tilePicker().regionList()->visualItemRect(su).center());
+        QCOMPARE(w.tilePicker().selectionLabel(1)->text(), QStringLiteral("SU"));
+        QTest::mousePress(w.tilePicker().tileLabel(55), Qt::LeftButton);
+        QTest::mouseRelease(w.tilePicker().tileLabel(55), Qt::LeftButton);
+        QCOMPARE(w.tilePicker().selectionLabel(2)->text(), QStringLiteral("55"));
+        QCOMPARE(w.tilePicker().coordinateBox(0)->text(), QStringLiteral("0.00052"));
 
         const QString target = data.filePath(QStringLiteral("target map.mp"));
-        w.outputPanel().Text1()->setText(target);
-        QTest::mouseClick(w.outputPanel().Command2(), Qt::LeftButton);
+        w.outputPanel().targetBox()->setText(target);
+        QTest::mouseClick(w.outputPanel().applyButton(), Qt::LeftButton);
         gw::test::waitForJob(w);
-        QVERIFY(w.state.corrdone);
+        QVERIFY(w.state.correctionApplied);
         QVERIFY(QFile::exists(target));
 
-        w.state.jarpath = kJar;
+        w.state.mkgmapJar = kJar;
         w.showImgDir(img.path());
-        w.outputPanel().Text3()->setText(QStringLiteral("11110000"));
-        QTest::mouseClick(w.outputPanel().Command6(), Qt::LeftButton);
+        w.outputPanel().mapNumberBox()->setText(QStringLiteral("11110000"));
+        QTest::mouseClick(w.outputPanel().createImgButton(), Qt::LeftButton);
         gw::test::waitForJob(w); // until mkgmap has ended
         QVERIFY2(boxes.empty(), boxes.empty() ? "" : boxes.back().c_str());
         QVERIFY(QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(app.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w.outputPanel().File1()->count(), 1);
-        QCOMPARE(w.outputPanel().File1()->item(0)->text(), QStringLiteral("11110000.img"));
+        QCOMPARE(w.outputPanel().imgList()->count(), 1);
+        QCOMPARE(w.outputPanel().imgList()->item(0)->text(), QStringLiteral("11110000.img"));
 
-        w.outputPanel().File1()->setCurrentRow(0);
-        w.outputPanel().ml(2)->trigger();
+        w.outputPanel().imgList()->setCurrentRow(0);
+        w.outputPanel().imgListEntry(2)->trigger();
         QCOMPARE(boxes.back(), std::string("Are you sure you want to delete 11110000.img"));
         QVERIFY(!QFile::exists(img.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w.outputPanel().File1()->count(), 0);
+        QCOMPARE(w.outputPanel().imgList()->count(), 0);
     }
 };
 

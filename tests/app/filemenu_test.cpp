@@ -7,27 +7,27 @@
 namespace gw {
 namespace {
 
-TEST(Updatmf, NewPathsPushTheOthersDown) {
+TEST(AddRecentFile, NewPathsPushTheOthersDown) {
     std::array<std::string, 4> recent;
     for (const char* p : {"A", "B", "C", "D", "E"})
-        updatmf(recent, p);
+        addRecentFile(recent, p);
     EXPECT_EQ(recent, (std::array<std::string, 4>{"E", "D", "C", "B"}));
 
-    updatmf(recent, "C"); // found third: moves to the top, the ones above it move down
+    addRecentFile(recent, "C"); // found third: moves to the top, the ones above it move down
     EXPECT_EQ(recent, (std::array<std::string, 4>{"C", "E", "D", "B"}));
 
-    updatmf(recent, "C"); // already at the top
+    addRecentFile(recent, "C"); // already at the top
     EXPECT_EQ(recent, (std::array<std::string, 4>{"C", "E", "D", "B"}));
 
-    updatmf(recent, "B"); // found last: nothing is lost
+    addRecentFile(recent, "B"); // found last: nothing is lost
     EXPECT_EQ(recent, (std::array<std::string, 4>{"B", "C", "E", "D"}));
 }
 
-TEST(Updatmf, ComparesExactTextAndKeepsEmptyEntries) {
+TEST(AddRecentFile, ComparesExactTextAndKeepsEmptyEntries) {
     std::array<std::string, 4> recent{"a.mp", "", " ", ""};
-    updatmf(recent, "A.mp"); // letter case counts: a new entry
+    addRecentFile(recent, "A.mp"); // letter case counts: a new entry
     EXPECT_EQ(recent, (std::array<std::string, 4>{"A.mp", "a.mp", "", " "}));
-    updatmf(recent, ""); // an empty entry is found like any other caption
+    addRecentFile(recent, ""); // an empty entry is found like any other caption
     EXPECT_EQ(recent, (std::array<std::string, 4>{"", "A.mp", "a.mp", " "}));
 }
 
@@ -55,7 +55,7 @@ TEST(OpenRouting, AcceptableNames) {
 TEST(OpenRouting, OpenStartsInTheLastFolderUsed) {
     test::TempDir dir("gw-openfolder");
     const auto gone = dir / "gone";
-    const std::string maindir = "/main";
+    const std::string openDialogFolder = "/main";
     const struct {
         std::array<std::string, 4> recent;
         std::string want;
@@ -63,11 +63,11 @@ TEST(OpenRouting, OpenStartsInTheLastFolderUsed) {
         {{(dir / "a.mp").string(), "", "", ""}, dir.path().string()},   // the file need not exist
         {{"", " ", (dir / "b.shp").string(), ""}, dir.path().string()}, // empty entries skipped
         {{(gone / "c.mp").string(), (dir / "d.mp").string(), "", ""}, dir.path().string()},
-        {{"", " ", "", ""}, maindir},
-        {{"plain.mp", "", "", ""}, maindir}, // no folder in the entry
+        {{"", " ", "", ""}, openDialogFolder},
+        {{"plain.mp", "", "", ""}, openDialogFolder}, // no folder in the entry
     };
     for (const auto& c : cases)
-        EXPECT_EQ(openFolder(c.recent, maindir), c.want) << c.recent[0];
+        EXPECT_EQ(openFolder(c.recent, openDialogFolder), c.want) << c.recent[0];
 }
 
 TEST(OpenRouting, TheDialogStartsOnTheFilterUsedLast) {

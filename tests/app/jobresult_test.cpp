@@ -1,5 +1,5 @@
 // What a finished long command does to the program's state, without a window: the current
-// file, corrdone and corrstopped, the caption, the status line and the recent entry.
+// file, correctionApplied and correctionStopped, the caption, the status line and the recent entry.
 
 #include "app/jobresult.h"
 
@@ -10,7 +10,7 @@
 namespace gw {
 namespace {
 
-TEST(JobResult, PassSetsCorrdoneAndCorrstopped) {
+TEST(JobResult, PassSetsCorrectionAppliedAndStopped) {
     const struct {
         const char* what;
         bool apply;
@@ -18,8 +18,8 @@ TEST(JobResult, PassSetsCorrdoneAndCorrstopped) {
         bool stopped;
         bool doneBefore;
         bool stoppedBefore;
-        bool corrdone;
-        bool corrstopped;
+        bool correctionApplied;
+        bool correctionStopped;
         const char* status;
     } cases[] = {
         {"apply done", true, PassEnd::Done, false, false, true, true, false,
@@ -48,12 +48,12 @@ TEST(JobResult, PassSetsCorrdoneAndCorrstopped) {
         run.stopped = c.stopped;
         run.source = "/s.mp";
         run.target = "/t.mp";
-        run.apppath = "/app";
+        run.programFolder = "/app";
         run.sections = 3;
         run.boxes = {"0.00052", "-0.00146"};
         const PassOutcome o = passOutcome(run, c.doneBefore, c.stoppedBefore);
-        EXPECT_EQ(o.corrdone, c.corrdone) << c.what;
-        EXPECT_EQ(o.corrstopped, c.corrstopped) << c.what;
+        EXPECT_EQ(o.correctionApplied, c.correctionApplied) << c.what;
+        EXPECT_EQ(o.correctionStopped, c.correctionStopped) << c.what;
         EXPECT_EQ(o.status, c.status) << c.what;
     }
 }
@@ -66,7 +66,7 @@ TEST(JobResult, Conversion) {
         const char* made;
         bool exactDatum;
         bool fromRecent;
-        const char* curfile;
+        const char* currentFile;
         bool shown;
         const char* caption;
         const char* status;
@@ -95,7 +95,7 @@ TEST(JobResult, Conversion) {
         ConversionEnd end;
         end.source = "/d/roads.shp";
         end.made = c.made;
-        end.apppath = "/app";
+        end.programFolder = "/app";
         end.ok = c.ok;
         end.stopped = c.stopped;
         end.exactDatum = c.exactDatum;
@@ -104,7 +104,7 @@ TEST(JobResult, Conversion) {
         end.fromRecentEntry = c.fromRecent;
         bool shown = !c.shown;
         const JobOutcome o = conversionOutcome(end, &shown);
-        EXPECT_EQ(o.curfile, c.curfile) << c.what;
+        EXPECT_EQ(o.currentFile, c.currentFile) << c.what;
         EXPECT_EQ(shown, c.shown) << c.what;
         EXPECT_EQ(o.caption, c.caption) << c.what;
         EXPECT_EQ(o.status, c.status) << c.what;
@@ -136,7 +136,7 @@ TEST(JobResult, MapRead) {
     for (const auto& c : cases) {
         MapReadEnd end{"/m.mp", c.read, c.measured, c.stopped, c.fromRecent};
         const JobOutcome o = mapReadOutcome(end);
-        EXPECT_EQ(o.curfile, "/m.mp") << c.what;
+        EXPECT_EQ(o.currentFile, "/m.mp") << c.what;
         EXPECT_EQ(o.caption, c.caption) << c.what;
         EXPECT_EQ(o.status, c.status) << c.what;
         EXPECT_EQ(o.recent, c.recent) << c.what;
@@ -164,7 +164,7 @@ TEST(JobResult, Merge) {
     for (const auto& c : cases) {
         MergeEnd end{"/app/SU.mp", "/app/SU.mp", c.ok, c.stopped, c.exists, c.note};
         const JobOutcome o = mergeOutcome(end);
-        EXPECT_EQ(o.curfile, "/app/SU.mp") << c.what;
+        EXPECT_EQ(o.currentFile, "/app/SU.mp") << c.what;
         EXPECT_EQ(o.caption, c.caption) << c.what;
         EXPECT_EQ(o.status, c.status) << c.what;
         EXPECT_EQ(o.recent, c.recent) << c.what;

@@ -130,14 +130,17 @@ private:
     }
 
     void pickTile(const char* region, int tile) {
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(region) - 1);
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        QTreeWidgetItem* item = regionList->topLevelItem(gw::regionIndex(region) - 1);
         QVERIFY(item);
-        lv2->scrollToItem(item);
-        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
-        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
-        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QString::fromLatin1(region));
+        regionList->scrollToItem(item);
+        QTest::mouseClick(regionList->viewport(), Qt::LeftButton, {},
+                          regionList->visualItemRect(item).center());
+        QTest::mousePress(w_->tilePicker().tileLabel(static_cast<std::size_t>(tile)),
+                          Qt::LeftButton);
+        QTest::mouseRelease(w_->tilePicker().tileLabel(static_cast<std::size_t>(tile)),
+                            Qt::LeftButton);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QString::fromLatin1(region));
     }
 
     QString statusLine() const { return w_->status().panel(0)->text(); }
@@ -177,19 +180,20 @@ private slots:
         std::vector<int> inked;
         bool menusOff = true;
         bool stopLive = true;
-        const int ticks = whileWorking([&] { w_->openFile(shp); },
-                                       [&](int tick) {
-                                           barWidths.insert(w_->outputPanel().progimage()->width());
-                                           inked.push_back(inkedPixels(w_->source().p1()->image()));
-                                           menusOff &= !w_->menuBar()->isEnabled();
-                                           stopLive &= w_->source().Command1()->isEnabled();
-                                           if (tick == 2) {
-                                               // Other commands are refused meanwhile.
-                                               w_->openFile(other);
-                                               emit w_->tilePicker().checkClicked();
-                                               emit w_->outputPanel().applyClicked();
-                                           }
-                                       });
+        const int ticks =
+            whileWorking([&] { w_->openFile(shp); },
+                         [&](int tick) {
+                             barWidths.insert(w_->outputPanel().progressBar()->width());
+                             inked.push_back(inkedPixels(w_->source().previewBox()->image()));
+                             menusOff &= !w_->menuBar()->isEnabled();
+                             stopLive &= w_->source().stopButton()->isEnabled();
+                             if (tick == 2) {
+                                 // Other commands are refused meanwhile.
+                                 w_->openFile(other);
+                                 emit w_->tilePicker().checkClicked();
+                                 emit w_->outputPanel().applyClicked();
+                             }
+                         });
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         // The bar followed the work: it moved again and again and came past the middle of the
         // track (a bar that took only its first value would stay near the start).
@@ -204,10 +208,10 @@ private slots:
         QVERIFY(w_->menuBar()->isEnabled());
         QVERIFY(!w_->commandRunning());
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
-        QCOMPARE(QString::fromStdString(w_->state.curfile), out);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), out);
         QVERIFY(!QFile::exists(appFile(QStringLiteral("tmp0.tmp"))));
         QVERIFY(readAll(out).count("[POLYGON]") == 600);
-        QVERIFY(inkedPixels(w_->source().p1()->image()) >= inked.back());
+        QVERIFY(inkedPixels(w_->source().previewBox()->image()) >= inked.back());
         QCOMPARE(w_->windowTitle(), out);
         QCOMPARE(statusLine(), "Converted " + shp + " to " + out);
     }
@@ -235,7 +239,7 @@ private slots:
                              if (closing)
                                  w_->close();
                              else
-                                 QTest::mouseClick(w_->source().Command1(), Qt::LeftButton);
+                                 QTest::mouseClick(w_->source().stopButton(), Qt::LeftButton);
                          });
         QVERIFY(ticks >= 3);
         QCOMPARE(readAll(out), old);
@@ -243,7 +247,7 @@ private slots:
         QCOMPARE(closed.count(), closing ? 1 : 0);
         QCOMPARE(w_->isVisible(), !closing);
         QVERIFY(!w_->commandRunning());
-        QCOMPARE(QString::fromStdString(w_->state.curfile), shp);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), shp);
         QVERIFY(QString::fromStdString(w_->state.recent[0]) != shp);
         if (!closing) {
             QCOMPARE(statusLine(), "Stopped: " + out + " unchanged");
@@ -266,7 +270,7 @@ private slots:
         w_->openFile(map); // the map the pass works on, and the recent entry opened below
         gw::test::waitForJob(*w_);
         pickTile("SU", 55);
-        w_->outputPanel().Text1()->setText(target);
+        w_->outputPanel().targetBox()->setText(target);
 
         const struct {
             const char* what;
@@ -288,20 +292,20 @@ private slots:
                 if (tick != 2)
                     return;
                 tried = true;
-                w_->openFile(other);           // refused: the job's command runs
-                w_->menus().mf(12)->trigger(); // so is a recent entry
-                w_->openFiles({second, shp});  // and several files
+                w_->openFile(other);                  // refused: the job's command runs
+                w_->menus().fileEntry(12)->trigger(); // so is a recent entry
+                w_->openFiles({second, shp});         // and several files
                 QVERIFY(w_->workRunning());
             });
             w_->workerPace = nullptr;
             QVERIFY2(tried, job.what);
             QVERIFY2(!w_->workRunning(), job.what);
-            QVERIFY2(w_->state.curfile != other.toStdString(), job.what);
+            QVERIFY2(w_->state.currentFile != other.toStdString(), job.what);
             w_->openFile(other);
             gw::test::waitForJob(*w_);
             QCOMPARE(w_->windowTitle(), other);
-            QVERIFY2(w_->source().p1()->polishMap(), job.what);
-            QCOMPARE(QString::fromStdString(w_->source().p1()->polishMap()->name), other);
+            QVERIFY2(w_->source().previewBox()->polishMap(), job.what);
+            QCOMPARE(QString::fromStdString(w_->source().previewBox()->polishMap()->name), other);
             QCOMPARE(statusLine(), "Opened " + other);
             w_->openFile(map); // the pass works on this one again
             gw::test::waitForJob(*w_);
@@ -339,8 +343,8 @@ private slots:
         const QString kml = appFile(QStringLiteral("fr0.kml"));
         const QString minus = QString(QChar(0x2212));
         const auto boxes = [this](const char* lat, const char* lon) {
-            w_->tilePicker().Text11(0)->setText(QString::fromLatin1(lat));
-            w_->tilePicker().Text11(1)->setText(QString::fromLatin1(lon));
+            w_->tilePicker().coordinateBox(0)->setText(QString::fromLatin1(lat));
+            w_->tilePicker().coordinateBox(1)->setText(QString::fromLatin1(lon));
         };
         QByteArray applied;
 
@@ -375,8 +379,8 @@ private slots:
                  gw::test::waitForJob(*w_);
                  pickTile("SU", 55);
                  boxes("0.00052", "-0.00146");
-                 w_->outputPanel().Text1()->setText(target);
-                 QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 w_->outputPanel().targetBox()->setText(target);
+                 QTest::mouseClick(w_->outputPanel().applyButton(), Qt::LeftButton);
                  gw::test::waitForJob(*w_);
                  applied = readAll(target);
              },
@@ -385,8 +389,8 @@ private slots:
             {"apply stopped",
              [&] {
                  boxes("1", "1");
-                 w_->workerPace = [this] { w_->stopflag = true; };
-                 QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+                 w_->workerPace = [this] { w_->stopRequested = true; };
+                 QTest::mouseClick(w_->outputPanel().applyButton(), Qt::LeftButton);
                  w_->workerPace = nullptr;
              },
              "Stopped: " + target + " unchanged", map},

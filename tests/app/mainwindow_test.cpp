@@ -124,15 +124,16 @@ private slots:
             QVERIFY2(w_->findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(w_->objectName(), QStringLiteral("f1"));
         QCOMPARE(w_->windowTitle(), QStringLiteral("Gridwell"));
-        QCOMPARE(w_->tilePicker().Text11(0)->accessibleName(), QStringLiteral("Lat"));
-        QCOMPARE(w_->tilePicker().Text11(1)->accessibleName(), QStringLiteral("Lon"));
-        QCOMPARE(w_->outputPanel().Text1()->accessibleName(), QStringLiteral("Target"));
-        QCOMPARE(w_->outputPanel().Text3()->accessibleName(), QStringLiteral("img:"));
-        QCOMPARE(w_->outputPanel().Text3()->accessibleDescription(), QStringLiteral("Text3"));
-        QCOMPARE(w_->source().Command1()->text(), QStringLiteral("STOP"));
-        QCOMPARE(w_->source().Command5()->text(), QStringLiteral(">>"));
-        QCOMPARE(w_->outputPanel().Label9()->text(), QStringLiteral("Loading..."));
-        QVERIFY(w_->tilePicker().lab2(0));
+        QCOMPARE(w_->tilePicker().coordinateBox(0)->accessibleName(), QStringLiteral("Lat"));
+        QCOMPARE(w_->tilePicker().coordinateBox(1)->accessibleName(), QStringLiteral("Lon"));
+        QCOMPARE(w_->outputPanel().targetBox()->accessibleName(), QStringLiteral("Target"));
+        QCOMPARE(w_->outputPanel().mapNumberBox()->accessibleName(), QStringLiteral("img:"));
+        QCOMPARE(w_->outputPanel().mapNumberBox()->accessibleDescription(),
+                 QStringLiteral("Text3"));
+        QCOMPARE(w_->source().stopButton()->text(), QStringLiteral("STOP"));
+        QCOMPARE(w_->source().openButton()->text(), QStringLiteral(">>"));
+        QCOMPARE(w_->outputPanel().activityLabel()->text(), QStringLiteral("Loading..."));
+        QVERIFY(w_->tilePicker().tileLabel(0));
         QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("Label7_2"))->text(), QStringLiteral("4"));
         QCOMPARE(w_->findChild<QLabel*>(QStringLiteral("Label7_3"))->text(), QStringLiteral("3"));
     }
@@ -145,7 +146,7 @@ private slots:
             bar << a->text();
         QCOMPARE(bar, top);
 
-        QList<QAction*> file = w_->menus().mfil()->actions();
+        QList<QAction*> file = w_->menus().fileMenu()->actions();
         // mf(2) to mf(15), Open Folder... after Open, Build Great Britain... and a separator
         // before Exit
         QCOMPARE(file.size(), 17);
@@ -158,44 +159,45 @@ private slots:
         const QStringList captions = {
             "&Open", "", "&Save", "", "&About", "", "Check for &Updates", "", "E&xit", ""};
         for (int i = 0; i < captions.size(); ++i) {
-            QCOMPARE(file[i], w_->menus().mf(static_cast<std::size_t>(i + 2)));
+            QCOMPARE(file[i], w_->menus().fileEntry(static_cast<std::size_t>(i + 2)));
             QCOMPARE(file[i]->isSeparator(), i % 2 == 1);
             if (i % 2 == 0)
                 QCOMPARE(file[i]->text(), captions[i]);
         }
         for (int i = 12; i <= 15; ++i) { // four recent entries, present while empty
-            QCOMPARE(file[i - 2], w_->menus().mf(static_cast<std::size_t>(i)));
-            QVERIFY(!w_->menus().mf(static_cast<std::size_t>(i))->isSeparator());
-            QVERIFY(w_->menus().mf(static_cast<std::size_t>(i))->text().isEmpty());
+            QCOMPARE(file[i - 2], w_->menus().fileEntry(static_cast<std::size_t>(i)));
+            QVERIFY(!w_->menus().fileEntry(static_cast<std::size_t>(i))->isSeparator());
+            QVERIFY(w_->menus().fileEntry(static_cast<std::size_t>(i))->text().isEmpty());
         }
-        QCOMPARE(w_->menus().mpr()->text(), QStringLiteral("&Settings"));
-        QCOMPARE(w_->menus().mh(0)->text(), QStringLiteral("&Manual"));
-        QVERIFY(w_->menus().mh(1)->isSeparator());
-        QCOMPARE(w_->menus().mh(2)->text(), QStringLiteral("&Online"));
-        QCOMPARE(w_->outputPanel().ml(0)->text(), QStringLiteral("Display (on GPSMapEdit)"));
-        QVERIFY(w_->outputPanel().ml(1)->isSeparator());
-        QCOMPARE(w_->outputPanel().ml(2)->text(), QStringLiteral("Delete"));
-        QVERIFY(!w_->menuBar()->actions().contains(w_->outputPanel().mlist()->menuAction()));
+        QCOMPARE(w_->menus().settingsEntry()->text(), QStringLiteral("&Settings"));
+        QCOMPARE(w_->menus().helpEntry(0)->text(), QStringLiteral("&Manual"));
+        QVERIFY(w_->menus().helpEntry(1)->isSeparator());
+        QCOMPARE(w_->menus().helpEntry(2)->text(), QStringLiteral("&Online"));
+        QCOMPARE(w_->outputPanel().imgListEntry(0)->text(),
+                 QStringLiteral("Display (on GPSMapEdit)"));
+        QVERIFY(w_->outputPanel().imgListEntry(1)->isSeparator());
+        QCOMPARE(w_->outputPanel().imgListEntry(2)->text(), QStringLiteral("Delete"));
+        QVERIFY(!w_->menuBar()->actions().contains(w_->outputPanel().imgListMenu()->menuAction()));
     }
 
     void startupState() {
-        QCOMPARE(w_->outputPanel().Text1()->text(), appPath() + "/untitled.mp");
+        QCOMPARE(w_->outputPanel().targetBox()->text(), appPath() + "/untitled.mp");
         QVERIFY(QDir(appPath()).exists(QStringLiteral("system")));
-        QCOMPARE(w_->outputPanel().Combo2()->count(), 4);
-        QCOMPARE(w_->outputPanel().Combo2()->itemText(0),
+        QCOMPARE(w_->outputPanel().woodlandBox()->count(), 4);
+        QCOMPARE(w_->outputPanel().woodlandBox()->itemText(0),
                  QStringLiteral("Forest (City Park:0x17)"));
-        QCOMPARE(w_->outputPanel().Combo2()->itemText(3), QStringLiteral("Forest (0x50)"));
-        QCOMPARE(w_->outputPanel().Combo2()->currentText(), QStringLiteral("Forest (0x50)"));
-        QCOMPARE(w_->state.progversion, 0.3f);
-        QCOMPARE(w_->state.regsel, -1);
-        QCOMPARE(w_->state.tilesel, -1);
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), appPath());
-        QCOMPARE(w_->outputPanel().File1()->folder(), appPath());
-        QVERIFY(!w_->stopflag);
-        QVERIFY(w_->outputPanel().progimage()->isHidden());
-        QVERIFY(w_->outputPanel().Label9()->isHidden());
-        QCOMPARE(w_->tilePicker().lv2()->font().family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(w_->tilePicker().lv2()->font().pointSizeF(), 10.0);
+        QCOMPARE(w_->outputPanel().woodlandBox()->itemText(3), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->outputPanel().woodlandBox()->currentText(), QStringLiteral("Forest (0x50)"));
+        QCOMPARE(w_->state.programVersion, 0.3f);
+        QCOMPARE(w_->state.selectedRegion, -1);
+        QCOMPARE(w_->state.selectedTile, -1);
+        QCOMPARE(QString::fromStdString(w_->state.imgFolder), appPath());
+        QCOMPARE(w_->outputPanel().imgList()->folder(), appPath());
+        QVERIFY(!w_->stopRequested);
+        QVERIFY(w_->outputPanel().progressBar()->isHidden());
+        QVERIFY(w_->outputPanel().activityLabel()->isHidden());
+        QCOMPARE(w_->tilePicker().regionList()->font().family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(w_->tilePicker().regionList()->font().pointSizeF(), 10.0);
         QVERIFY(boxes_.texts.empty());
     }
 
@@ -216,11 +218,11 @@ private slots:
             writeFile(kept, kSmallMap);
 
             gw::SettingsData data;
-            data.progversion = 0.9f;
+            data.programVersion = 0.9f;
             data.recent = {kept.toStdString(), (app + "/gone.mp").toStdString(), "", ""};
             data.woodland = c.woodland;
-            data.imgdir = (app + "/imgs").toStdString();
-            data.maindir = app.toStdString();
+            data.imgFolder = (app + "/imgs").toStdString();
+            data.openDialogFolder = app.toStdString();
             gw::GridTables grid;
             gw::setDefaultTables(grid);
             writeFile(app + "/system/dadodo.dat",
@@ -231,14 +233,14 @@ private slots:
             boxes.attach(w);
             w.start(app);
             QVERIFY(boxes.texts.empty());
-            QCOMPARE(w.outputPanel().Combo2()->currentText(), QString::fromLatin1(c.shown));
-            QCOMPARE(w.state.progversion, 0.3f); // this program's version, whatever was saved
-            QCOMPARE(w.menus().mf(12)->text(), kept);
-            QCOMPARE(w.menus().mf(13)->text(), QStringLiteral(" ")); // a missing file's slot
-            QCOMPARE(QString::fromStdString(w.state.imgdir), app + "/imgs");
-            QCOMPARE(w.outputPanel().Dir1()->path(), app + "/imgs");
-            QCOMPARE(w.outputPanel().File1()->folder(), app + "/imgs");
-            QCOMPARE(w.state.tilesel, -1);
+            QCOMPARE(w.outputPanel().woodlandBox()->currentText(), QString::fromLatin1(c.shown));
+            QCOMPARE(w.state.programVersion, 0.3f); // this program's version, whatever was saved
+            QCOMPARE(w.menus().fileEntry(12)->text(), kept);
+            QCOMPARE(w.menus().fileEntry(13)->text(), QStringLiteral(" ")); // a missing file's slot
+            QCOMPARE(QString::fromStdString(w.state.imgFolder), app + "/imgs");
+            QCOMPARE(w.outputPanel().folderList()->path(), app + "/imgs");
+            QCOMPARE(w.outputPanel().imgList()->folder(), app + "/imgs");
+            QCOMPARE(w.state.selectedTile, -1);
         }
     }
 
@@ -248,29 +250,29 @@ private slots:
             ++asked;
             return QString();
         };
-        w_->menus().mf(2)->trigger();
+        w_->menus().fileEntry(2)->trigger();
         gw::test::waitForJob(*w_);
         QCOMPARE(asked, 1);
-        QVERIFY(w_->state.curfile.empty());
+        QVERIFY(w_->state.currentFile.empty());
         QVERIFY(w_->state.recent[0].empty());
-        QVERIFY(w_->source().Label4()->text().isEmpty());
+        QVERIFY(w_->source().sourceNameLabel()->text().isEmpty());
         QVERIFY(boxes_.texts.empty());
         // ">>" is Open too.
-        w_->source().Command5()->click();
+        w_->source().openButton()->click();
         QCOMPARE(asked, 2);
     }
 
     void rejectedNamesAreIgnoredSilently() {
-        w_->state.corrdone = true;
+        w_->state.correctionApplied = true;
         for (const QString& name : {appFile("*.mp"), appFile("missing.mp"), QString(" ")}) {
             w_->openDialogHook = [name] { return name; };
-            w_->menus().mf(2)->trigger();
+            w_->menus().fileEntry(2)->trigger();
             gw::test::waitForJob(*w_);
             w_->openFile(name);
             gw::test::waitForJob(*w_);
         }
-        QVERIFY(w_->state.curfile.empty());
-        QVERIFY(w_->state.corrdone);
+        QVERIFY(w_->state.currentFile.empty());
+        QVERIFY(w_->state.correctionApplied);
         QVERIFY(w_->state.recent[0].empty());
         QVERIFY(boxes_.texts.empty());
     }
@@ -278,17 +280,17 @@ private slots:
     void openPolishFile() {
         const QString map = appFile("area.x.mp");
         writeFile(map, kSmallMap);
-        w_->state.corrdone = true;
-        w_->source().List1()->addItem(QStringLiteral("old class"));
+        w_->state.correctionApplied = true;
+        w_->source().featureClassList()->addItem(QStringLiteral("old class"));
         w_->openDialogHook = [map] { return map; };
-        w_->menus().mf(2)->trigger();
+        w_->menus().fileEntry(2)->trigger();
         gw::test::waitForJob(*w_);
-        QCOMPARE(QString::fromStdString(w_->state.curfile), map);
-        QVERIFY(!w_->state.corrdone);
-        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("area"));
-        QCOMPARE(w_->source().List1()->count(), 0);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), map);
+        QVERIFY(!w_->state.correctionApplied);
+        QCOMPARE(w_->source().sourceNameLabel()->text(), QStringLiteral("area"));
+        QCOMPARE(w_->source().featureClassList()->count(), 0);
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), map);
-        QCOMPARE(w_->menus().mf(12)->text(), map);
+        QCOMPARE(w_->menus().fileEntry(12)->text(), map);
         QCOMPARE(w_->windowTitle(), map); // the caption names the map on screen
     }
 
@@ -303,29 +305,29 @@ private slots:
         gw::test::writeClassTable((dir + "/SU_Wood.dbf").toStdString(), {"Woodland", "Water"});
 
         w_->openDialogHook = [shpPath] { return shpPath; };
-        w_->menus().mf(2)->trigger();
+        w_->menus().fileEntry(2)->trigger();
         gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.texts.empty(), boxes_.texts.empty() ? "" : boxes_.texts[0].c_str());
 
         const QString out = QDir(appPath()).absoluteFilePath(QStringLiteral("SU_Wood.mp"));
-        QCOMPARE(QString::fromStdString(w_->state.curfile), out);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), out);
         QVERIFY(QFile::exists(out));
         QCOMPARE(w_->windowTitle(), out);
-        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("SU_Wood"));
+        QCOMPARE(w_->source().sourceNameLabel()->text(), QStringLiteral("SU_Wood"));
         QCOMPARE(QString::fromStdString(w_->state.recent[0]), shpPath);
-        QCOMPARE(w_->source().List1()->count(), 2);
-        QCOMPARE(w_->source().List1()->item(0)->text(), QStringLiteral("Woodland"));
+        QCOMPARE(w_->source().featureClassList()->count(), 2);
+        QCOMPARE(w_->source().featureClassList()->item(0)->text(), QStringLiteral("Woodland"));
         // The attribute list shows the last record first.
-        QAbstractItemModel* model = w_->source().lv1()->model();
+        QAbstractItemModel* model = w_->source().attributeView()->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Water"));
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CLASS"));
-        QCOMPARE(w_->source().lv1()->columnWidth(1), 400);
-        QVERIFY(w_->outputPanel().progimage()->isHidden());
-        QVERIFY(w_->outputPanel().Label9()->isHidden());
+        QCOMPARE(w_->source().attributeView()->columnWidth(1), 400);
+        QVERIFY(w_->outputPanel().progressBar()->isHidden());
+        QVERIFY(w_->outputPanel().activityLabel()->isHidden());
         // The view is fitted: the mouse readout works.
-        QCOMPARE(w_->shape.view.viewset, 1);
-        emit w_->source().p1()->mouseMoved(1, 1);
+        QCOMPARE(w_->shape.view.viewSet, 1);
+        emit w_->source().previewBox()->mouseMoved(1, 1);
         QVERIFY(!w_->status().panel(1)->text().isEmpty());
         QVERIFY(!w_->status().panel(2)->text().isEmpty());
 
@@ -336,7 +338,7 @@ private slots:
         gw::test::waitForJob(*w_);
         QVERIFY(!boxes_.texts.empty());
         QCOMPARE(boxes_.texts.back(), std::string("Not a valid shp"));
-        QCOMPARE(QString::fromStdString(w_->state.curfile), upper);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), upper);
     }
 
     void recentEntries() {
@@ -348,36 +350,36 @@ private slots:
         gw::test::waitForJob(*w_);
         w_->openFile(b);
         gw::test::waitForJob(*w_);
-        QCOMPARE(w_->menus().mf(12)->text(), b);
-        QCOMPARE(w_->menus().mf(13)->text(), a);
+        QCOMPARE(w_->menus().fileEntry(12)->text(), b);
+        QCOMPARE(w_->menus().fileEntry(13)->text(), a);
 
-        // A recent entry keeps the order and corrdone.
-        w_->state.corrdone = true;
-        w_->menus().mf(13)->trigger();
+        // A recent entry keeps the order and correctionApplied.
+        w_->state.correctionApplied = true;
+        w_->menus().fileEntry(13)->trigger();
         gw::test::waitForJob(*w_);
-        QCOMPARE(QString::fromStdString(w_->state.curfile), a);
-        QCOMPARE(w_->source().Label4()->text(), QStringLiteral("a"));
-        QCOMPARE(w_->menus().mf(12)->text(), b);
-        QCOMPARE(w_->menus().mf(13)->text(), a);
-        QVERIFY(w_->state.corrdone);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), a);
+        QCOMPARE(w_->source().sourceNameLabel()->text(), QStringLiteral("a"));
+        QCOMPARE(w_->menus().fileEntry(12)->text(), b);
+        QCOMPARE(w_->menus().fileEntry(13)->text(), a);
+        QVERIFY(w_->state.correctionApplied);
 
         // A deleted file and an empty entry do nothing and stay.
         QVERIFY(QFile::remove(b));
-        w_->menus().mf(12)->trigger();
+        w_->menus().fileEntry(12)->trigger();
         gw::test::waitForJob(*w_);
-        w_->menus().mf(15)->trigger();
+        w_->menus().fileEntry(15)->trigger();
         gw::test::waitForJob(*w_);
-        QCOMPARE(QString::fromStdString(w_->state.curfile), a);
-        QCOMPARE(w_->menus().mf(12)->text(), b);
-        QVERIFY(w_->menus().mf(15)->text().isEmpty());
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), a);
+        QCOMPARE(w_->menus().fileEntry(12)->text(), b);
+        QVERIFY(w_->menus().fileEntry(15)->text().isEmpty());
         QVERIFY(boxes_.texts.empty());
     }
 
     void recentCaptionsShowAmpersands() {
         w_->state.recent = {"/maps/a&b.mp", "", " ", ""};
         w_->refreshRecentMenu();
-        QCOMPARE(w_->menus().mf(12)->text(), QStringLiteral("/maps/a&&b.mp"));
-        QCOMPARE(w_->menus().mf(14)->text(), QStringLiteral(" "));
+        QCOMPARE(w_->menus().fileEntry(12)->text(), QStringLiteral("/maps/a&&b.mp"));
+        QCOMPARE(w_->menus().fileEntry(14)->text(), QStringLiteral(" "));
     }
 
     void closingWithUnsavedValues() {
@@ -395,8 +397,8 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QVERIFY(!QFile::exists(appFile("system/dadodo.dat"))); // nothing saved yet
 
-        boxes_.answer = false;         // No: the values are dropped and the window closes
-        w_->menus().mf(10)->trigger(); // Exit
+        boxes_.answer = false;                // No: the values are dropped and the window closes
+        w_->menus().fileEntry(10)->trigger(); // Exit
         QVERIFY(!w_->isVisible());
         QVERIFY(!w_->state.dirty);
         QCOMPARE(closed.count(), 1);
@@ -410,52 +412,52 @@ private slots:
     }
 
     void stopSetsTheFlag() {
-        QVERIFY(!w_->host().stopflag());
-        w_->source().Command1()->click();
-        QVERIFY(w_->stopflag);
-        QVERIFY(w_->host().stopflag());
+        QVERIFY(!w_->host().stopRequested());
+        w_->source().stopButton()->click();
+        QVERIFY(w_->stopRequested);
+        QVERIFY(w_->host().stopRequested());
         w_->host().clearStop();
-        QVERIFY(!w_->stopflag);
+        QVERIFY(!w_->stopRequested);
     }
 
     void progressBar() {
         gw::Host& host = w_->host();
-        host.barvis(true);
-        QVERIFY(!w_->outputPanel().progimage()->isHidden());
+        host.showProgressBar(true);
+        QVERIFY(!w_->outputPanel().progressBar()->isHidden());
         const int track = w_->findChild<QLabel*>(QStringLiteral("backprog"))->width();
-        host.progr(100); // 10 twips narrower than the track
-        QCOMPARE(w_->outputPanel().progimage()->width(), qRound(track - 10 / 15.0));
-        host.progr(50);
-        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
-        host.progr(0); // only yields
-        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
-        host.progr(-5);
-        QCOMPARE(w_->outputPanel().progimage()->width(), qRound((track - 10 / 15.0) / 2));
-        host.progr(150); // runs past the track
-        QVERIFY(w_->outputPanel().progimage()->width() > track);
-        host.barvis(false);
-        QVERIFY(w_->outputPanel().progimage()->isHidden());
+        host.reportProgress(100); // 10 twips narrower than the track
+        QCOMPARE(w_->outputPanel().progressBar()->width(), qRound(track - 10 / 15.0));
+        host.reportProgress(50);
+        QCOMPARE(w_->outputPanel().progressBar()->width(), qRound((track - 10 / 15.0) / 2));
+        host.reportProgress(0); // only yields
+        QCOMPARE(w_->outputPanel().progressBar()->width(), qRound((track - 10 / 15.0) / 2));
+        host.reportProgress(-5);
+        QCOMPARE(w_->outputPanel().progressBar()->width(), qRound((track - 10 / 15.0) / 2));
+        host.reportProgress(150); // runs past the track
+        QVERIFY(w_->outputPanel().progressBar()->width() > track);
+        host.showProgressBar(false);
+        QVERIFY(w_->outputPanel().progressBar()->isHidden());
     }
 
     void activityAndStatus() {
         gw::Host& host = w_->host();
         host.activity("Creating mp", true);
-        QVERIFY(!w_->outputPanel().Label9()->isHidden());
-        QCOMPARE(w_->outputPanel().Label9()->text(), QStringLiteral("Creating mp"));
+        QVERIFY(!w_->outputPanel().activityLabel()->isHidden());
+        QCOMPARE(w_->outputPanel().activityLabel()->text(), QStringLiteral("Creating mp"));
         host.activity("", false);
-        QVERIFY(w_->outputPanel().Label9()->isHidden());
+        QVERIFY(w_->outputPanel().activityLabel()->isHidden());
         host.status("ready");
         QCOMPARE(w_->status().panel(0)->text(), QStringLiteral("ready"));
     }
 
     void busyPointerDoesNotNest() {
-        w_->busyon();
-        w_->busyon();
+        w_->showBusy();
+        w_->showBusy();
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        w_->busyoff();
+        w_->hideBusy();
         QVERIFY(!QApplication::overrideCursor());
-        w_->busyoff();
+        w_->hideBusy();
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -478,24 +480,24 @@ private slots:
             auto second = w_->beginCommand();
             QVERIFY(!second);
             w_->openFile(map); // refused
-            QVERIFY(w_->state.curfile.empty());
+            QVERIFY(w_->state.currentFile.empty());
             int asked = 0;
             w_->openDialogHook = [&] {
                 ++asked;
                 return map;
             };
-            w_->source().Command5()->click();
+            w_->source().openButton()->click();
             QCOMPARE(asked, 0);
             // The window cannot close under a running command; STOP stays live.
             w_->show();
             QVERIFY(!w_->close());
-            w_->source().Command1()->click();
-            QVERIFY(w_->stopflag);
+            w_->source().stopButton()->click();
+            QVERIFY(w_->stopRequested);
         }
         QVERIFY(!w_->commandRunning());
         w_->openFile(map);
         gw::test::waitForJob(*w_);
-        QCOMPARE(QString::fromStdString(w_->state.curfile), map);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), map);
     }
 
     void statusBarPanels() {
@@ -510,20 +512,20 @@ private slots:
     }
 
     void previewReadout() {
-        w_->shape.view.viewset = 0;
-        emit w_->source().p1()->mouseMoved(10, 10);
+        w_->shape.view.viewSet = 0;
+        emit w_->source().previewBox()->mouseMoved(10, 10);
         QVERIFY(w_->status().panel(1)->text().isEmpty());
 
         auto& v = w_->shape.view;
         v.box = gw::BBox{-2.0, 50.0, -1.0, 51.0};
-        v.xscale = 100;
-        v.yscale = 100;
-        v.xoffset = 0;
-        v.yoffset = 0;
-        v.viewheight = 100;
-        v.viewset = 1;
-        w_->source().p1()->showShape(v); // the box shows this shapefile's fitted view
-        emit w_->source().p1()->mouseMoved(50, 25);
+        v.xScale = 100;
+        v.yScale = 100;
+        v.xOffset = 0;
+        v.yOffset = 0;
+        v.viewHeight = 100;
+        v.viewSet = 1;
+        w_->source().previewBox()->showShape(v); // the box shows this shapefile's fitted view
+        emit w_->source().previewBox()->mouseMoved(50, 25);
         QCOMPARE(w_->status().panel(1)->text(), QStringLiteral("-1.50000")); // five decimals
         QCOMPARE(w_->status().panel(2)->text(), QStringLiteral("50.75000"));
     }
@@ -536,25 +538,25 @@ private slots:
         writeFile(appFile("imgs/notes.txt"), "x");
         const QString imgs = dir.absoluteFilePath(QStringLiteral("imgs"));
         w_->showImgDir(imgs);
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs);
-        QCOMPARE(w_->outputPanel().Dir1()->path(), imgs);
-        QCOMPARE(w_->outputPanel().File1()->count(), 2);
-        QCOMPARE(w_->outputPanel().File1()->item(0)->text(), QStringLiteral("A.IMG"));
-        QCOMPARE(w_->outputPanel().File1()->item(1)->text(), QStringLiteral("b.img"));
-        QCOMPARE(w_->outputPanel().File1()->filePath(1), imgs + "/b.img");
+        QCOMPARE(QString::fromStdString(w_->state.imgFolder), imgs);
+        QCOMPARE(w_->outputPanel().folderList()->path(), imgs);
+        QCOMPARE(w_->outputPanel().imgList()->count(), 2);
+        QCOMPARE(w_->outputPanel().imgList()->item(0)->text(), QStringLiteral("A.IMG"));
+        QCOMPARE(w_->outputPanel().imgList()->item(1)->text(), QStringLiteral("b.img"));
+        QCOMPARE(w_->outputPanel().imgList()->filePath(1), imgs + "/b.img");
 
-        // Double-clicking a subfolder enters it; imgdir and File1 follow.
+        // Double-clicking a subfolder enters it; imgFolder and File1 follow.
         QListWidgetItem* sub = nullptr;
-        for (int i = 0; i < w_->outputPanel().Dir1()->count(); ++i)
-            if (w_->outputPanel().Dir1()->item(i)->text().trimmed() == QStringLiteral("sub"))
-                sub = w_->outputPanel().Dir1()->item(i);
+        for (int i = 0; i < w_->outputPanel().folderList()->count(); ++i)
+            if (w_->outputPanel().folderList()->item(i)->text().trimmed() == QStringLiteral("sub"))
+                sub = w_->outputPanel().folderList()->item(i);
         QVERIFY(sub);
-        emit w_->outputPanel().Dir1()->itemDoubleClicked(sub);
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), imgs + "/sub");
-        QCOMPARE(w_->outputPanel().File1()->count(), 0);
+        emit w_->outputPanel().folderList()->itemDoubleClicked(sub);
+        QCOMPARE(QString::fromStdString(w_->state.imgFolder), imgs + "/sub");
+        QCOMPARE(w_->outputPanel().imgList()->count(), 0);
 
         // The drive list holds "/" and chooses the longest drive holding a folder.
-        QCOMPARE(w_->outputPanel().Drive1()->itemText(0), QStringLiteral("/"));
+        QCOMPARE(w_->outputPanel().driveList()->itemText(0), QStringLiteral("/"));
         const QStringList drives = {"/", "/home/u", "/media/u/stick"};
         QCOMPARE(gw::DriveList::driveOf("/media/u/stick/maps", drives),
                  QStringLiteral("/media/u/stick"));
@@ -562,8 +564,8 @@ private slots:
         QCOMPARE(gw::DriveList::driveOf("/home/u", drives), QStringLiteral("/home/u"));
 
         // Choosing a drive points the folder list at it.
-        emit w_->outputPanel().Drive1()->driveChanged(QStringLiteral("/"));
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), QStringLiteral("/"));
+        emit w_->outputPanel().driveList()->driveChanged(QStringLiteral("/"));
+        QCOMPARE(QString::fromStdString(w_->state.imgFolder), QStringLiteral("/"));
     }
 
     // An IMG folder whose name is not UTF-8 (a Latin-1 byte) is saved back with the same bytes
@@ -572,7 +574,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::filesystem::path app = std::filesystem::absolute(dir.path().toStdString());
-        const std::string imgdir = (app / "caf\xe9").string(); // "café" in Latin-1
+        const std::string imgFolder = (app / "caf\xe9").string(); // "café" in Latin-1
         struct RemoveAll { // Qt cannot name the Latin-1 folder to remove it
             std::filesystem::path path;
             ~RemoveAll() {
@@ -581,12 +583,12 @@ private slots:
             }
         } removeAll{app};
         std::filesystem::create_directories(app / "system");
-        std::filesystem::create_directory(imgdir);
-        QVERIFY(std::filesystem::is_directory(imgdir));
+        std::filesystem::create_directory(imgFolder);
+        QVERIFY(std::filesystem::is_directory(imgFolder));
 
         gw::SettingsData data;
-        data.imgdir = imgdir;
-        data.maindir = app.string();
+        data.imgFolder = imgFolder;
+        data.openDialogFolder = app.string();
         gw::GridTables grid;
         gw::setDefaultTables(grid);
         const std::filesystem::path settings = gw::settingsPath(app);
@@ -607,12 +609,12 @@ private slots:
         const QList<QByteArray> lines = f.readAll().split('\n');
         constexpr int kImgFolderLine = 11323;
         QVERIFY(lines.size() > kImgFolderLine);
-        QCOMPARE(lines[kImgFolderLine - 1], QByteArray::fromStdString(imgdir + "\r"));
+        QCOMPARE(lines[kImgFolderLine - 1], QByteArray::fromStdString(imgFolder + "\r"));
     }
 
     void tileLabelReportsPresses() {
-        QSignalSpy pressed(w_->tilePicker().lab2(0), &gw::TileLabel::pressed);
-        QTest::mouseClick(w_->tilePicker().lab2(0), Qt::RightButton);
+        QSignalSpy pressed(w_->tilePicker().tileLabel(0), &gw::TileLabel::pressed);
+        QTest::mouseClick(w_->tilePicker().tileLabel(0), Qt::RightButton);
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(pressed[0][0].toInt(), 0);
         QCOMPARE(pressed[0][1].value<Qt::MouseButton>(), Qt::RightButton);

@@ -123,7 +123,7 @@ private slots:
         gw::NationalDefaults def;
         def.presetsDir = d / "presets";
         def.projPaths = {d / "proj"};
-        def.jarpath = "/opt/mkgmap.jar";
+        def.mkgmapJar = "/opt/mkgmap.jar";
         def.programVersion = "gridwell-cli 0.3";
         def.device.familyId = 4000;
         def.device.familyName = "Mine";
@@ -154,7 +154,7 @@ private slots:
                  QVERIFY(o.installDevice.empty());
                  QCOMPARE(o.presetsDir, d / "presets");
                  QCOMPARE(o.projPaths, def.projPaths);
-                 QCOMPARE(o.jarpath, def.jarpath);
+                 QCOMPARE(o.mkgmapJar, def.mkgmapJar);
                  QCOMPARE(o.programVersion, def.programVersion);
                  QCOMPARE(o.jobs, 0);
              }},
@@ -250,27 +250,27 @@ private slots:
         // The entry sits before Exit; the mf entries keep their indices.
         QAction* entry = w_->menus().mfNational();
         QCOMPARE(entry->text(), QStringLiteral("Build &Great Britain..."));
-        const auto actions = w_->menus().mfil()->actions();
+        const auto actions = w_->menus().fileMenu()->actions();
         const auto at = actions.indexOf(entry);
         QVERIFY(at > 0 && actions[at - 1]->isSeparator() && actions[at + 1]->isSeparator());
-        QCOMPARE(actions[at + 2], w_->menus().mf(10));
-        QCOMPARE(w_->menus().mf(10)->text(), QStringLiteral("E&xit"));
+        QCOMPARE(actions[at + 2], w_->menus().fileEntry(10));
+        QCOMPARE(w_->menus().fileEntry(10)->text(), QStringLiteral("E&xit"));
 
         // Alt+F, G opens it.
         w_->show();
         QApplication::setActiveWindow(w_.get());
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         QTest::keyClick(w_.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(w_->menus().mfil()->isVisible());
-        QTest::keyClick(w_->menus().mfil(), Qt::Key_G);
+        QTRY_VERIFY(w_->menus().fileMenu()->isVisible());
+        QTest::keyClick(w_->menus().fileMenu(), Qt::Key_G);
         QTRY_VERIFY(w_->nationalDialog() && w_->nationalDialog()->isVisible());
         w_->nationalDialog()->hide();
 
         // What the window knows: its exact datum switch, its correction boxes, Build for
         // Device's settings.
         w_->shape.exactDatum = true;
-        w_->tilePicker().Text11(0)->setText(QStringLiteral("0.0012"));
-        w_->tilePicker().Text11(1)->setText(QStringLiteral("-0.0015"));
+        w_->tilePicker().coordinateBox(0)->setText(QStringLiteral("0.0012"));
+        w_->tilePicker().coordinateBox(1)->setText(QStringLiteral("-0.0015"));
         gw::test::writeBytes(app() / "system" / "devicemap.dat",
                              "family-id=4321\r\ntyp=" + (app() / "my.typ").string() + "\r\n");
         NationalDialog& d = openDialog();

@@ -108,7 +108,7 @@ private:
         w_->start(dir_->path());
     }
 
-    // The map core's convshp writes for a shapefile with the window's correction.
+    // The map core's shapefileToPolish writes for a shapefile with the window's correction.
     std::string reference(const fs::path& shp, std::shared_ptr<const gw::PresetSet> presets) {
         const fs::path out = app() / "reference";
         fs::create_directories(out);
@@ -117,11 +117,11 @@ private:
         shape.presets = std::move(presets);
         gw::test::FakeHost host;
         gw::NullCanvas canvas;
-        state.curfile = shp.string();
-        if (!gw::convshp(state, shape, host, canvas, w_->tilePicker().correction(), out,
-                         gw::datumSearchPaths(app())))
+        state.currentFile = shp.string();
+        if (!gw::shapefileToPolish(state, shape, host, canvas, w_->tilePicker().correction(), out,
+                                   gw::datumSearchPaths(app())))
             return "(failed)";
-        return gw::test::readBytes(state.curfile);
+        return gw::test::readBytes(state.currentFile);
     }
 
     QString status() const { return w_->status().panel(0)->text(); }
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(sw);
         QCOMPARE(sw->text(), QStringLiteral("Use Product &Presets"));
         QVERIFY(sw->isCheckable() && sw->isChecked());
-        QVERIFY(w_->menus().mpref()->actions().contains(sw));
+        QVERIFY(w_->menus().preferencesMenu()->actions().contains(sw));
         QVERIFY(!w_->presetSwitch().presets().tables.empty());
 
         const fs::path src = app() / "src";
@@ -168,10 +168,10 @@ private slots:
                 sw->trigger();
             QCOMPARE(static_cast<bool>(w_->shape.presets), c.on);
             w_->openDialogHook = [road] { return road; };
-            w_->menus().mf(2)->trigger();
+            w_->menus().fileEntry(2)->trigger();
             gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
-            QCOMPARE(QString::fromStdString(w_->state.curfile),
+            QCOMPARE(QString::fromStdString(w_->state.currentFile),
                      QString::fromStdString(out.string()));
             const std::string mp = gw::test::readBytes(out);
             // Byte for byte what the core (and so the command line) writes.
@@ -179,7 +179,7 @@ private slots:
             QVERIFY2(has(mp, c.mapPart), c.mapPart);
             // The status bar names the preset; the preview takes its colours.
             QCOMPARE(status().contains(QStringLiteral("Preset: OS OpenMap Local, Road")), c.on);
-            const QImage& image = w_->source().p1()->image();
+            const QImage& image = w_->source().previewBox()->image();
             QCOMPARE(pixelsOf(image, kMotorway) > 0, c.on);
             QCOMPARE(pixelsOf(image, kPrimary) > 0, c.on);
         }
@@ -244,7 +244,7 @@ private slots:
             {"Open with two files",
              [&] {
                  w_->openFilesDialogHook = [&] { return QStringList{road, wood}; };
-                 w_->menus().mf(2)->trigger();
+                 w_->menus().fileEntry(2)->trigger();
                  gw::test::waitForJob(*w_);
              },
              {"SU_Road.shp", "SU_Woodland.shp"},
@@ -270,9 +270,9 @@ private slots:
                 boxes_.clear();
             }
             QVERIFY2(boxes_.empty(), boxes_.empty() ? c.how : boxes_[0].c_str());
-            QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
+            QCOMPARE(QString::fromStdString(w_->state.currentFile), outText);
             QCOMPARE(w_->windowTitle(), outText);
-            QCOMPARE(w_->source().Label4()->text(), QStringLiteral("SU OS OpenMap Local"));
+            QCOMPARE(w_->source().sourceNameLabel()->text(), QStringLiteral("SU OS OpenMap Local"));
             QCOMPARE(QString::fromStdString(w_->state.recent[0]), outText);
             QVERIFY(status().startsWith(QStringLiteral("Merged ")));
             QVERIFY(status().contains(QStringLiteral("(OS OpenMap Local, Road)")));
@@ -293,17 +293,17 @@ private slots:
             QCOMPARE(mp, gw::test::readBytes(app() / "reference.mp"));
 
             // The preview draws every file: the roads and the wood, the building over the wood.
-            const QImage& image = w_->source().p1()->image();
+            const QImage& image = w_->source().previewBox()->image();
             QVERIFY(pixelsOf(image, kMotorway) > 0);
             QVERIFY(pixelsOf(image, kWoodland) > 0);
             QCOMPARE(pixelsOf(image, kBuilding) > 0, c.files.size() == 3);
-            QCOMPARE(w_->shape.view.viewset, 1);
+            QCOMPARE(w_->shape.view.viewSet, 1);
         }
         // The merged map opens again from the recent entries as a Polish map.
         w_->openRecent(12);
         gw::test::waitForJob(*w_);
         QVERIFY(boxes_.empty());
-        QCOMPARE(QString::fromStdString(w_->state.curfile), outText);
+        QCOMPARE(QString::fromStdString(w_->state.currentFile), outText);
     }
 
     void mergesOfTwoProductsKeepTheirOwnMaps() {
@@ -336,7 +336,7 @@ private slots:
         openFolder(local);
         openFolder(roads);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_[0].c_str());
-        QCOMPARE(w_->state.curfile, roadsMap.string());
+        QCOMPARE(w_->state.currentFile, roadsMap.string());
         QVERIFY(fs::exists(localMap)); // the second product did not replace the first
         const std::string localBytes = gw::test::readBytes(localMap);
         QVERIFY(has(localBytes, "Type=0x01"));
@@ -354,7 +354,7 @@ private slots:
                  boxes_[0].c_str());
         QCOMPARE(gw::test::readBytes(localMap), localBytes); // No: kept as it was
         QCOMPARE(status(), QString::fromStdString("Not merged: " + localMap.string() + " kept"));
-        QCOMPARE(w_->state.curfile, localMap.string()); // from the merge before
+        QCOMPARE(w_->state.currentFile, localMap.string()); // from the merge before
         answer = true;
         openFolder(local);
         QCOMPARE(boxes_.size(), std::size_t(1));
@@ -400,7 +400,7 @@ private slots:
             c.open();
             QCOMPARE(boxes_.size(), std::size_t(1));
             QVERIFY2(has(boxes_[0], c.message), boxes_[0].c_str());
-            QVERIFY(w_->state.curfile.empty());
+            QVERIFY(w_->state.currentFile.empty());
             QVERIFY(w_->state.recent[0].empty());
             QVERIFY(!fs::exists(app() / "SU.mp"));
             QVERIFY(!fs::exists(app() / "SU OS OpenMap Local.mp"));

@@ -99,7 +99,7 @@ private slots:
         gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
 
-        const QImage img = w_->source().p1()->image();
+        const QImage img = w_->source().previewBox()->image();
         QVERIFY(img.width() > 50 && img.height() > 50);
         const QColor red(255, 0, 0);
         for (auto [lat, lon] :
@@ -121,9 +121,9 @@ private slots:
         w_->openFile(shp);
         gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.empty(), boxes_.empty() ? "" : boxes_.front().c_str());
-        QCOMPARE(w_->shape.view.viewset, 1);
+        QCOMPARE(w_->shape.view.viewSet, 1);
 
-        const QImage img = w_->source().p1()->image();
+        const QImage img = w_->source().previewBox()->image();
         for (auto [x, y] : {std::pair{-2.0, 51.0}, {-1.75, 51.25}, {-1.5, 51.5}, {-1.0, 51.2}}) {
             const gw::Pixel p = w_->shape.view.toPixel(x, y);
             QVERIFY2(inkNear(img, p.x, p.y),

@@ -106,7 +106,7 @@ private:
     std::unique_ptr<MainWindow> w_;
     std::vector<std::string> boxes_;
 
-    gw::PreviewBox* box() { return w_->source().p1(); }
+    gw::PreviewBox* box() { return w_->source().previewBox(); }
 
     void openRoads() {
         const QString mp = data_.filePath("roads.mp");
@@ -277,7 +277,7 @@ private slots:
         writePolylineShapefile(shp, {10.0, 11.0}, {40.0, 41.0}, "Road");
         w_->openFile(shp);
         gw::test::waitForJob(*w_);
-        QCOMPARE(w_->shape.view.viewset, 1);
+        QCOMPARE(w_->shape.view.viewSet, 1);
         openRoads();
 
         const QImage img = box()->image();

@@ -107,7 +107,7 @@ private slots:
 
     void cancelledJarChoiceLeavesStarJarAndTheBox() {
         TempDir dir("gw-settings");
-        gw::AppState state; // jarpath empty
+        gw::AppState state; // mkgmapJar empty
         gw::SettingsDialog dialog(state);
         int asked = 0;
         dialog.fileDialogHook = [&](const QString&) {
@@ -119,7 +119,7 @@ private slots:
         QTest::mousePress(dialog.findChild<QPushButton*>(QStringLiteral("Command2_1")),
                           Qt::LeftButton);
         QCOMPARE(asked, 1);
-        QCOMPARE(state.jarpath, std::string("*.jar"));
+        QCOMPARE(state.mkgmapJar, std::string("*.jar"));
         QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), QString());
         QTest::mouseRelease(dialog.findChild<QPushButton*>(QStringLiteral("Command2_1")),
                             Qt::LeftButton);
@@ -130,10 +130,10 @@ private slots:
         dialog.close();
         gw::test::FakeHost host;
         gw::SettingsData data;
-        data.jarpath = state.jarpath;
-        data.maindir = state.maindir;
+        data.mkgmapJar = state.mkgmapJar;
+        data.openDialogFolder = state.openDialogFolder;
         const fs::path file = dir / "dadodo.dat";
-        QVERIFY(gw::savedata(file, data, gw::GridTables{}, host));
+        QVERIFY(gw::saveSettings(file, data, gw::GridTables{}, host));
         QCOMPARE(lineOf(gw::test::readBytes(file), 11319), std::string("*.jar"));
     }
 
@@ -157,11 +157,11 @@ private slots:
         };
         for (const auto& c : cases) {
             gw::AppState state;
-            state.jarpath = c.before;
+            state.mkgmapJar = c.before;
             gw::SettingsDialog dialog(state);
             dialog.fileDialogHook = [&](const QString&) { return c.chosen; };
             dialog.chooseJar();
-            QCOMPARE(state.jarpath, c.after);
+            QCOMPARE(state.mkgmapJar, c.after);
             QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_3"))->text(), c.box);
         }
     }
@@ -171,7 +171,7 @@ private slots:
         const fs::path jar = dir / "mkgmap.jar";
         gw::test::writeBytes(jar, "PK");
         gw::AppState state;
-        state.jarpath = jar.string();
+        state.mkgmapJar = jar.string();
         gw::SettingsDialog dialog(state);
         QString start;
         dialog.fileDialogHook = [&](const QString& s) {
@@ -182,11 +182,11 @@ private slots:
         QCOMPARE(QDir(start), QDir(q(dir.path())));
     }
 
-    void folderAndDriveChangesMoveMaindirAtOnce() {
+    void folderAndDriveChangesMoveOpenDialogFolderAtOnce() {
         TempDir dir("gw-settings");
         fs::create_directories(dir / "maps" / "south");
         gw::AppState state;
-        state.maindir = (dir / "maps").string() + "/"; // rewritten in the list's form
+        state.openDialogFolder = (dir / "maps").string() + "/"; // rewritten in the list's form
         gw::SettingsDialog dialog(state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(folders && drives && mainBox);
         const QString maps = QDir::cleanPath(q(dir / "maps"));
         QCOMPARE(folders->path(), maps);
-        QCOMPARE(QString::fromStdString(state.maindir), maps);
+        QCOMPARE(QString::fromStdString(state.openDialogFolder), maps);
         QCOMPARE(mainBox->text(), maps);
 
         // Double-click a subfolder.
@@ -207,24 +207,25 @@ private slots:
         QVERIFY(south);
         const QRect r = folders->visualItemRect(south);
         QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(QString::fromStdString(state.maindir), maps); // a single click opens nothing
+        QCOMPARE(QString::fromStdString(state.openDialogFolder),
+                 maps); // a single click opens nothing
         QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(QString::fromStdString(state.maindir), maps + "/south");
+        QCOMPARE(QString::fromStdString(state.openDialogFolder), maps + "/south");
         QCOMPARE(mainBox->text(), maps + "/south");
 
         // Choose the root drive.
         const int root = drives->findText(QStringLiteral("/"));
         QVERIFY(root >= 0);
         emit drives->activated(root);
-        QCOMPARE(state.maindir, std::string("/"));
+        QCOMPARE(state.openDialogFolder, std::string("/"));
         QCOMPARE(mainBox->text(), QStringLiteral("/"));
     }
 
-    void maindirThatIsNoFolderLeavesTheListAlone() {
+    void openDialogFolderThatIsNoFolderLeavesTheListAlone() {
         gw::AppState state;
-        state.maindir = "/no/such/folder";
+        state.openDialogFolder = "/no/such/folder";
         gw::SettingsDialog dialog(state);
-        QCOMPARE(state.maindir, std::string("/no/such/folder"));
+        QCOMPARE(state.openDialogFolder, std::string("/no/such/folder"));
         QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1_0"))->text(),
                  QStringLiteral("/no/such/folder"));
         QCOMPARE(dialog.findChild<gw::FolderList*>(QStringLiteral("Dir1"))->path(),
@@ -234,8 +235,8 @@ private slots:
     void typingIntoTheBoxesChangesNoSetting() {
         TempDir dir("gw-settings");
         gw::AppState state;
-        state.maindir = QDir::cleanPath(q(dir.path())).toStdString();
-        state.jarpath = "/opt/mkgmap.jar";
+        state.openDialogFolder = QDir::cleanPath(q(dir.path())).toStdString();
+        state.mkgmapJar = "/opt/mkgmap.jar";
         const auto before = state;
         gw::SettingsDialog dialog(state);
         dialog.show();
@@ -250,11 +251,11 @@ private slots:
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command1")),
                           Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(state.maindir, before.maindir);
-        QCOMPARE(state.jarpath, before.jarpath);
+        QCOMPARE(state.openDialogFolder, before.openDialogFolder);
+        QCOMPARE(state.mkgmapJar, before.mkgmapJar);
     }
 
-    void savedataRunsWhenTheDialogCloses() {
+    void settingsAreSavedWhenTheDialogCloses() {
         gw::AppState state;
         int saved = 0;
         QTimer::singleShot(0, [&] {

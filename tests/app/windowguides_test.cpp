@@ -92,7 +92,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
     }
 
-    gw::ImgFileList* imgList() const { return w_->outputPanel().File1(); }
+    gw::ImgFileList* imgList() const { return w_->outputPanel().imgList(); }
 
     // The IMG list with the keyboard focus, at row `row`.
     void focusImgRow(int row) {
@@ -125,7 +125,7 @@ private slots:
 
     void contextMenuKeyAndShiftF10OpenTheMenuAtTheCurrentEntry() {
         QCOMPARE(imgList()->count(), 2);
-        QMenu* menu = w_->outputPanel().mlist();
+        QMenu* menu = w_->outputPanel().imgListMenu();
         const struct {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
@@ -151,7 +151,7 @@ private slots:
     }
 
     void eachImgCommandFromTheKeyboard() {
-        QMenu* menu = w_->outputPanel().mlist();
+        QMenu* menu = w_->outputPanel().imgListMenu();
         // Display: the context-menu key, the first entry.
         focusImgRow(0);
         QTest::keyClick(imgList(), Qt::Key_Menu);
@@ -177,7 +177,7 @@ private slots:
             qobject_cast<QDialog*>(dialog)->reject();
         });
         QTest::keyClick(w_.get(), Qt::Key_I, Qt::AltModifier);
-        QMenu* img = w_->menus().mimg();
+        QMenu* img = w_->menus().imgMenu();
         QVERIFY(img);
         QTRY_VERIFY(img->isVisible());
         // The menu opens on its first entry; Build for Device is two entries further down.
@@ -197,13 +197,13 @@ private slots:
     }
 
     void theImgMenuHoldsThePopUpEntries() {
-        const QList<QAction*> entries = w_->menus().mimg()->actions();
-        QCOMPARE(entries, w_->outputPanel().mlist()->actions());
-        QCOMPARE(w_->menus().mimg()->title(), QStringLiteral("&IMG"));
+        const QList<QAction*> entries = w_->menus().imgMenu()->actions();
+        QCOMPARE(entries, w_->outputPanel().imgListMenu()->actions());
+        QCOMPARE(w_->menus().imgMenu()->title(), QStringLiteral("&IMG"));
         // Before Help, after Preferences.
         const QList<QAction*> bar = w_->menus().actions();
-        QCOMPARE(bar.indexOf(w_->menus().mimg()->menuAction()),
-                 bar.indexOf(w_->menus().mhelp()->menuAction()) - 1);
+        QCOMPARE(bar.indexOf(w_->menus().imgMenu()->menuAction()),
+                 bar.indexOf(w_->menus().helpMenu()->menuAction()) - 1);
     }
 
     void buttonsHaveMnemonicsOfTheirOwn() {
@@ -212,12 +212,12 @@ private slots:
             const char* text;
             const char* accessible;
         } cases[] = {
-            {w_->outputPanel().Command2(), "&Apply Correction", "Apply Correction"},
-            {w_->outputPanel().Command6(), "&Create IMG", "Create IMG"},
-            {w_->tilePicker().Command3(), "C&opy", "Copy"},
-            {w_->tilePicker().Command7(), "Pas&te", "Paste"},
-            {w_->tilePicker().Command4(), "&Save", "Save"},
-            {w_->tilePicker().Command8(), "Chec&k Correction", "Check Correction"},
+            {w_->outputPanel().applyButton(), "&Apply Correction", "Apply Correction"},
+            {w_->outputPanel().createImgButton(), "&Create IMG", "Create IMG"},
+            {w_->tilePicker().copyButton(), "C&opy", "Copy"},
+            {w_->tilePicker().pasteButton(), "Pas&te", "Paste"},
+            {w_->tilePicker().saveButton(), "&Save", "Save"},
+            {w_->tilePicker().checkButton(), "Chec&k Correction", "Check Correction"},
             {w_->findChild<QPushButton*>(QStringLiteral("cmdDatum")), "&Datum", "Datum"},
         };
         QSet<QChar> used = {QLatin1Char('f'), QLatin1Char('p'), QLatin1Char('i'),
@@ -238,9 +238,9 @@ private slots:
     }
 
     void tipsAndTheFirstStep() {
-        QVERIFY(!w_->source().Command5()->toolTip().isEmpty());
-        QVERIFY(w_->source().Command5()->toolTip().contains(QStringLiteral("shapefile")));
-        QVERIFY(!w_->source().Command1()->toolTip().isEmpty());
+        QVERIFY(!w_->source().openButton()->toolTip().isEmpty());
+        QVERIFY(w_->source().openButton()->toolTip().contains(QStringLiteral("shapefile")));
+        QVERIFY(!w_->source().stopButton()->toolTip().isEmpty());
         QCOMPARE(w_->status().panel(0)->text(),
                  QStringLiteral("Open a shapefile or a Polish map with >> (or File > Open)"));
         // The hint does not widen the window.
@@ -266,10 +266,10 @@ private slots:
                                   {"Woodland", "Water", "Scrubland"});
         w_->openFile(source);
         gw::test::waitForJob(*w_);
-        QTableView* table = w_->source().lv1();
+        QTableView* table = w_->source().attributeView();
         QCOMPARE(table->model()->rowCount(), 3);
 
-        QWidget* first = w_->source().Command5();
+        QWidget* first = w_->source().openButton();
         first->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), first);
         QSet<QWidget*> visited;
@@ -284,9 +284,10 @@ private slots:
                                          ? QApplication::focusWidget()->objectName()
                                          : QStringLiteral("nothing"))));
         for (QWidget* control :
-             {static_cast<QWidget*>(table), static_cast<QWidget*>(w_->tilePicker().lv2()),
-              static_cast<QWidget*>(imgList()), static_cast<QWidget*>(w_->outputPanel().Command6()),
-              static_cast<QWidget*>(w_->outputPanel().Command2())})
+             {static_cast<QWidget*>(table), static_cast<QWidget*>(w_->tilePicker().regionList()),
+              static_cast<QWidget*>(imgList()),
+              static_cast<QWidget*>(w_->outputPanel().createImgButton()),
+              static_cast<QWidget*>(w_->outputPanel().applyButton())})
             QVERIFY2(visited.contains(control), qPrintable(control->objectName()));
     }
 

@@ -97,10 +97,10 @@ private:
     }
 
     void pickTile(const char* region, int tile) {
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        w_->tilePicker().regionClicked(lv2->topLevelItem(gw::regionIndex(region) - 1));
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        w_->tilePicker().regionClicked(regionList->topLevelItem(gw::regionIndex(region) - 1));
         w_->tilePicker().tilePressed(tile);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QString::fromLatin1(region));
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QString::fromLatin1(region));
         QCOMPARE(w_->tilePicker().tile(), std::optional<int>(tile));
     }
 
@@ -147,7 +147,7 @@ private slots:
         const QString settings = appFile(QStringLiteral("system/dadodo.dat"));
         const QString target = appFile(QStringLiteral("out/my target.mp"));
         pickTile("SU", 55);
-        w_->outputPanel().Text1()->setText(target);
+        w_->outputPanel().targetBox()->setText(target);
         const struct {
             const char* name;
             bool set; // the value the user chooses (each the opposite of the default)
@@ -163,11 +163,11 @@ private slots:
         const QByteArray keptSettings = readAll(settings);
 
         startWindow();
-        QCOMPARE(w_->outputPanel().Text1()->text(), target);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->outputPanel().targetBox()->text(), target);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("SU"));
         QCOMPARE(w_->tilePicker().tile(), std::optional<int>(55));
-        QCOMPARE(w_->state.tilesel, 55);
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("55"));
+        QCOMPARE(w_->state.selectedTile, 55);
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("55"));
         for (const auto& s : switches)
             QVERIFY2(action(s.name)->isChecked() == s.set, s.name);
         QCOMPARE(w_->shape.exactDatum, true);
@@ -189,9 +189,9 @@ private slots:
         pickTile("SU", 55);
         action("mprErrors")->trigger(); // each picked tile's error goes to the status line
         QVERIFY(w_->tileErrorView()->on());
-        const QString tip = w_->tilePicker().lab2(55)->toolTip();
+        const QString tip = w_->tilePicker().tileLabel(55)->toolTip();
         QVERIFY(tip.startsWith(QStringLiteral("SU55")));
-        w_->menus().mprDatum()->trigger(); // Fill Every Tile from Datum... (OK)
+        w_->menus().fillFromDatumEntry()->trigger(); // Fill Every Tile from Datum... (OK)
         gw::test::waitForJob(*w_);
         QVERIFY2(boxes_.size() == 1, "one question"); // the fill's OK/Cancel
         QVERIFY2(statusLine().startsWith(QStringLiteral("Every tile filled from the datum: ")),
@@ -227,13 +227,13 @@ private slots:
             QStringLiteral("Busy: the conversion is running; press STOP to stop it");
         QVERIFY(!w_->menuBar()->isEnabled());
         QCOMPARE(w_->menuBar()->toolTip(), busy);
-        QTest::mouseClick(w_->source().Command5(), Qt::LeftButton); // >>
+        QTest::mouseClick(w_->source().openButton(), Qt::LeftButton); // >>
         QCOMPARE(statusLine(), busy);
 
         // Ctrl+Q: the job is stopped and the window closes when it has ended.
         QSignalSpy closed(w_.get(), &MainWindow::closed);
         QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
-        QVERIFY(w_->stopflag.load());
+        QVERIFY(w_->stopRequested.load());
         release = true;
         QVERIFY(closed.wait(60000));
         QVERIFY(!w_->workRunning());
@@ -247,8 +247,8 @@ private slots:
         w_->openFile(map);
         gw::test::waitForJob(*w_);
         pickTile("SU", 55);
-        w_->tilePicker().Text11(0)->setText(QStringLiteral("1"));
-        w_->tilePicker().Text11(1)->setText(QStringLiteral("1"));
+        w_->tilePicker().coordinateBox(0)->setText(QStringLiteral("1"));
+        w_->tilePicker().coordinateBox(1)->setText(QStringLiteral("1"));
         const QString kml = appFile(QStringLiteral("fr0.kml"));
         for (const bool fails : {false, true}) {
             boxes_.clear();

@@ -41,7 +41,7 @@ private:
     // The File menu's visible rows, separators as "-".
     QStringList visibleFileRows() const {
         QStringList rows;
-        for (QAction* a : w_->menus().mfil()->actions())
+        for (QAction* a : w_->menus().fileMenu()->actions())
             if (a->isVisible())
                 rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return rows;
@@ -71,25 +71,25 @@ private slots:
             const char* text;
             QKeySequence shortcut;
         } cases[] = {
-            {m.mfil()->menuAction(), "&File", {}},
-            {m.mf(2), "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
-            {m.mf(4), "&Save", {}},
-            {m.mf(6), "&About", {}},
-            {m.mf(8), "Check for &Updates", {}},
-            {m.mf(10), "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-            {m.mpref()->menuAction(), "&Preferences", {}},
-            {m.mpr(), "&Settings", {}},
-            {m.mprDatum(), "Fill Every Tile from &Datum...", {}},
-            {m.mhelp()->menuAction(), "&Help", {}},
-            {m.mh(0), "&Manual", QKeySequence(Qt::Key_F1)},
-            {m.mh(2), "&Online", {}},
+            {m.fileMenu()->menuAction(), "&File", {}},
+            {m.fileEntry(2), "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {m.fileEntry(4), "&Save", {}},
+            {m.fileEntry(6), "&About", {}},
+            {m.fileEntry(8), "Check for &Updates", {}},
+            {m.fileEntry(10), "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+            {m.preferencesMenu()->menuAction(), "&Preferences", {}},
+            {m.settingsEntry(), "&Settings", {}},
+            {m.fillFromDatumEntry(), "Fill Every Tile from &Datum...", {}},
+            {m.helpMenu()->menuAction(), "&Help", {}},
+            {m.helpEntry(0), "&Manual", QKeySequence(Qt::Key_F1)},
+            {m.helpEntry(2), "&Online", {}},
         };
         for (const auto& c : cases) {
             QCOMPARE(c.action->text(), QString::fromLatin1(c.text));
             QCOMPARE(c.action->shortcut(), c.shortcut);
         }
         // The accessible names stay the plain captions.
-        QCOMPARE(m.mfil()->accessibleName(), QStringLiteral("File"));
+        QCOMPARE(m.fileMenu()->accessibleName(), QStringLiteral("File"));
     }
 
     void shortcutsTrigger() {
@@ -108,8 +108,8 @@ private slots:
 
         // Alt+F opens the File menu, its mnemonic O runs Open.
         QTest::keyClick(w_.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(w_->menus().mfil()->isVisible());
-        QTest::keyClick(w_->menus().mfil(), Qt::Key_O);
+        QTRY_VERIFY(w_->menus().fileMenu()->isVisible());
+        QTest::keyClick(w_->menus().fileMenu(), Qt::Key_O);
         QTRY_COMPARE(asked, 2);
 
         QSignalSpy closed(w_.get(), &MainWindow::closed);
@@ -139,19 +139,19 @@ private slots:
             w_->state.recent = c.recent;
             w_->refreshRecentMenu();
             QCOMPARE(visibleFileRows(), fixed + c.shown);
-            QCOMPARE(w_->menus().mfil()->actions().size(), 17); // every mf entry stays
+            QCOMPARE(w_->menus().fileMenu()->actions().size(), 17); // every mf entry stays
         }
         // No empty rows in the menu as drawn: its height is that of the fixed rows alone.
         w_->state.recent = {"/maps/a.mp", "", "", ""};
         w_->refreshRecentMenu();
-        const int withOne = w_->menus().mfil()->sizeHint().height();
+        const int withOne = w_->menus().fileMenu()->sizeHint().height();
         w_->state.recent = {"", "", "", ""};
         w_->refreshRecentMenu();
         QMenu bare;
         for (const QString& caption : fixed)
             caption == QLatin1String("-") ? bare.addSeparator() : bare.addAction(caption);
-        bare.setFont(w_->menus().mfil()->font());
-        QCOMPARE(w_->menus().mfil()->sizeHint().height(), bare.sizeHint().height());
+        bare.setFont(w_->menus().fileMenu()->font());
+        QCOMPARE(w_->menus().fileMenu()->sizeHint().height(), bare.sizeHint().height());
         QVERIFY(withOne > bare.sizeHint().height());
     }
 
@@ -161,23 +161,23 @@ private slots:
         const QString longPath = folder + QStringLiteral("/gb_coast.mp");
         w_->state.recent = {longPath.toStdString(), "/maps/short.mp", "", ""};
         w_->refreshRecentMenu();
-        QAction* entry = w_->menus().mf(12);
+        QAction* entry = w_->menus().fileEntry(12);
         const QString caption = entry->text();
         QVERIFY(caption.contains(QChar(0x2026))); // the ellipsis
         QVERIFY(caption.startsWith(QStringLiteral("/data/xxx")));
         QVERIFY(caption.endsWith(QStringLiteral("/gb_coast.mp")));
-        const QFontMetrics metrics(w_->menus().mfil()->font());
+        const QFontMetrics metrics(w_->menus().fileMenu()->font());
         QString shown = caption;
         shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
         QVERIFY(metrics.horizontalAdvance(shown) <= gw::WindowMenus::recentCaptionWidth(metrics));
         QCOMPARE(entry->toolTip(), longPath);
-        QVERIFY(w_->menus().mfil()->toolTipsVisible());
+        QVERIFY(w_->menus().fileMenu()->toolTipsVisible());
         // The menu stays far narrower than the path would make it.
-        QVERIFY(w_->menus().mfil()->sizeHint().width() < metrics.horizontalAdvance(longPath));
+        QVERIFY(w_->menus().fileMenu()->sizeHint().width() < metrics.horizontalAdvance(longPath));
 
         // A path that fits is shown whole, with no tip of its own.
-        QCOMPARE(w_->menus().mf(13)->text(), QStringLiteral("/maps/short.mp"));
-        QCOMPARE(w_->menus().mf(13)->toolTip(), QStringLiteral("/maps/short.mp"));
+        QCOMPARE(w_->menus().fileEntry(13)->text(), QStringLiteral("/maps/short.mp"));
+        QCOMPARE(w_->menus().fileEntry(13)->toolTip(), QStringLiteral("/maps/short.mp"));
     }
 
     void windowSizeForTheScreen() {

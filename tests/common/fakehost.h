@@ -27,9 +27,9 @@ public:
     double secondsPerYield = 0.01; // fake time advanced by each yield
     bool stop = false;
 
-    void busyon() override { busy = true; }
-    void busyoff() override { busy = false; }
-    void barvis(bool visible) override { barVisible = visible; }
+    void showBusy() override { busy = true; }
+    void hideBusy() override { busy = false; }
+    void showProgressBar(bool visible) override { barVisible = visible; }
     void setProgress(double percent) override { progress.push_back(percent); }
     void yield() override {
         ++yields;
@@ -38,7 +38,7 @@ public:
         if (stopAfterYields >= 0 && yields >= stopAfterYields)
             stop = true;
     }
-    bool stopflag() const override { return stop; }
+    bool stopRequested() const override { return stop; }
     void clearStop() override { stop = false; }
     void activity(const std::string& caption, bool visible) override {
         activityCaption = caption;

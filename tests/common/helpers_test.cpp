@@ -62,18 +62,18 @@ TEST(Ftrim, BaseNameOfAPath) {
         {"maps\\", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ftrim(c.path), c.base) << c.path;
+        EXPECT_EQ(baseName(c.path), c.base) << c.path;
 }
 
-TEST(Savetext, ReplacesTheFile) {
+TEST(saveTextLine, ReplacesTheFile) {
     TempDir dir;
     FakeHost host;
     writeBytes(dir / "run.bat", "a much longer earlier content");
-    EXPECT_TRUE(Savetext(dir / "run.bat", "line", host));
+    EXPECT_TRUE(saveTextLine(dir / "run.bat", "line", host));
     EXPECT_EQ(readBytes(dir / "run.bat"), "line\r\n");
     EXPECT_EQ(host.yields, 2);
     // A file that cannot be opened: the opening and the writing are both reported.
-    EXPECT_FALSE(Savetext("/nonexistent-dir/run.bat", "x", host));
+    EXPECT_FALSE(saveTextLine("/nonexistent-dir/run.bat", "x", host));
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_TRUE(host.messages[0].starts_with("/nonexistent-dir/run.bat "));
 }

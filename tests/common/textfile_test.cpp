@@ -32,9 +32,9 @@ TEST(Append, FailureIsReportedNamingTheFile) {
 TEST(LoadText, WholeFileOrEmpty) {
     TempDir dir;
     test::writeBytes(dir / "t.mp", std::string("a\r\nb\0c", 6));
-    EXPECT_EQ(loadtext(dir / "t.mp"), std::string("a\r\nb\0c", 6));
-    EXPECT_EQ(loadtext(dir / "missing"), "");
-    EXPECT_EQ(loadtext(""), "");
+    EXPECT_EQ(loadText(dir / "t.mp"), std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(loadText(dir / "missing"), "");
+    EXPECT_EQ(loadText(""), "");
 }
 
 TEST(WriteFileAtomic, ReplacesWholeOrNothing) {

@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(dir / "in.shx", parts[1]);
     fuzz::writeFile(dir / "in.dbf", parts[2]);
     AppState state;
-    state.apppath = dir;
-    state.curfile = (dir / "in.shp").string();
+    state.programFolder = dir;
+    state.currentFile = (dir / "in.shp").string();
     ShapeState shape;
     test::FakeHost host;
     NullCanvas canvas;
-    convshp(state, shape, host, canvas, Correction{"0", "0"}, dir);
+    shapefileToPolish(state, shape, host, canvas, Correction{"0", "0"}, dir);
     return 0;
 }

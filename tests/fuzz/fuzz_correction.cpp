@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     gw::test::FakeHost host;
-    gw::convert2(gw::fuzz::asText(data, size), gw::fuzz::scratch() / "target.mp", "0x4f",
-                 gw::Correction{"0.0001", "-0.0002"}, host);
+    gw::writeCorrectedMap(gw::fuzz::asText(data, size), gw::fuzz::scratch() / "target.mp", "0x4f",
+                          gw::Correction{"0.0001", "-0.0002"}, host);
     return 0;
 }

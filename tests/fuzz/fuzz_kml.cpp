@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     gw::test::FakeHost host;
-    gw::convgoog(gw::fuzz::asText(data, size), gw::fuzz::scratch() / "fr0.kml", host);
+    gw::writeKmlFile(gw::fuzz::asText(data, size), gw::fuzz::scratch() / "fr0.kml", host);
     return 0;
 }

@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gw::fuzz::writeFile(path, gw::fuzz::asText(data, size));
     gw::test::FakeHost host;
     gw::NullCanvas canvas;
-    gw::plotmp(host, canvas, path);
+    gw::plotPolishFile(host, canvas, path);
     return 0;
 }

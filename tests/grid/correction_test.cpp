@@ -29,7 +29,7 @@ using test::readBytes;
 using test::TempDir;
 using test::writeBytes;
 
-TEST(Woodtype, FromTheWoodlandBox) {
+TEST(WoodlandType, FromTheWoodlandBox) {
     const std::pair<const char*, const char*> cases[] = {
         {"Forest (City Park:0x17)", "0x17"},
         {"Wood (National Park:0x15)", "0x15"},
@@ -42,16 +42,17 @@ TEST(Woodtype, FromTheWoodlandBox) {
         {"(0x1", "0x1"},           // fewer than four characters left
     };
     for (const auto& [text, code] : cases)
-        EXPECT_EQ(woodtype(text), code) << text;
+        EXPECT_EQ(woodlandType(text), code) << text;
 }
 
-TEST(Add, ShiftsEveryPairToFiveDecimals) {
-    EXPECT_EQ(add_("LYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.123456,-1.2)\r\n[END]\r\n",
-                   "0x14", 0.0002, -0.0014),
-              "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.12366,-1.20140)\r\n[END]\r\n");
+TEST(CorrectSection, ShiftsEveryPairToFiveDecimals) {
+    EXPECT_EQ(
+        correctSection("LYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.123456,-1.2)\r\n[END]\r\n",
+                       "0x14", 0.0002, -0.0014),
+        "[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\nData0=(51.12366,-1.20140)\r\n[END]\r\n");
 }
 
-TEST(Add, SectionRules) {
+TEST(CorrectSection, SectionRules) {
     struct Case {
         const char* section;
         const char* expected;
@@ -97,14 +98,15 @@ TEST(Add, SectionRules) {
     };
     for (const auto& c : cases) {
         const bool point = std::string_view(c.section).starts_with("I]");
-        EXPECT_EQ(add_(c.section, "0x17", point ? 0.0002 : 0, point ? -0.0014 : 0), c.expected)
+        EXPECT_EQ(correctSection(c.section, "0x17", point ? 0.0002 : 0, point ? -0.0014 : 0),
+                  c.expected)
             << c.section;
     }
 }
 
-TEST(Add, EveryNumberFormGivesTheBytesOfTheSharedForms) {
-    // add_ takes a fast way for short plain numbers; whatever the text, the bytes are those of
-    // fixed5Text(addCorrection(text, correction)).
+TEST(CorrectSection, EveryNumberFormGivesTheBytesOfTheSharedForms) {
+    // correctSection takes a fast way for short plain numbers; whatever the text, the bytes are
+    // those of fixed5Text(addCorrection(text, correction)).
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> value(-180, 180);
     std::uniform_int_distribution<int> decimals(0, 17);
@@ -137,7 +139,9 @@ TEST(Add, EveryNumberFormGivesTheBytesOfTheSharedForms) {
         for (const auto& t : texts) {
             const std::string expected = "[PO\r\nData0=(" + fixed5Text(addCorrection(t, corr)) +
                                          "," + fixed5Text(addCorrection(t, -corr)) + ")";
-            ASSERT_EQ(add_("\r\nData0=(" + t + "," + t + ")", "0x14", corr, -corr), expected) << t;
+            ASSERT_EQ(correctSection("\r\nData0=(" + t + "," + t + ")", "0x14", corr, -corr),
+                      expected)
+                << t;
         }
     }
 }
@@ -147,20 +151,21 @@ struct Pass {
     TempDir dir{"gw corr"}; // a blank in the path
     FakeHost host;
     FakeShell shell;
-    GotileInput in;
+    CorrectionPassInput in;
     std::vector<std::string> recent;
 
     Pass() {
         in.apply = true;
         in.region = 47;
         in.tile = 55;
-        in.curfile = (dir / "source.mp").string();
+        in.currentFile = (dir / "source.mp").string();
         in.target = (dir / "target file.mp").string();
-        in.combo2 = "Forest (0x50)";
-        in.apppath = dir.path();
+        in.woodlandText = "Forest (0x50)";
+        in.programFolder = dir.path();
     }
     PassEnd run() {
-        return gotile(in, host, shell, [this](const std::string& p) { recent.push_back(p); });
+        return runCorrectionPass(in, host, shell,
+                                 [this](const std::string& p) { recent.push_back(p); });
     }
     int partFiles() const {
         int n = 0;
@@ -170,7 +175,7 @@ struct Pass {
     }
 };
 
-TEST(Gotile, SelectionAndSourceChecks) {
+TEST(CorrectionPass, SelectionAndSourceChecks) {
     struct Case {
         std::optional<int> region; // none: no region chosen
         std::optional<int> tile;
@@ -193,7 +198,7 @@ TEST(Gotile, SelectionAndSourceChecks) {
             p.in.apply = apply;
             p.in.region = c.region;
             p.in.tile = c.tile;
-            p.in.curfile = *c.source ? (p.dir / c.source).string() : "";
+            p.in.currentFile = *c.source ? (p.dir / c.source).string() : "";
             EXPECT_EQ(p.run(), PassEnd::Refused);
             EXPECT_EQ(p.host.messages, std::vector<std::string>{c.message});
             EXPECT_FALSE(fs::exists(p.in.target));
@@ -202,22 +207,22 @@ TEST(Gotile, SelectionAndSourceChecks) {
     }
 }
 
-TEST(Gotile, SourceWithoutSectionsIsCopiedWithOneLineEnd) {
+TEST(CorrectionPass, SourceWithoutSectionsIsCopiedWithOneLineEnd) {
     Pass p;
-    writeBytes(p.in.curfile, "no sections here\r\n");
+    writeBytes(p.in.currentFile, "no sections here\r\n");
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_EQ(readBytes(p.in.target), "no sections here\r\n\r\n");
-    EXPECT_EQ(p.recent, std::vector<std::string>{p.in.curfile});
+    EXPECT_EQ(p.recent, std::vector<std::string>{p.in.currentFile});
     EXPECT_TRUE(p.host.messages.empty());
     EXPECT_EQ(p.partFiles(), 0);
 }
 
-TEST(Gotile, EmptyBoxesOnlyRoundAndRetype) {
+TEST(CorrectionPass, EmptyBoxesOnlyRoundAndRetype) {
     Pass p;
     const std::string src =
         mpHeader() + mpSection("POLYGON", "50", "Woodland", {{"51.1", "-1.234567"}}) +
         mpSection("POLYGON", "13", "Water", {{"51.2", "-1.3"}}) + mpPoint("51.5", "-0.12");
-    writeBytes(p.in.curfile, src);
+    writeBytes(p.in.currentFile, src);
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_EQ(readBytes(p.in.target),
               mpHeader() + "\r\n" +
@@ -230,9 +235,9 @@ TEST(Gotile, EmptyBoxesOnlyRoundAndRetype) {
                   "[POI]\r\nType=0x2f00\r\nData0=(51.50000,-0.12000)\r\n[END]\r\n\r\n\r\n");
 }
 
-TEST(Gotile, BoxValuesAreTheNumbersTheTextsBeginWith) {
+TEST(CorrectionPass, BoxValuesAreTheNumbersTheTextsBeginWith) {
     Pass p;
-    writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"51.123456", "-1.2"}}));
+    writeBytes(p.in.currentFile, mpSection("POLYLINE", "5", "Road", {{"51.123456", "-1.2"}}));
     p.in.boxes = {"0.0002 deg", "-0.0014x"};
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_EQ(readBytes(p.in.target),
@@ -240,29 +245,29 @@ TEST(Gotile, BoxValuesAreTheNumbersTheTextsBeginWith) {
               "[END]\r\n\r\n\r\n");
 }
 
-TEST(Gotile, TargetMayBeTheSource) {
+TEST(CorrectionPass, TargetMayBeTheSource) {
     Pass p;
-    writeBytes(p.in.curfile, mpHeader() + mpSection("POLYLINE", "5", "Road",
-                                                    {{"51.1", "-1.2"}, {"51.2", "-1.3"}}));
-    p.in.target = p.in.curfile;
+    writeBytes(p.in.currentFile, mpHeader() + mpSection("POLYLINE", "5", "Road",
+                                                        {{"51.1", "-1.2"}, {"51.2", "-1.3"}}));
+    p.in.target = p.in.currentFile;
     p.in.boxes = {"0.001", "0"};
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_EQ(p.host.questions, std::vector<std::string>{"Replace target file with new one?"});
-    EXPECT_EQ(readBytes(p.in.curfile),
+    EXPECT_EQ(readBytes(p.in.currentFile),
               mpHeader() + "\r\n[POLYLINE]\r\nType=0x5\r\nLabel=Road\r\n"
                            "Data0=(51.10100,-1.20000),(51.20100,-1.30000)\r\n[END]\r\n\r\n\r\n");
 }
 
-TEST(Gotile, CancelLeavesTheTargetUntouched) {
+TEST(CorrectionPass, CancelLeavesTheTargetUntouched) {
     Pass p;
-    writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
+    writeBytes(p.in.currentFile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
     writeBytes(p.in.target, "old");
     p.host.answers = {false};
     EXPECT_EQ(p.run(), PassEnd::Refused);
     EXPECT_EQ(readBytes(p.in.target), "old");
 }
 
-TEST(Gotile, AMapInWgs84AlreadyIsCorrectedOnlyWhenConfirmed) {
+TEST(CorrectionPass, AMapInWgs84AlreadyIsCorrectedOnlyWhenConfirmed) {
     const std::string map = std::string(kWgs84MapComment) + "\r\n" + mpHeader() +
                             mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}});
     for (const bool apply : {true, false}) {
@@ -270,10 +275,10 @@ TEST(Gotile, AMapInWgs84AlreadyIsCorrectedOnlyWhenConfirmed) {
         Pass p;
         p.in.apply = apply;
         p.in.boxes = {"0.001", "0"};
-        writeBytes(p.in.curfile, map);
+        writeBytes(p.in.currentFile, map);
         p.host.answers = {false}; // Cancel
         EXPECT_EQ(p.run(), PassEnd::Refused);
-        EXPECT_EQ(p.host.questions, std::vector<std::string>{twiceQuestion(p.in.curfile)});
+        EXPECT_EQ(p.host.questions, std::vector<std::string>{twiceQuestion(p.in.currentFile)});
         EXPECT_NE(p.host.questions[0].find("a correction would be applied twice"),
                   std::string::npos);
         EXPECT_FALSE(fs::exists(p.in.target));
@@ -286,15 +291,15 @@ TEST(Gotile, AMapInWgs84AlreadyIsCorrectedOnlyWhenConfirmed) {
     }
     // A map without the comment (or with it further down) is not asked about.
     Pass p;
-    writeBytes(p.in.curfile, mpHeader() + "; " + std::string(kWgs84MapComment) + "\r\n" +
-                                 mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
+    writeBytes(p.in.currentFile, mpHeader() + "; " + std::string(kWgs84MapComment) + "\r\n" +
+                                     mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
     EXPECT_EQ(p.run(), PassEnd::Done);
     EXPECT_TRUE(p.host.questions.empty());
     EXPECT_FALSE(mapAlreadyInWgs84(std::string(kWgs84MapComment) + " and more"));
     EXPECT_TRUE(mapAlreadyInWgs84(kWgs84MapComment));
 }
 
-TEST(Gotile, TargetProblemsAreToldBeforeAnythingChanges) {
+TEST(CorrectionPass, TargetProblemsAreToldBeforeAnythingChanges) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "Please enter the name of the target file."},
         {"no such folder/t.mp", "its folder does not exist."},
@@ -302,7 +307,7 @@ TEST(Gotile, TargetProblemsAreToldBeforeAnythingChanges) {
     };
     for (const auto& [name, what] : cases) {
         Pass p;
-        writeBytes(p.in.curfile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
+        writeBytes(p.in.currentFile, mpSection("POLYLINE", "5", "Road", {{"1", "2"}}));
         p.in.target = name.empty() ? "" : (p.dir / name).string();
         EXPECT_EQ(p.run(), PassEnd::Refused);
         ASSERT_EQ(p.host.messages.size(), 1u);
@@ -311,10 +316,11 @@ TEST(Gotile, TargetProblemsAreToldBeforeAnythingChanges) {
     }
 }
 
-TEST(Gotile, UnwritableTargetIsReportedAndTheOldOneKept) {
+TEST(CorrectionPass, UnwritableTargetIsReportedAndTheOldOneKept) {
     // /proc takes no new files, whoever runs the test.
     FakeHost host;
-    EXPECT_EQ(convert2("[POLYLINE]", "/proc/gw-target.mp", "0x14", {}, host), PassEnd::Failed);
+    EXPECT_EQ(writeCorrectedMap("[POLYLINE]", "/proc/gw-target.mp", "0x14", {}, host),
+              PassEnd::Failed);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("/proc/gw-target.mp"), std::string::npos);
 }
@@ -326,7 +332,7 @@ struct StopCase {
     PassEnd end;
 };
 
-TEST(Gotile, StopIsHonouredOnEveryTwentiethSection) {
+TEST(CorrectionPass, StopIsHonouredOnEveryTwentiethSection) {
     // Yield 1 is the 20 % step (STOP is cleared after it); sections 1-19 yield 2-20,
     // 21-39 yield 21-39, 41-45 yield 40-44; sections 20 and 40 read STOP. A STOP that no
     // section reads any more leaves the whole map: Done, not "incomplete".
@@ -340,7 +346,7 @@ TEST(Gotile, StopIsHonouredOnEveryTwentiethSection) {
         src += mpSection("POLYLINE", "5", "Road", {{std::to_string(i), "1"}});
     for (const auto& c : cases) {
         Pass p;
-        writeBytes(p.in.curfile, src);
+        writeBytes(p.in.currentFile, src);
         writeBytes(p.in.target, "old");
         p.host.stopAfterYields = c.stopAfterYields;
         EXPECT_EQ(p.run(), c.end) << c.stopAfterYields;
@@ -360,12 +366,12 @@ TEST(Gotile, StopIsHonouredOnEveryTwentiethSection) {
     }
 }
 
-TEST(Gotile, StoppedCheckShowsNothing) {
+TEST(CorrectionPass, StoppedCheckShowsNothing) {
     Pass p;
     std::string src;
     for (int i = 0; i < 45; ++i)
         src += mpSection("POLYGON", "13", "Building", {{"1", "2"}, {"3", "4"}});
-    writeBytes(p.in.curfile, src);
+    writeBytes(p.in.currentFile, src);
     p.in.apply = false;
     p.host.stopAfterYields = 10;
     EXPECT_EQ(p.run(), PassEnd::Stopped);
@@ -374,11 +380,11 @@ TEST(Gotile, StoppedCheckShowsNothing) {
     EXPECT_TRUE(p.shell.opened.empty());
 }
 
-TEST(Gotile, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
+TEST(CorrectionPass, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
     Pass p;
     p.host.secondsPerYield = 1; // the waits end quickly
-    writeBytes(p.in.curfile, mpHeader() + mpSection("POLYLINE", "5", "Road",
-                                                    {{"51.123456", "-1.2"}, {"51.2", "-1.3"}}));
+    writeBytes(p.in.currentFile, mpHeader() + mpSection("POLYLINE", "5", "Road",
+                                                        {{"51.123456", "-1.2"}, {"51.2", "-1.3"}}));
     p.in.apply = false;
     p.in.target = "ignored by a check";
     p.in.boxes = {"0.0002", "-0.0014"};
@@ -393,9 +399,9 @@ TEST(Gotile, CheckWritesTheShiftedMapAsKmlAndOpensIt) {
     EXPECT_FALSE(p.host.busy);
 }
 
-TEST(Gotile, CheckOfAMapWithoutLinesOrAreasOpensNothing) {
+TEST(CorrectionPass, CheckOfAMapWithoutLinesOrAreasOpensNothing) {
     Pass p;
-    writeBytes(p.in.curfile, mpPoint("51.5", "-0.12"));
+    writeBytes(p.in.currentFile, mpPoint("51.5", "-0.12"));
     writeBytes(p.dir / "fr0.kml", "earlier");
     p.in.apply = false;
     EXPECT_EQ(p.run(), PassEnd::Done);

@@ -44,7 +44,7 @@ const fs::path kGridFolder = fs::path(GW_GRID_DIR); // the committed grid (GRIDW
 constexpr const char* kGridFile = "uk_os_OSTN15_NTv2_OSGBtoETRS.tif";
 
 QColor tileColour(const MainWindow& w, int i) {
-    return w.tilePicker().lab2(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
+    return w.tilePicker().tileLabel(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
 }
 
 QColor qc(gw::Colour c) {
@@ -73,23 +73,25 @@ private:
     QString settingsFile() const { return app_.filePath(QStringLiteral("system/dadodo.dat")); }
 
     void clickRegion(const char* code) {
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        QTreeWidgetItem* item = regionList->topLevelItem(gw::regionIndex(code) - 1);
         QVERIFY(item);
-        lv2->scrollToItem(item);
-        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
-        QCOMPARE(w_->state.regsel, gw::regionIndex(code));
+        regionList->scrollToItem(item);
+        QTest::mouseClick(regionList->viewport(), Qt::LeftButton, {},
+                          regionList->visualItemRect(item).center());
+        QCOMPARE(w_->state.selectedRegion, gw::regionIndex(code));
     }
 
     void clickTile(int i) {
-        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(i)), Qt::LeftButton);
-        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(i)), Qt::LeftButton);
+        QTest::mousePress(w_->tilePicker().tileLabel(static_cast<std::size_t>(i)), Qt::LeftButton);
+        QTest::mouseRelease(w_->tilePicker().tileLabel(static_cast<std::size_t>(i)),
+                            Qt::LeftButton);
     }
 
     QPushButton* datumButton() { return w_->findChild<QPushButton*>(QStringLiteral("cmdDatum")); }
     QAction* fillAll() { return w_->findChild<QAction*>(QStringLiteral("mprDatum")); }
-    QLineEdit* lat() { return w_->tilePicker().Text11(0); }
-    QLineEdit* lon() { return w_->tilePicker().Text11(1); }
+    QLineEdit* lat() { return w_->tilePicker().coordinateBox(0); }
+    QLineEdit* lon() { return w_->tilePicker().coordinateBox(1); }
     QString status() { return w_->status().panel(0)->text(); }
 
     void makeWindow() {
@@ -149,16 +151,16 @@ private slots:
         QCOMPARE(b->accessibleName(), QStringLiteral("Datum"));
         QCOMPARE(b->accessibleDescription(), QStringLiteral("cmdDatum"));
         // Under Paste, as wide, not over it.
-        QCOMPARE(b->parentWidget(), w_->tilePicker().Command7()->parentWidget());
-        QCOMPARE(b->x(), w_->tilePicker().Command7()->x());
-        QCOMPARE(b->size(), w_->tilePicker().Command7()->size());
-        QVERIFY(b->y() > w_->tilePicker().Command7()->geometry().bottom());
+        QCOMPARE(b->parentWidget(), w_->tilePicker().pasteButton()->parentWidget());
+        QCOMPARE(b->x(), w_->tilePicker().pasteButton()->x());
+        QCOMPARE(b->size(), w_->tilePicker().pasteButton()->size());
+        QVERIFY(b->y() > w_->tilePicker().pasteButton()->geometry().bottom());
 
         QAction* a = fillAll();
         QVERIFY(a);
         QCOMPARE(a->text(), QStringLiteral("Fill Every Tile from &Datum..."));
-        const QList<QAction*> items = w_->menus().mpref()->actions();
-        const qsizetype settings = items.indexOf(w_->menus().mpr());
+        const QList<QAction*> items = w_->menus().preferencesMenu()->actions();
+        const qsizetype settings = items.indexOf(w_->menus().settingsEntry());
         QVERIFY(settings >= 0);
         QCOMPARE(items.indexOf(a), settings + 1);
     }
@@ -205,11 +207,11 @@ private slots:
         QCOMPARE(status(), QString::fromStdString(s.status()));
         QVERIFY(status().contains(QStringLiteral("OSTN15")));
         // Nothing is stored until Save.
-        QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
+        QCOMPARE(w_->grid.latCorrections[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
-        QCOMPARE(w_->grid.corrlat[42][55], gw::storedShift(s.dlat));
-        QCOMPARE(w_->grid.corrlon[42][55], gw::storedShift(s.dlon));
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
+        QCOMPARE(w_->grid.latCorrections[42][55], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.lonCorrections[42][55], gw::storedShift(s.dlon));
         // The settings file keeps the same six decimals.
         QFile f(settingsFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -235,8 +237,8 @@ private slots:
         QCOMPARE(QString::fromStdString(okCancel_[0]),
                  QStringLiteral("Every tile's correction of all 55 regions will be replaced by "
                                 "the datum shift at its centre. Continue?"));
-        QVERIFY(w_->grid.corrlat == before.corrlat);
-        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(w_->grid.latCorrections == before.latCorrections);
+        QVERIFY(w_->grid.lonCorrections == before.lonCorrections);
         QVERIFY(!QFile::exists(settingsFile()));
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
         QVERIFY(!w_->commandRunning());
@@ -252,28 +254,28 @@ private slots:
         QVERIFY(QFile::exists(settingsFile()));
         QVERIFY(!w_->state.dirty);
         QVERIFY(status().startsWith(QStringLiteral("Every tile filled from the datum")));
-        QVERIFY(!w_->outputPanel().progimage()->isVisible());
+        QVERIFY(!w_->outputPanel().progressBar()->isVisible());
         QVERIFY(!w_->qtHost().busy());
         QVERIFY(!w_->commandRunning());
         for (int i = 0; i < 100; ++i) {
-            QVERIFY(w_->grid.corrlon[42][static_cast<std::size_t>(i)] != 0.0f);
+            QVERIFY(w_->grid.lonCorrections[42][static_cast<std::size_t>(i)] != 0.0f);
             if (i != 54)
                 QCOMPARE(tileColour(*w_, i), qc(gw::kCorrectedColour));
         }
         // The picked tile stays picked and its boxes show its new values.
         QCOMPARE(tileColour(*w_, 54), qc(gw::kPickedColour));
-        QCOMPARE(saved(lat()), w_->grid.corrlat[42][54]);
-        QCOMPARE(saved(lon()), w_->grid.corrlon[42][54]);
+        QCOMPARE(saved(lat()), w_->grid.latCorrections[42][54]);
+        QCOMPARE(saved(lon()), w_->grid.lonCorrections[42][54]);
         const gw::DatumShift s = expectedShift("HP", 50);
-        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
+        QCOMPARE(w_->grid.latCorrections[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.lonCorrections[1][50], gw::storedShift(s.dlon));
 
         // The settings file holds the new values: a new window reads them back.
         w_.reset();
         makeWindow();
-        QCOMPARE(w_->grid.corrlat[1][50], gw::storedShift(s.dlat));
-        QCOMPARE(w_->grid.corrlon[1][50], gw::storedShift(s.dlon));
-        QCOMPARE(w_->state.regsel, 42);
+        QCOMPARE(w_->grid.latCorrections[1][50], gw::storedShift(s.dlat));
+        QCOMPARE(w_->grid.lonCorrections[1][50], gw::storedShift(s.dlon));
+        QCOMPARE(w_->state.selectedRegion, 42);
         QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
     }
 
@@ -288,13 +290,13 @@ private slots:
         gw::test::waitForJob(*w_);
         QCOMPARE(questions_.size(), std::size_t(1));
         QVERIFY(w_->state.dirty);
-        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(w_->grid.lonCorrections == before.lonCorrections);
         QVERIFY(!QFile::exists(settingsFile()));
         answerYesNo_ = false; // drop the edits and fill
         fillAll()->trigger();
         gw::test::waitForJob(*w_);
         QVERIFY(!w_->state.dirty);
-        QCOMPARE(saved(lat()), w_->grid.corrlat[42][55]);
+        QCOMPARE(saved(lat()), w_->grid.latCorrections[42][55]);
         QVERIFY(QFile::exists(settingsFile()));
     }
 
@@ -304,37 +306,38 @@ private slots:
         QVERIFY(errors && exact);
         QCOMPARE(errors->text(), QStringLiteral("Show Tile &Errors"));
         QCOMPARE(exact->text(), QStringLiteral("E&xact Datum for National Grid Data"));
-        QVERIFY(w_->menus().mpref()->actions().contains(errors));
-        QVERIFY(w_->menus().mpref()->actions().contains(exact));
+        QVERIFY(w_->menus().preferencesMenu()->actions().contains(errors));
+        QVERIFY(w_->menus().preferencesMenu()->actions().contains(exact));
         QVERIFY(!errors->isChecked());
         QVERIFY(!exact->isChecked());
         QVERIFY(!w_->shape.exactDatum);
 
         // Off: the picker's own colours, no tooltips, no marks.
         clickRegion("SH");
-        QTreeWidgetItem* sh = w_->tilePicker().lv2()->topLevelItem(gw::regionIndex("SH") - 1);
+        QTreeWidgetItem* sh =
+            w_->tilePicker().regionList()->topLevelItem(gw::regionIndex("SH") - 1);
         const QColor plainText = sh->foreground(0).color();
         QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
         const QColor sea = qc(gw::kSeaColour); // SH00 lies in the Irish Sea
         QCOMPARE(tileColour(*w_, 0), sea);
-        QVERIFY(w_->tilePicker().lab2(55)->toolTip().isEmpty());
+        QVERIFY(w_->tilePicker().tileLabel(55)->toolTip().isEmpty());
 
         // On, with the default values: SH55 is more than 20 m out, SH is marked.
         errors->trigger();
         QVERIFY(errors->isChecked());
         QCOMPARE(tileColour(*w_, 55), qc(gw::kErrorBeyond20mColour));
-        QVERIFY2(w_->tilePicker().lab2(55)->toolTip().startsWith(QStringLiteral("SH55: ")),
-                 qPrintable(w_->tilePicker().lab2(55)->toolTip()));
-        QVERIFY(w_->tilePicker().lab2(55)->toolTip().endsWith(
+        QVERIFY2(w_->tilePicker().tileLabel(55)->toolTip().startsWith(QStringLiteral("SH55: ")),
+                 qPrintable(w_->tilePicker().tileLabel(55)->toolTip()));
+        QVERIFY(w_->tilePicker().tileLabel(55)->toolTip().endsWith(
             QStringLiteral(" m from the datum (more than "
                            "20 m)")));
         QCOMPARE(tileColour(*w_, 0), sea); // no correction: as before
-        QCOMPARE(w_->tilePicker().lab2(0)->toolTip(), QStringLiteral("SH00: no correction"));
+        QCOMPARE(w_->tilePicker().tileLabel(0)->toolTip(), QStringLiteral("SH00: no correction"));
         QCOMPARE(sh->foreground(0).color(), qc(gw::kErrorBeyond20mColour));
         QVERIFY(sh->font(0).bold());
         clickTile(55);
         QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
-        QCOMPARE(status(), w_->tilePicker().lab2(55)->toolTip());
+        QCOMPARE(status(), w_->tilePicker().tileLabel(55)->toolTip());
         QVERIFY(messages_.empty());
 
         // After Fill Every Tile from Datum every tile is within 2 m, no region is marked.
@@ -343,15 +346,15 @@ private slots:
         for (int i = 0; i < 100; ++i)
             if (i != 55)
                 QCOMPARE(tileColour(*w_, i), qc(gw::kErrorWithin2mColour));
-        QVERIFY(w_->tilePicker().lab2(0)->toolTip().endsWith(QStringLiteral("(<= 2 m)")));
-        for (int k = 0; k < w_->tilePicker().lv2()->topLevelItemCount(); ++k)
-            QVERIFY(!w_->tilePicker().lv2()->topLevelItem(k)->font(0).bold());
+        QVERIFY(w_->tilePicker().tileLabel(0)->toolTip().endsWith(QStringLiteral("(<= 2 m)")));
+        for (int k = 0; k < w_->tilePicker().regionList()->topLevelItemCount(); ++k)
+            QVERIFY(!w_->tilePicker().regionList()->topLevelItem(k)->font(0).bold());
         QCOMPARE(sh->foreground(0).color(), plainText);
 
         // Off again: the picker's own colours.
         errors->trigger();
         QCOMPARE(tileColour(*w_, 0), qc(gw::kCorrectedColour));
-        QVERIFY(w_->tilePicker().lab2(0)->toolTip().isEmpty());
+        QVERIFY(w_->tilePicker().tileLabel(0)->toolTip().isEmpty());
 
         // The exact datum switch sets the conversion's flag and says so.
         exact->trigger();
@@ -395,16 +398,16 @@ private slots:
         clickRegion("SU");
         const gw::GridTables before = w_->grid;
         // STOP is clicked while the fill yields after its first region.
-        QTimer::singleShot(0, w_->source().Command1(),
-                           [this] { w_->source().Command1()->click(); });
+        QTimer::singleShot(0, w_->source().stopButton(),
+                           [this] { w_->source().stopButton()->click(); });
         fillAll()->trigger();
         gw::test::waitForJob(*w_);
-        QVERIFY(w_->grid.corrlat == before.corrlat);
-        QVERIFY(w_->grid.corrlon == before.corrlon);
+        QVERIFY(w_->grid.latCorrections == before.latCorrections);
+        QVERIFY(w_->grid.lonCorrections == before.lonCorrections);
         QVERIFY(!QFile::exists(settingsFile()));
         QCOMPARE(status(), QStringLiteral("Fill stopped: no tile changed"));
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
-        QVERIFY(!w_->outputPanel().progimage()->isVisible());
+        QVERIFY(!w_->outputPanel().progressBar()->isVisible());
         QVERIFY(!w_->commandRunning());
     }
 };

@@ -35,19 +35,19 @@ GridTables markedTables() {
     GridTables g;
     setDefaultTables(g);
     for (std::size_t r = 0; r < GridTables::kRegions; ++r) {
-        g.corrlat[r][100] = 7.0f;
-        g.corrlon[r][100] = -7.0f;
+        g.latCorrections[r][100] = 7.0f;
+        g.lonCorrections[r][100] = -7.0f;
     }
     for (std::size_t r : {0, 56, 60})
         for (std::size_t t = 0; t < 100; ++t) {
-            g.corrlat[r][t] = 5.0f;
-            g.corrlon[r][t] = -5.0f;
+            g.latCorrections[r][t] = 5.0f;
+            g.lonCorrections[r][t] = -5.0f;
         }
     return g;
 }
 
 bool sameTables(const GridTables& a, const GridTables& b) {
-    return a.corrlat == b.corrlat && a.corrlon == b.corrlon;
+    return a.latCorrections == b.latCorrections && a.lonCorrections == b.lonCorrections;
 }
 
 class DatumFill : public ::testing::Test {
@@ -73,7 +73,8 @@ TEST_F(DatumFill, EveryTileTakesTheShiftAtItsCentre) {
     // Britain, so no longitude shift is zero and the picker shows every tile corrected.
     for (int k = 1; k <= kRegionCount; ++k)
         for (int t = 0; t < 100; ++t) {
-            const float lon = g.corrlon[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)];
+            const float lon =
+                g.lonCorrections[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)];
             ASSERT_NE(lon, 0.0f) << regionCode(k) << " " << t;
             ASSERT_EQ(tileColour(g, k, t), kCorrectedColour) << regionCode(k) << " " << t;
         }
@@ -87,20 +88,20 @@ TEST_F(DatumFill, EveryTileTakesTheShiftAtItsCentre) {
         const DatumShift s = datum_->shiftAtGrid(*tileCentre(c.square, c.tile));
         const auto k = static_cast<std::size_t>(regionIndex(c.square));
         const auto t = static_cast<std::size_t>(c.tile);
-        EXPECT_EQ(g.corrlat[k][t], storedShift(s.dlat));
-        EXPECT_EQ(g.corrlon[k][t], storedShift(s.dlon));
-        EXPECT_LE(shortestSingle(g.corrlon[k][t]).size(), std::string("-0.001234").size());
+        EXPECT_EQ(g.latCorrections[k][t], storedShift(s.dlat));
+        EXPECT_EQ(g.lonCorrections[k][t], storedShift(s.dlon));
+        EXPECT_LE(shortestSingle(g.lonCorrections[k][t]).size(), std::string("-0.001234").size());
     }
     // Cells outside the 55 regions and tile 100 keep their values; the tile lists too.
     for (std::size_t r = 0; r < GridTables::kRegions; ++r) {
-        EXPECT_EQ(g.corrlat[r][100], 7.0f);
-        EXPECT_EQ(g.corrlon[r][100], -7.0f);
+        EXPECT_EQ(g.latCorrections[r][100], 7.0f);
+        EXPECT_EQ(g.lonCorrections[r][100], -7.0f);
     }
     for (std::size_t r : {0, 56, 60}) {
-        EXPECT_EQ(g.corrlat[r], before.corrlat[r]);
-        EXPECT_EQ(g.corrlon[r], before.corrlon[r]);
+        EXPECT_EQ(g.latCorrections[r], before.latCorrections[r]);
+        EXPECT_EQ(g.lonCorrections[r], before.lonCorrections[r]);
     }
-    EXPECT_EQ(g.tilelist, before.tilelist);
+    EXPECT_EQ(g.tileLists, before.tileLists);
 
     // Busy pointer and bar off again; the bar moved once per region, up to 100 %.
     EXPECT_FALSE(host.busy);

@@ -14,7 +14,7 @@ GridTables defaults() {
 }
 
 TEST(RegionList, HoldsTheFiftyFiveSquaresInOrder) {
-    const std::string list = buildReglist();
+    const std::string list = buildRegionCodes();
     ASSERT_EQ(list.size(), 110u);
     EXPECT_EQ(regionCode(1), "HP");
     EXPECT_EQ(regionCode(55), "TV");
@@ -28,7 +28,7 @@ TEST(RegionList, HoldsTheFiftyFiveSquaresInOrder) {
     EXPECT_EQ(regionIndex("su"), 0);
     for (int k = 1; k <= kRegionCount; ++k)
         EXPECT_EQ(regionIndex(regionCode(k)), k) << k;
-    EXPECT_EQ(defaults().reglist, list);
+    EXPECT_EQ(defaults().regionCodes, list);
 }
 
 TEST(LayerItems, OneToThirtyOne) {
@@ -45,22 +45,22 @@ TEST(DefaultCorrections, OneTileInEachOfTheFirstFortyEightRegions) {
         int nonZero = 0;
         int at = -1;
         for (int t = 0; t < GridTables::kTiles; ++t) {
-            if (g.corrlat[r][t] != 0 || g.corrlon[r][t] != 0) {
+            if (g.latCorrections[r][t] != 0 || g.lonCorrections[r][t] != 0) {
                 ++nonZero;
                 at = t;
             }
         }
         if (r >= 1 && r <= 48) {
             EXPECT_EQ(nonZero, 1) << regionCode(r);
-            EXPECT_EQ(at, g.deftile[r]) << regionCode(r);
+            EXPECT_EQ(at, g.defaultTiles[r]) << regionCode(r);
         } else {
             EXPECT_EQ(nonZero, 0) << "region " << r;
         }
     }
-    EXPECT_EQ(g.deftile[48], 0); // TA
-    EXPECT_EQ(g.deftile[29], 0); // OV
-    EXPECT_NE(g.corrlon[48][0], 0.0f);
-    EXPECT_NE(g.corrlon[29][0], 0.0f);
+    EXPECT_EQ(g.defaultTiles[48], 0); // TA
+    EXPECT_EQ(g.defaultTiles[29], 0); // OV
+    EXPECT_NE(g.lonCorrections[48][0], 0.0f);
+    EXPECT_NE(g.lonCorrections[29][0], 0.0f);
 }
 
 TEST(DefaultCorrections, TilesAndValuesOfTheTable) {
@@ -84,24 +84,24 @@ TEST(DefaultCorrections, TilesAndValuesOfTheTable) {
     };
     for (const auto& c : cases) {
         const int r = regionIndex(c.code);
-        EXPECT_EQ(g.deftile[r], c.tile) << c.code;
-        EXPECT_EQ(g.corrlat[r][c.tile], c.lat) << c.code;
-        EXPECT_EQ(g.corrlon[r][c.tile], c.lon) << c.code;
+        EXPECT_EQ(g.defaultTiles[r], c.tile) << c.code;
+        EXPECT_EQ(g.latCorrections[r][c.tile], c.lat) << c.code;
+        EXPECT_EQ(g.lonCorrections[r][c.tile], c.lon) << c.code;
     }
     // The values are the single-precision numbers nearest the decimals.
-    EXPECT_EQ(g.corrlat[32][55], static_cast<float>(0.0003));
-    EXPECT_EQ(g.corrlon[36][55], static_cast<float>(-0.00116));
+    EXPECT_EQ(g.latCorrections[32][55], static_cast<float>(0.0003));
+    EXPECT_EQ(g.lonCorrections[36][55], static_cast<float>(-0.00116));
 }
 
 TEST(TileLists, CommaRule) {
     const GridTables g = defaults();
-    const std::string& na = g.tilelist[regionIndex("NA")];
+    const std::string& na = g.tileLists[regionIndex("NA")];
     EXPECT_EQ(na, ",0,10,64,74,81,90,91,92,93,");
     EXPECT_TRUE(isListed(na, 0));
     EXPECT_TRUE(isListed(na, 10));
     EXPECT_FALSE(isListed(na, 1));
     EXPECT_FALSE(isListed(na, 9));
-    EXPECT_TRUE(isListed(g.tilelist[regionIndex("SX")], 3)); // its first entry
+    EXPECT_TRUE(isListed(g.tileLists[regionIndex("SX")], 3)); // its first entry
     EXPECT_FALSE(isListed(",10,", 0));
     EXPECT_FALSE(isListed("-", 0));
     EXPECT_FALSE(isListed("", 0));
@@ -110,18 +110,18 @@ TEST(TileLists, CommaRule) {
 TEST(TileLists, KindsWithoutNumbers) {
     const GridTables g = defaults();
     for (const char* code : {"NN", "NY", "SE", "SK", "SO", "SP"})
-        EXPECT_EQ(g.tilelist[regionIndex(code)], "-") << code;
+        EXPECT_EQ(g.tileLists[regionIndex(code)], "-") << code;
     for (const char* code : {"SU", "TL"})
-        EXPECT_EQ(g.tilelist[regionIndex(code)], "-,") << code;
+        EXPECT_EQ(g.tileLists[regionIndex(code)], "-,") << code;
     for (const char* code : {"OV", "SN"})
-        EXPECT_EQ(g.tilelist[regionIndex(code)], "") << code;
-    EXPECT_EQ(g.tilelist[0], "");
+        EXPECT_EQ(g.tileLists[regionIndex(code)], "") << code;
+    EXPECT_EQ(g.tileLists[0], "");
 }
 
 // Land or sea alone: the tables with every longitude correction cleared.
 GridTables withoutCorrections() {
     GridTables g = defaults();
-    for (auto& row : g.corrlon)
+    for (auto& row : g.lonCorrections)
         row.fill(0.0f);
     return g;
 }
@@ -157,12 +157,12 @@ TEST(TileColour, OnlyTheLongitudeMarksACorrectedTile) {
     GridTables g = defaults();
     const int nn = regionIndex("NN");
     EXPECT_EQ(tileColour(g, nn, 55), kCorrectedColour); // its default tile
-    g.corrlon[nn][55] = 0;
+    g.lonCorrections[nn][55] = 0;
     EXPECT_EQ(tileColour(g, nn, 55), kLandColour); // latitude 0.0002 alone
-    g.corrlon[regionIndex("OV")][7] = 0.5f;
+    g.lonCorrections[regionIndex("OV")][7] = 0.5f;
     EXPECT_EQ(tileColour(g, regionIndex("OV"), 7), kCorrectedColour);
     // Regions without a list show sea; their longitude values still mark a tile.
-    g.corrlon[58][3] = 1;
+    g.lonCorrections[58][3] = 1;
     EXPECT_EQ(tileColour(g, 58, 2), kSeaColour);
     EXPECT_EQ(tileColour(g, 58, 3), kCorrectedColour);
     EXPECT_FALSE(repaintsRegion(-1));

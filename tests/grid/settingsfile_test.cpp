@@ -32,7 +32,7 @@ GridTables defaultTables() {
 
 SettingsData defaultData() {
     SettingsData d;
-    d.imgdir = "/opt/gridwell";
+    d.imgFolder = "/opt/gridwell";
     d.woodland = "Forest (0x50)";
     return d;
 }
@@ -66,7 +66,7 @@ TEST(SettingsFile, DefaultStateMatchesTheHandMadeFile) {
     TempDir dir;
     FakeHost host;
     const fs::path p = dir / "dadodo.dat";
-    ASSERT_TRUE(savedata(p, defaultData(), defaultTables(), host));
+    ASSERT_TRUE(saveSettings(p, defaultData(), defaultTables(), host));
     const std::string written = readBytes(p);
     EXPECT_EQ(written.size(), golden.size());
     EXPECT_TRUE(written == golden);
@@ -100,54 +100,54 @@ TEST_F(RoundTrip, TablesAndTextsComeBackUnchanged) {
     writeBytes(dir / "mkgmap.jar", "x");
 
     SettingsData out = defaultData();
-    out.progversion = 0.25f;
+    out.programVersion = 0.25f;
     out.recent = {(dir / "a.mp").string(), "", (dir / "gone.mp").string(),
                   (dir / "b.shp").string()};
     out.mapNumber = "12345678";
-    out.jarpath = (dir / "mkgmap.jar").string();
-    out.maindir = (dir / "maps, old").string();
+    out.mkgmapJar = (dir / "mkgmap.jar").string();
+    out.openDialogFolder = (dir / "maps, old").string();
     out.regionCaption = "SU";
-    out.regsel = 42;
-    out.imgdir = (dir / " lead").string();
+    out.selectedRegion = 42;
+    out.imgFolder = (dir / " lead").string();
     out.woodland = "Scrub (0x4f)";
     GridTables grid = defaultTables();
-    grid.corrlat[0][0] = 1.5f;
-    grid.corrlon[0][100] = -3.25e-7f;
-    grid.corrlat[42][55] = 0.00052f;
-    grid.corrlon[42][55] = -0.00146f;
-    grid.corrlat[55][99] = 123456.7f;
-    grid.corrlon[55][100] = -1e-30f;
-    grid.corrlon[10][10] = 1.0f / 3.0f;
-    ASSERT_TRUE(savedata(file, out, grid, host));
+    grid.latCorrections[0][0] = 1.5f;
+    grid.lonCorrections[0][100] = -3.25e-7f;
+    grid.latCorrections[42][55] = 0.00052f;
+    grid.lonCorrections[42][55] = -0.00146f;
+    grid.latCorrections[55][99] = 123456.7f;
+    grid.lonCorrections[55][100] = -1e-30f;
+    grid.lonCorrections[10][10] = 1.0f / 3.0f;
+    ASSERT_TRUE(saveSettings(file, out, grid, host));
     fs::remove(dir / "gone.mp");
 
     SettingsData in;
     GridTables back = defaultTables();
-    back.corrlon[58][7] = 9; // regions 56..60 are not in the file and keep their values
+    back.lonCorrections[58][7] = 9; // regions 56..60 are not in the file and keep their values
     ASSERT_TRUE(readSettings(file, in, back, host)) << host.messages.front();
     EXPECT_TRUE(host.messages.empty());
     for (int r = 0; r < kSettingsRegions; ++r)
         for (int t = 0; t < GridTables::kTiles; ++t) {
-            ASSERT_EQ(back.corrlat[r][t], grid.corrlat[r][t]) << r << "/" << t;
-            ASSERT_EQ(back.corrlon[r][t], grid.corrlon[r][t]) << r << "/" << t;
+            ASSERT_EQ(back.latCorrections[r][t], grid.latCorrections[r][t]) << r << "/" << t;
+            ASSERT_EQ(back.lonCorrections[r][t], grid.lonCorrections[r][t]) << r << "/" << t;
         }
-    EXPECT_EQ(back.corrlon[58][7], 9.0f);
-    EXPECT_EQ(in.progversion, 0.25f);
+    EXPECT_EQ(back.lonCorrections[58][7], 9.0f);
+    EXPECT_EQ(in.programVersion, 0.25f);
     EXPECT_EQ(in.recent[0], out.recent[0]);
     EXPECT_EQ(in.recent[1], "");
     EXPECT_EQ(in.recent[2], " "); // its file was deleted
     EXPECT_EQ(in.recent[3], out.recent[3]);
     EXPECT_EQ(in.mapNumber, "12345678");
-    EXPECT_EQ(in.jarpath, out.jarpath);
-    EXPECT_EQ(in.maindir, out.maindir);
+    EXPECT_EQ(in.mkgmapJar, out.mkgmapJar);
+    EXPECT_EQ(in.openDialogFolder, out.openDialogFolder);
     EXPECT_EQ(in.regionCaption, "SU");
-    EXPECT_EQ(in.regsel, 42);
-    EXPECT_EQ(in.imgdir, out.imgdir);
+    EXPECT_EQ(in.selectedRegion, 42);
+    EXPECT_EQ(in.imgFolder, out.imgFolder);
     EXPECT_EQ(in.woodland, "Scrub (0x4f)");
 
     EXPECT_TRUE(applyFolderRules(in, dir.path()));
-    EXPECT_EQ(in.maindir, out.maindir);
-    EXPECT_EQ(in.jarpath, out.jarpath);
+    EXPECT_EQ(in.openDialogFolder, out.openDialogFolder);
+    EXPECT_EQ(in.mkgmapJar, out.mkgmapJar);
 }
 
 TEST_F(RoundTrip, MapNumberIsTakenOnlyWhenItReadsAsANumberOtherThanZero) {
@@ -161,7 +161,7 @@ TEST_F(RoundTrip, MapNumberIsTakenOnlyWhenItReadsAsANumberOtherThanZero) {
     for (const auto& c : cases) {
         SettingsData out = defaultData();
         out.mapNumber = c.stored;
-        ASSERT_TRUE(savedata(file, out, defaultTables(), host));
+        ASSERT_TRUE(saveSettings(file, out, defaultTables(), host));
         SettingsData in;
         in.mapNumber = "11110000";
         GridTables g = defaultTables();
@@ -171,20 +171,20 @@ TEST_F(RoundTrip, MapNumberIsTakenOnlyWhenItReadsAsANumberOtherThanZero) {
 }
 
 TEST_F(RoundTrip, NoRegionChosen) {
-    ASSERT_TRUE(savedata(file, defaultData(), defaultTables(), host));
+    ASSERT_TRUE(saveSettings(file, defaultData(), defaultTables(), host));
     SettingsData in;
-    in.regsel = 7;
+    in.selectedRegion = 7;
     in.regionCaption = "NG";
     GridTables g;
     ASSERT_TRUE(readSettings(file, in, g, host));
-    EXPECT_EQ(in.regsel, -1);
+    EXPECT_EQ(in.selectedRegion, -1);
     EXPECT_EQ(in.regionCaption, "-");
 }
 
 TEST_F(RoundTrip, ATextWithALineBreakIsLeftOutRatherThanShiftingTheFile) {
     SettingsData out = defaultData();
     out.recent[0] = "/maps/two\nlines.mp";
-    out.imgdir = "/img\rdir";
+    out.imgFolder = "/img\rdir";
     const auto lines = splitLines(settingsText(out, defaultTables()));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSettingsLines));
     EXPECT_EQ(lines[1], "");
@@ -203,27 +203,27 @@ TEST_F(RoundTrip, ExponentFormAndLoneLineFeedsAreRead) {
     SettingsData in;
     GridTables g;
     ASSERT_TRUE(readSettings(file, in, g, host));
-    EXPECT_EQ(g.corrlon[3][4], 5e-05f);
-    EXPECT_EQ(g.corrlat[3][4], -15.0f);
+    EXPECT_EQ(g.lonCorrections[3][4], 5e-05f);
+    EXPECT_EQ(g.latCorrections[3][4], -15.0f);
 }
 
 TEST(FolderRules, MissingPlacesFallBack) {
     TempDir dir;
     SettingsData d;
-    d.jarpath = (dir / "no.jar").string();
-    d.maindir = (dir / "gone").string();
-    d.imgdir = (dir / "gone too").string();
+    d.mkgmapJar = (dir / "no.jar").string();
+    d.openDialogFolder = (dir / "gone").string();
+    d.imgFolder = (dir / "gone too").string();
     EXPECT_FALSE(applyFolderRules(d, dir.path()));
-    EXPECT_EQ(d.jarpath, "");
-    EXPECT_EQ(d.maindir, dir.path().string());
-    EXPECT_EQ(d.imgdir, dir.path().string());
+    EXPECT_EQ(d.mkgmapJar, "");
+    EXPECT_EQ(d.openDialogFolder, dir.path().string());
+    EXPECT_EQ(d.imgFolder, dir.path().string());
 
     SettingsData e; // empty jar and main folder stay empty
-    e.imgdir = dir.path().string();
+    e.imgFolder = dir.path().string();
     EXPECT_TRUE(applyFolderRules(e, "/elsewhere"));
-    EXPECT_EQ(e.jarpath, "");
-    EXPECT_EQ(e.maindir, "");
-    EXPECT_EQ(e.imgdir, dir.path().string());
+    EXPECT_EQ(e.mkgmapJar, "");
+    EXPECT_EQ(e.openDialogFolder, "");
+    EXPECT_EQ(e.imgFolder, dir.path().string());
 }
 
 // Reading stops at a damaged line: items before it have their new values, the rest their old.
@@ -232,17 +232,17 @@ struct DamagedFile : RoundTrip {
     GridTables stored = defaultTables();
     void SetUp() override {
         SettingsData out = defaultData();
-        out.regsel = 12;
+        out.selectedRegion = 12;
         out.regionCaption = "NF";
-        stored.corrlat[10][4] = 0.125f; // before the damage
-        stored.corrlon[20][6] = 0.375f; // after it
+        stored.latCorrections[10][4] = 0.125f; // before the damage
+        stored.lonCorrections[20][6] = 0.375f; // after it
         lines = splitLines(settingsText(out, stored));
     }
-    // Reads the damaged lines over fresh defaults with regsel 5.
+    // Reads the damaged lines over fresh defaults with selectedRegion 5.
     bool read(SettingsData& in, GridTables& g) {
         writeBytes(file, joinLines(lines));
         in = SettingsData();
-        in.regsel = 5;
+        in.selectedRegion = 5;
         g = defaultTables();
         return readSettings(file, in, g, host);
     }
@@ -256,9 +256,9 @@ TEST_F(DamagedFile, ShortFileStopsWithAMessage) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(file.string()), std::string::npos);
     EXPECT_NE(host.messages[0].find("ends before line 11333"), std::string::npos);
-    EXPECT_EQ(g.corrlat[10][4], 0.125f);
-    EXPECT_EQ(g.corrlon[20][6], 0.375f);
-    EXPECT_EQ(in.regsel, 12);
+    EXPECT_EQ(g.latCorrections[10][4], 0.125f);
+    EXPECT_EQ(g.lonCorrections[20][6], 0.375f);
+    EXPECT_EQ(in.selectedRegion, 12);
 }
 
 TEST_F(DamagedFile, ShortFileInsideTheCorrectionBlock) {
@@ -266,10 +266,10 @@ TEST_F(DamagedFile, ShortFileInsideTheCorrectionBlock) {
     SettingsData in;
     GridTables g;
     EXPECT_FALSE(read(in, g));
-    EXPECT_EQ(g.corrlat[10][4], 0.125f);
-    EXPECT_EQ(g.corrlon[20][6], 0.0f);      // default kept
-    EXPECT_EQ(g.corrlon[19][55], -0.0014f); // default kept
-    EXPECT_EQ(in.regsel, 5);
+    EXPECT_EQ(g.latCorrections[10][4], 0.125f);
+    EXPECT_EQ(g.lonCorrections[20][6], 0.0f);      // default kept
+    EXPECT_EQ(g.lonCorrections[19][55], -0.0014f); // default kept
+    EXPECT_EQ(in.selectedRegion, 5);
 }
 
 TEST_F(DamagedFile, NonNumberLineStopsNamingTheLine) {
@@ -284,9 +284,9 @@ TEST_F(DamagedFile, NonNumberLineStopsNamingTheLine) {
         EXPECT_NE(host.messages[0].find(file.string()), std::string::npos);
         EXPECT_NE(host.messages[0].find("line " + std::to_string(bad) + " "), std::string::npos)
             << host.messages[0];
-        EXPECT_EQ(g.corrlat[10][4], 0.125f);
-        EXPECT_EQ(g.corrlon[20][6], 0.0f);
-        EXPECT_EQ(in.regsel, 5);
+        EXPECT_EQ(g.latCorrections[10][4], 0.125f);
+        EXPECT_EQ(g.lonCorrections[20][6], 0.0f);
+        EXPECT_EQ(in.selectedRegion, 5);
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(DamagedFile, RegionIndexOutOfRangeStops) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("line 11322"), std::string::npos);
     EXPECT_EQ(in.regionCaption, "NF");
-    EXPECT_EQ(in.regsel, 5);
+    EXPECT_EQ(in.selectedRegion, 5);
 }
 
 TEST(SettingsFileRead, MissingFileIsReported) {
@@ -316,8 +316,8 @@ struct FailedSave : RoundTrip {
     std::string previous;
     void SetUp() override {
         GridTables g = defaultTables();
-        g.corrlat[42][55] = 0.001f;
-        ASSERT_TRUE(savedata(file, defaultData(), g, host));
+        g.latCorrections[42][55] = 0.001f;
+        ASSERT_TRUE(saveSettings(file, defaultData(), g, host));
         previous = readBytes(file);
     }
     void expectUnchanged() {
@@ -332,7 +332,7 @@ struct FailedSave : RoundTrip {
 TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
     // A child process that may not write in the settings file's folder (an unprivileged user
     // when the tests run as root, a folder without write permission otherwise) can make no
-    // temporary file beside it; it reports 0 when savedata failed and left one message that
+    // temporary file beside it; it reports 0 when saveSettings failed and left one message that
     // names the file.
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const pid_t child = ::fork();
@@ -341,7 +341,7 @@ TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         FakeHost h;
-        const bool ok = savedata(file, defaultData(), defaultTables(), h);
+        const bool ok = saveSettings(file, defaultData(), defaultTables(), h);
         const bool named =
             h.messages.size() == 1 && h.messages[0].find(file.string()) != std::string::npos;
         ::_exit(ok ? 1 : (named ? 0 : 2));
@@ -356,14 +356,14 @@ TEST_F(FailedSave, TemporaryFileCannotBeCreated) {
 
 TEST_F(FailedSave, FolderIsAFile) {
     writeBytes(dir / "system", "not a folder");
-    EXPECT_FALSE(savedata(dir / "system" / "dadodo.dat", defaultData(), defaultTables(), host));
+    EXPECT_FALSE(saveSettings(dir / "system" / "dadodo.dat", defaultData(), defaultTables(), host));
     EXPECT_EQ(host.messages.size(), 1u);
     expectUnchanged();
 }
 
 TEST_F(FailedSave, WriteFailsPartWay) {
     // A child process may write no more than 4 KB into any file, so the 100 KB settings file
-    // fails part-way; it reports 0 when savedata failed, left a message and no scratch file.
+    // fails part-way; it reports 0 when saveSettings failed, left a message and no scratch file.
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -372,7 +372,7 @@ TEST_F(FailedSave, WriteFailsPartWay) {
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
             ::_exit(3);
         FakeHost h;
-        const bool ok = savedata(file, defaultData(), defaultTables(), h);
+        const bool ok = saveSettings(file, defaultData(), defaultTables(), h);
         ::_exit(ok ? 1 : (h.messages.size() == 1 ? 0 : 2));
     }
     int status = 0;
@@ -425,7 +425,7 @@ TEST(SettingsFileRead, UnreadableFilesAreKeptOrRefused) {
         if (c.keepsCopy) {
             EXPECT_EQ(readBytes(copy), bad);
             // The next save writes the defaults; the user's value is in the copy.
-            ASSERT_TRUE(savedata(dir / c.name, d, g, host));
+            ASSERT_TRUE(saveSettings(dir / c.name, d, g, host));
             EXPECT_EQ(readBytes(copy), bad);
             EXPECT_NE(readBytes(copy).find("\r\n .00123 \r\n"), std::string::npos);
         }

@@ -109,7 +109,7 @@ TEST_F(TileErrorDatum, AfterTheFillEveryTileIsWithinTwoMetres) {
     }
     // One tile moved by 0.0002 degrees of latitude is about 22 m out.
     const auto su = static_cast<std::size_t>(regionIndex("SU"));
-    g.corrlat[su][55] += 0.0002f;
+    g.latCorrections[su][55] += 0.0002f;
     EXPECT_NEAR(tileError(g, *tiles_, regionIndex("SU"), 55), 22.26, 0.1);
     EXPECT_EQ(errorBand(worstRegionError(g, *tiles_, regionIndex("SU"))), ErrorBand::Beyond20m);
 }

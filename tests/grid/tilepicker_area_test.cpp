@@ -31,16 +31,16 @@ namespace {
 struct FakeServices : gw::WindowServices {
     gw::test::FakeHost fakeHost;
     bool running = false;
-    bool abandon = false; // saveval's answer
+    bool abandon = false; // askAboutUnsavedValues's answer
     int saveds = 0;
-    int savevals = 0;
+    int unsavedQuestions = 0;
     gw::Host& host() override { return fakeHost; }
     gw::CommandGuard beginCommand() override { return gw::CommandGuard(&running); }
-    bool saveval() override {
-        ++savevals;
+    bool askAboutUnsavedValues() override {
+        ++unsavedQuestions;
         return abandon;
     }
-    bool savedata() override {
+    bool saveSettings() override {
         ++saveds;
         return true;
     }
@@ -67,66 +67,67 @@ private:
     gw::TilePicker* picker_ = nullptr;
 
     void clickRegion(const char* code) {
-        QTreeWidget* lv2 = picker_->lv2();
-        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
+        QTreeWidget* regionList = picker_->regionList();
+        QTreeWidgetItem* item = regionList->topLevelItem(gw::regionIndex(code) - 1);
         QVERIFY(item);
-        lv2->scrollToItem(item);
-        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
+        regionList->scrollToItem(item);
+        QTest::mouseClick(regionList->viewport(), Qt::LeftButton, {},
+                          regionList->visualItemRect(item).center());
     }
     void clickTile(std::size_t i) {
-        QTest::mousePress(picker_->lab2(i), Qt::LeftButton);
-        QTest::mouseRelease(picker_->lab2(i), Qt::LeftButton);
+        QTest::mousePress(picker_->tileLabel(i), Qt::LeftButton);
+        QTest::mouseRelease(picker_->tileLabel(i), Qt::LeftButton);
     }
 
 private slots:
     void init() {
         state_ = gw::AppState{};
-        state_.regsel = -1;
-        state_.tilesel = -1;
+        state_.selectedRegion = -1;
+        state_.selectedTile = -1;
         grid_ = gw::GridTables{};
         services_.running = false;
         services_.abandon = false;
         services_.saveds = 0;
-        services_.savevals = 0;
+        services_.unsavedQuestions = 0;
         client_ = std::make_unique<QWidget>();
         client_->resize(916, 490);
         picker_ = new gw::TilePicker(state_, grid_, services_, client_.get());
-        picker_->setuplist();
-        picker_->setdat();
+        picker_->fillRegionList();
+        picker_->setUpTiles();
         client_->show();
         QVERIFY(QTest::qWaitForWindowExposed(client_.get()));
     }
     void cleanup() { client_.reset(); }
 
     void buildsItsControlsAlone() {
-        QCOMPARE(picker_->lv2()->topLevelItemCount(), 55);
+        QCOMPARE(picker_->regionList()->topLevelItemCount(), 55);
         for (std::size_t i = 0; i < 100; ++i)
-            QVERIFY(picker_->lab2(i));
+            QVERIFY(picker_->tileLabel(i));
         QCOMPARE(picker_->findChild<QPushButton*>(QStringLiteral("cmdDatum"))->text(),
                  QStringLiteral("&Datum"));
-        QCOMPARE(picker_->Text11(0)->accessibleName(), QStringLiteral("Lat"));
+        QCOMPARE(picker_->coordinateBox(0)->accessibleName(), QStringLiteral("Lat"));
         QVERIFY(!picker_->region() && !picker_->tile()); // captions "-"
     }
 
     void pickSaveAndTheValuesOfThePass() {
         clickRegion("SU");
-        QCOMPARE(state_.regsel, gw::regionIndex("SU"));
+        QCOMPARE(state_.selectedRegion, gw::regionIndex("SU"));
         QCOMPARE(picker_->regionCaption(), QStringLiteral("SU"));
         clickTile(54);
-        QCOMPARE(state_.tilesel, 54);
+        QCOMPARE(state_.selectedTile, 54);
         QCOMPARE(picker_->region(), std::optional<int>(gw::regionIndex("SU")));
         QCOMPARE(picker_->tile(), std::optional<int>(54));
 
-        picker_->Text11(0)->clear();
-        QTest::keyClicks(picker_->Text11(0), QStringLiteral("0.25"));
+        picker_->coordinateBox(0)->clear();
+        QTest::keyClicks(picker_->coordinateBox(0), QStringLiteral("0.25"));
         QVERIFY(state_.dirty); // typing marks the tile unsaved
-        picker_->Text11(1)->setText(QStringLiteral("abc"));
-        QTest::mouseClick(picker_->Command4(), Qt::LeftButton);
+        picker_->coordinateBox(1)->setText(QStringLiteral("abc"));
+        QTest::mouseClick(picker_->saveButton(), Qt::LeftButton);
         QCOMPARE(services_.saveds, 1); // Save writes through the window's services
-        const auto r = static_cast<std::size_t>(state_.regsel);
-        QCOMPARE(grid_.corrlat[r][54], 0.25f);
-        QCOMPARE(grid_.corrlon[r][54], 0.0f);
-        QCOMPARE(picker_->Text11(1)->text(), QStringLiteral("0")); // a text that reads as 0
+        const auto r = static_cast<std::size_t>(state_.selectedRegion);
+        QCOMPARE(grid_.latCorrections[r][54], 0.25f);
+        QCOMPARE(grid_.lonCorrections[r][54], 0.0f);
+        QCOMPARE(picker_->coordinateBox(1)->text(), QStringLiteral("0")); // a text that reads as 0
         const gw::Correction c = picker_->correction();
         QCOMPARE(c.lat, std::string("0.25"));
         QCOMPARE(c.lon, std::string("0"));
@@ -135,17 +136,17 @@ private slots:
     void unsavedQuestionAndCommandGuard() {
         clickRegion("SU");
         clickTile(10);
-        const int asked = services_.savevals;
+        const int asked = services_.unsavedQuestions;
         services_.abandon = true; // the user keeps the unsaved values
         clickTile(11);
-        QCOMPARE(services_.savevals, asked + 1);
-        QCOMPARE(state_.tilesel, 10);
+        QCOMPARE(services_.unsavedQuestions, asked + 1);
+        QCOMPARE(state_.selectedTile, 10);
 
         services_.abandon = false;
         services_.running = true; // another command runs: the click is refused
         clickTile(12);
-        QCOMPARE(state_.tilesel, 10);
-        QTest::mouseClick(picker_->Command4(), Qt::LeftButton);
+        QCOMPARE(state_.selectedTile, 10);
+        QTest::mouseClick(picker_->saveButton(), Qt::LeftButton);
         QCOMPARE(services_.saveds, 0);
     }
 
@@ -171,8 +172,8 @@ private slots:
         QApplication::setActiveWindow(client_.get());
         QVERIFY(QTest::qWaitForWindowActive(client_.get()));
         // Tab goes from the region list to the tiles.
-        picker_->lv2()->setFocus();
-        QTest::keyClick(picker_->lv2(), Qt::Key_Tab);
+        picker_->regionList()->setFocus();
+        QTest::keyClick(picker_->regionList(), Qt::Key_Tab);
         gw::TileCursor* cursor = picker_->tileCursor();
         QCOMPARE(QApplication::focusWidget(), cursor);
         const std::map<QChar, Qt::Key> key = {{'l', Qt::Key_Left},   {'r', Qt::Key_Right},
@@ -180,8 +181,8 @@ private slots:
                                               {'e', Qt::Key_Return}, {'s', Qt::Key_Space}};
         for (QChar k : keys)
             QTest::keyClick(cursor, key.at(k));
-        QCOMPARE(state_.tilesel, picked); // as a click on it: picked and shown
-        QCOMPARE(picker_->Label6(2)->text(), QString::number(picked));
+        QCOMPARE(state_.selectedTile, picked); // as a click on it: picked and shown
+        QCOMPARE(picker_->selectionLabel(2)->text(), QString::number(picked));
     }
 
     void focusMarkOnTheCursorTile() {
@@ -190,10 +191,10 @@ private slots:
         gw::TileCursor* cursor = picker_->tileCursor();
         QCOMPARE(cursor->current(), 54);
         // The cursor lies over the tiles and lets the mouse through to them.
-        QCOMPARE(cursor->geometry().bottomLeft(), picker_->lab2(0)->geometry().bottomLeft());
-        QCOMPARE(cursor->geometry().topRight(), picker_->lab2(99)->geometry().topRight());
+        QCOMPARE(cursor->geometry().bottomLeft(), picker_->tileLabel(0)->geometry().bottomLeft());
+        QCOMPARE(cursor->geometry().topRight(), picker_->tileLabel(99)->geometry().topRight());
         QVERIFY(cursor->testAttribute(Qt::WA_TransparentForMouseEvents));
-        const QRect tile = picker_->lab2(54)->geometry();
+        const QRect tile = picker_->tileLabel(54)->geometry();
         const QPoint edge = tile.topLeft() + QPoint(1, tile.height() / 2);
         const auto colourAtEdge = [&] { return picker_->grab().toImage().pixelColor(edge); };
         QVERIFY(colourAtEdge() != QColor(Qt::black)); // no mark without the focus
@@ -203,7 +204,7 @@ private slots:
         QTRY_COMPARE(colourAtEdge(), QColor(Qt::black));
         QTest::keyClick(cursor, Qt::Key_Up); // the mark moves with the cursor
         QVERIFY(colourAtEdge() != QColor(Qt::black));
-        const QRect next = picker_->lab2(55)->geometry();
+        const QRect next = picker_->tileLabel(55)->geometry();
         QCOMPARE(
             picker_->grab().toImage().pixelColor(next.topLeft() + QPoint(1, next.height() / 2)),
             QColor(Qt::black));
@@ -212,20 +213,20 @@ private slots:
     void typingARegionCodeMovesTheEditor() {
         clickRegion("SU");
         clickTile(54);
-        QVERIFY(picker_->Text11(0)->text().size() > 0);
+        QVERIFY(picker_->coordinateBox(0)->text().size() > 0);
         // A search typed into the list: the editor follows each step, without Enter.
-        picker_->lv2()->keyboardSearch(QStringLiteral("T"));
-        QCOMPARE(picker_->regionCaption(), picker_->lv2()->currentItem()->text(0));
+        picker_->regionList()->keyboardSearch(QStringLiteral("T"));
+        QCOMPARE(picker_->regionCaption(), picker_->regionList()->currentItem()->text(0));
         QVERIFY(picker_->regionCaption().startsWith('T'));
-        QCOMPARE(state_.tilesel, -1);
-        QCOMPARE(picker_->Label6(2)->text(), QStringLiteral("-"));
-        QVERIFY(picker_->Text11(0)->text().isEmpty());
+        QCOMPARE(state_.selectedTile, -1);
+        QCOMPARE(picker_->selectionLabel(2)->text(), QStringLiteral("-"));
+        QVERIFY(picker_->coordinateBox(0)->text().isEmpty());
 
         // Typed keys reach the same search: "SU" moves the editor to SU at once.
-        picker_->lv2()->setFocus();
+        picker_->regionList()->setFocus();
         QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search
-        QTest::keyClicks(picker_->lv2(), QStringLiteral("SU"));
-        QCOMPARE(state_.regsel, gw::regionIndex("SU"));
+        QTest::keyClicks(picker_->regionList(), QStringLiteral("SU"));
+        QCOMPARE(state_.selectedRegion, gw::regionIndex("SU"));
         QCOMPARE(picker_->regionCaption(), QStringLiteral("SU"));
 
         // Unsaved values: the question comes first, and the list goes back when they are kept.
@@ -233,16 +234,16 @@ private slots:
         state_.dirty = true;
         services_.abandon = true;
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
-        QTest::keyClicks(picker_->lv2(), QStringLiteral("T"));
-        QCOMPARE(state_.regsel, gw::regionIndex("SU"));
-        QCOMPARE(picker_->lv2()->currentItem()->text(0), QStringLiteral("SU"));
-        QCOMPARE(state_.tilesel, 10);
+        QTest::keyClicks(picker_->regionList(), QStringLiteral("T"));
+        QCOMPARE(state_.selectedRegion, gw::regionIndex("SU"));
+        QCOMPARE(picker_->regionList()->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(state_.selectedTile, 10);
     }
 
     void checkCorrectionIsASignal() {
         int asked = 0;
         connect(picker_, &gw::TilePicker::checkClicked, this, [&] { ++asked; });
-        QTest::mouseClick(picker_->Command8(), Qt::LeftButton);
+        QTest::mouseClick(picker_->checkButton(), Qt::LeftButton);
         QCOMPARE(asked, 1);
     }
 };

@@ -40,7 +40,7 @@ using gw::test::readFile;
 namespace {
 
 QColor tileColour(const MainWindow& w, int i) {
-    return w.tilePicker().lab2(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
+    return w.tilePicker().tileLabel(static_cast<std::size_t>(i))->palette().color(QPalette::Window);
 }
 
 QColor qc(gw::Colour c) {
@@ -74,21 +74,22 @@ private:
     }
 
     void clickRegion(const char* code) {
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        QTreeWidgetItem* item = lv2->topLevelItem(gw::regionIndex(code) - 1);
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        QTreeWidgetItem* item = regionList->topLevelItem(gw::regionIndex(code) - 1);
         QVERIFY(item);
         QCOMPARE(item->text(0), QString::fromLatin1(code));
-        lv2->scrollToItem(item);
-        QTest::mouseClick(lv2->viewport(), Qt::LeftButton, {}, lv2->visualItemRect(item).center());
+        regionList->scrollToItem(item);
+        QTest::mouseClick(regionList->viewport(), Qt::LeftButton, {},
+                          regionList->visualItemRect(item).center());
     }
 
     void clickTile(int i, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mousePress(w_->tilePicker().lab2(static_cast<std::size_t>(i)), button);
-        QTest::mouseRelease(w_->tilePicker().lab2(static_cast<std::size_t>(i)), button);
+        QTest::mousePress(w_->tilePicker().tileLabel(static_cast<std::size_t>(i)), button);
+        QTest::mouseRelease(w_->tilePicker().tileLabel(static_cast<std::size_t>(i)), button);
     }
 
-    QLineEdit* lat() { return w_->tilePicker().Text11(0); }
-    QLineEdit* lon() { return w_->tilePicker().Text11(1); }
+    QLineEdit* lat() { return w_->tilePicker().coordinateBox(0); }
+    QLineEdit* lon() { return w_->tilePicker().coordinateBox(1); }
 
 private slots:
     void init() {
@@ -115,18 +116,18 @@ private slots:
     }
 
     void startupBuildsTheListAndThePicker() {
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        QCOMPARE(lv2->topLevelItemCount(), 55);
-        QCOMPARE(lv2->topLevelItem(0)->text(0), QStringLiteral("HP"));
-        QCOMPARE(lv2->topLevelItem(54)->text(0), QStringLiteral("TV"));
-        QCOMPARE(lv2->headerItem()->text(0), QStringLiteral("Region"));
-        QCOMPARE(w_->outputPanel().Combo1()->count(), 31);
-        QCOMPARE(w_->outputPanel().Combo1()->itemText(0), QStringLiteral("1"));
-        QCOMPARE(w_->outputPanel().Combo1()->itemText(30), QStringLiteral("31"));
-        QCOMPARE(w_->outputPanel().Combo1()->currentText(), QStringLiteral("10"));
-        const QRect g0 = w_->tilePicker().lab2(0)->geometry();
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        QCOMPARE(regionList->topLevelItemCount(), 55);
+        QCOMPARE(regionList->topLevelItem(0)->text(0), QStringLiteral("HP"));
+        QCOMPARE(regionList->topLevelItem(54)->text(0), QStringLiteral("TV"));
+        QCOMPARE(regionList->headerItem()->text(0), QStringLiteral("Region"));
+        QCOMPARE(w_->outputPanel().layerBox()->count(), 31);
+        QCOMPARE(w_->outputPanel().layerBox()->itemText(0), QStringLiteral("1"));
+        QCOMPARE(w_->outputPanel().layerBox()->itemText(30), QStringLiteral("31"));
+        QCOMPARE(w_->outputPanel().layerBox()->currentText(), QStringLiteral("10"));
+        const QRect g0 = w_->tilePicker().tileLabel(0)->geometry();
         for (int j = 0; j < 100; ++j) {
-            gw::TileLabel* l = w_->tilePicker().lab2(static_cast<std::size_t>(j));
+            gw::TileLabel* l = w_->tilePicker().tileLabel(static_cast<std::size_t>(j));
             QVERIFY(l);
             QVERIFY(l->isVisible());
             QCOMPARE(l->text(), QString::number(j));
@@ -135,46 +136,47 @@ private slots:
             QCOMPARE(l->geometry().top(), g0.top() - (j % 10) * g0.height());
             QCOMPARE(tileColour(*w_, j), QColor(192, 255, 255));
         }
-        QCOMPARE(w_->tilePicker().Image1()->pixmap().size(), QSize(177, 239)); // the outline map
-        QCOMPARE(w_->state.regsel, -1);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("-"));
+        QCOMPARE(w_->tilePicker().outlineMap()->pixmap().size(),
+                 QSize(177, 239)); // the outline map
+        QCOMPARE(w_->state.selectedRegion, -1);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("-"));
         QVERIFY(messages_.empty());
         // Without a settings file the tables hold their defaults.
-        QCOMPARE(w_->grid.corrlon[36][55], -0.00116f);
+        QCOMPARE(w_->grid.lonCorrections[36][55], -0.00116f);
     }
 
     void regionClickSelectsTheRegionAtItsPosition() {
         clickRegion("SN");
-        QCOMPARE(w_->state.regsel, 36);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SN"));
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
+        QCOMPARE(w_->state.selectedRegion, 36);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("SN"));
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("-"));
         // SN has an empty list: every tile is sea, its default tile is corrected.
         QCOMPARE(tileColour(*w_, 0), qc(gw::kSeaColour));
         QCOMPARE(tileColour(*w_, 55), qc(gw::kCorrectedColour));
         clickRegion("NS");
-        QCOMPARE(w_->state.regsel, 22);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NS"));
-        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("NS"));
+        QCOMPARE(w_->state.selectedRegion, 22);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("NS"));
+        QCOMPARE(w_->tilePicker().regionList()->currentItem()->text(0), QStringLiteral("NS"));
         QCOMPARE(tileColour(*w_, 5), qc(gw::kSeaColour));
         QCOMPARE(tileColour(*w_, 4), qc(gw::kLandColour));
         // A region chosen with the keyboard counts as a click.
-        w_->tilePicker().lv2()->setFocus();
-        QTest::keyClick(w_->tilePicker().lv2(), Qt::Key_Down);
-        QCOMPARE(w_->state.regsel, 23);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NT"));
+        w_->tilePicker().regionList()->setFocus();
+        QTest::keyClick(w_->tilePicker().regionList(), Qt::Key_Down);
+        QCOMPARE(w_->state.selectedRegion, 23);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("NT"));
     }
 
     void tileClickBeforeARegionDoesNothing() {
         clickTile(37);
-        QCOMPARE(w_->state.tilesel, -1);
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("-"));
+        QCOMPARE(w_->state.selectedTile, -1);
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("-"));
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
         QCOMPARE(tileColour(*w_, 37), QColor(192, 255, 255));
         // Save, Paste and typing do nothing without a tile either.
-        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().pasteButton(), Qt::LeftButton);
         QTest::keyClick(lat(), Qt::Key_A);
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
         QVERIFY(!w_->state.dirty);
         QVERIFY(!QFile::exists(settingsFile()));
     }
@@ -182,8 +184,8 @@ private slots:
     void tileClickShowsItsCorrection() {
         clickRegion("SH");
         clickTile(55, Qt::RightButton); // any button
-        QCOMPARE(w_->state.tilesel, 55);
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("55"));
+        QCOMPARE(w_->state.selectedTile, 55);
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("55"));
         QCOMPARE(lat()->text(), QStringLiteral("0.0003"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.004"));
         QCOMPARE(tileColour(*w_, 55), qc(gw::kPickedColour));
@@ -201,8 +203,9 @@ private slots:
         clickRegion("SU");
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
-        QCOMPARE(w_->state.tilesel, -1);
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton); // no tile: nothing is saved
+        QCOMPARE(w_->state.selectedTile, -1);
+        QTest::mouseClick(w_->tilePicker().saveButton(),
+                          Qt::LeftButton); // no tile: nothing is saved
         QVERIFY(!QFile::exists(settingsFile()));
     }
 
@@ -233,11 +236,11 @@ private slots:
         lon()->clear();
         QTest::keyClick(lat(), Qt::Key_Backspace); // marks the tile unsaved
         QVERIFY(w_->state.dirty);
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
         QCOMPARE(lat()->text(), QStringLiteral("0"));
         QCOMPARE(lon()->text(), QStringLiteral("0"));
-        QCOMPARE(w_->grid.corrlat[32][55], 0.0f);
-        QCOMPARE(w_->grid.corrlon[32][55], 0.0f);
+        QCOMPARE(w_->grid.latCorrections[32][55], 0.0f);
+        QCOMPARE(w_->grid.lonCorrections[32][55], 0.0f);
         QVERIFY(!w_->state.dirty);
         QCOMPARE(tileColour(*w_, 55), qc(gw::kSavedColour));
         QVERIFY(messages_.empty());
@@ -258,9 +261,9 @@ private slots:
         clickTile(49);
         lat()->setText(QStringLiteral("0.00012345678 and text"));
         lon()->setText(QStringLiteral("abc"));
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
-        QCOMPARE(w_->grid.corrlat[55][49], 0.00012345678f);
-        QCOMPARE(w_->grid.corrlon[55][49], 0.0f);
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
+        QCOMPARE(w_->grid.latCorrections[55][49], 0.00012345678f);
+        QCOMPARE(w_->grid.lonCorrections[55][49], 0.0f);
         QCOMPARE(lat()->text(), QStringLiteral("0.00012345678 and text"));
         QCOMPARE(lon()->text(), QStringLiteral("0"));
         // A latitude alone does not mark the tile corrected.
@@ -281,12 +284,12 @@ private slots:
             clickTile(49);
             lat()->setText(QString::fromLatin1(c.lat));
             lon()->setText(QString::fromLatin1(c.lon));
-            QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+            QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
             const auto kept = [](const char* text) { return QString(text) == "0.0001"; };
             QCOMPARE(lat()->text(), kept(c.lat) ? QString(c.lat) : QStringLiteral("0"));
             QCOMPARE(lon()->text(), kept(c.lon) ? QString(c.lon) : QStringLiteral("0"));
-            QCOMPARE(w_->grid.corrlat[55][49], kept(c.lat) ? 0.0001f : 0.0f);
-            QCOMPARE(w_->grid.corrlon[55][49], kept(c.lon) ? 0.0001f : 0.0f);
+            QCOMPARE(w_->grid.latCorrections[55][49], kept(c.lat) ? 0.0001f : 0.0f);
+            QCOMPARE(w_->grid.lonCorrections[55][49], kept(c.lon) ? 0.0001f : 0.0f);
         }
         QVERIFY(messages_.empty());
     }
@@ -298,7 +301,7 @@ private slots:
         clickRegion("SU");
         clickTile(55);
         QTest::keyClick(lat(), Qt::Key_1);
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
         QCOMPARE(messages_.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(messages_[0]).contains(QStringLiteral("dadodo.dat")));
         QVERIFY(w_->state.dirty);
@@ -310,24 +313,24 @@ private slots:
     void copyAndPaste() {
         clickRegion("SU");
         clickTile(55);
-        QTest::mouseClick(w_->tilePicker().Command3(), Qt::LeftButton); // Copy
+        QTest::mouseClick(w_->tilePicker().copyButton(), Qt::LeftButton); // Copy
         QVERIFY(!w_->state.dirty);
         clickTile(44);
         QCOMPARE(lat()->text(), QStringLiteral("0"));
-        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton); // Paste
+        QTest::mouseClick(w_->tilePicker().pasteButton(), Qt::LeftButton); // Paste
         QCOMPARE(lat()->text(), QStringLiteral("0.00052"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.00146"));
         QCOMPARE(tileColour(*w_, 44), qc(gw::kUnsavedColour));
         QVERIFY(w_->state.dirty);
-        QCOMPARE(w_->grid.corrlat[42][44], 0.0f); // the tables change on Save
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
-        QCOMPARE(w_->grid.corrlat[42][44], 0.00052f);
+        QCOMPARE(w_->grid.latCorrections[42][44], 0.0f); // the tables change on Save
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
+        QCOMPARE(w_->grid.latCorrections[42][44], 0.00052f);
     }
 
     void pasteBeforeCopyEmptiesTheBoxes() {
         clickRegion("SU");
         clickTile(55);
-        QTest::mouseClick(w_->tilePicker().Command7(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().pasteButton(), Qt::LeftButton);
         QVERIFY(lat()->text().isEmpty());
         QVERIFY(lon()->text().isEmpty());
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
@@ -346,10 +349,10 @@ private slots:
         QCOMPARE(questions_.size(), std::size_t(1));
         QCOMPARE(questions_[0],
                  std::string("New values have not been saved.Do you wish to save them first?"));
-        QCOMPARE(w_->state.regsel, 42);
-        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("SU"));
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
-        QCOMPARE(w_->state.tilesel, 55);
+        QCOMPARE(w_->state.selectedRegion, 42);
+        QCOMPARE(w_->tilePicker().regionList()->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->state.selectedTile, 55);
         QCOMPARE(lat()->text(), QStringLiteral("0.50"));
         QVERIFY(w_->state.dirty);
         QCOMPARE(tileColour(*w_, 55), qc(gw::kUnsavedColour));
@@ -357,11 +360,11 @@ private slots:
         answer_ = false; // No: drop the edits and show the new region
         clickRegion("NS");
         QCOMPARE(questions_.size(), std::size_t(2));
-        QCOMPARE(w_->state.regsel, 22);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("NS"));
+        QCOMPARE(w_->state.selectedRegion, 22);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("NS"));
         QVERIFY(!w_->state.dirty);
         QVERIFY(lat()->text().isEmpty());
-        QCOMPARE(w_->grid.corrlat[42][55], 0.00052f);
+        QCOMPARE(w_->grid.latCorrections[42][55], 0.00052f);
         QVERIFY(!QFile::exists(settingsFile()));
     }
 
@@ -371,13 +374,13 @@ private slots:
         QTest::keyClick(lon(), Qt::Key_5);
         answer_ = true;
         clickTile(56);
-        QCOMPARE(w_->state.tilesel, 55);
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("55"));
+        QCOMPARE(w_->state.selectedTile, 55);
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("55"));
         QCOMPARE(lon()->text(), QStringLiteral("-0.001465"));
     }
 
     void mapNumberTakesDigitsAndBackspaceOnly() {
-        QLineEdit* t3 = w_->outputPanel().Text3();
+        QLineEdit* t3 = w_->outputPanel().mapNumberBox();
         t3->setText(QStringLiteral("1111"));
         t3->setFocus();
         t3->end(false);
@@ -420,13 +423,13 @@ private slots:
         QCOMPARE(QColor(img.pixel(1, 54 * h)), QColor(255, 255, 255));
         QCOMPARE(QColor(img.pixel(1, 54 * h + h / 2)), QColor(255, 255, 255));
         // The list shows the bands behind its rows.
-        QTreeWidget* lv2 = w_->tilePicker().lv2();
-        lv2->scrollToTop();
-        const QImage shot = lv2->viewport()->grab().toImage();
-        const QRect second = lv2->visualItemRect(lv2->topLevelItem(2));
-        QCOMPARE(QColor(shot.pixel(lv2->viewport()->width() - 3, second.center().y())),
+        QTreeWidget* regionList = w_->tilePicker().regionList();
+        regionList->scrollToTop();
+        const QImage shot = regionList->viewport()->grab().toImage();
+        const QRect second = regionList->visualItemRect(regionList->topLevelItem(2));
+        QCOMPARE(QColor(shot.pixel(regionList->viewport()->width() - 3, second.center().y())),
                  QColor(233, 233, 233));
-        QCOMPARE(QColor(shot.pixel(lv2->viewport()->width() - 3, second.top())),
+        QCOMPARE(QColor(shot.pixel(regionList->viewport()->width() - 3, second.top())),
                  QColor(100, 100, 100));
     }
 
@@ -435,20 +438,20 @@ private slots:
         clickTile(54);
         lat()->setText(QStringLiteral("0.25"));
         lon()->setText(QStringLiteral("-0.5"));
-        w_->outputPanel().Text3()->setText(QStringLiteral("12345678"));
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+        w_->outputPanel().mapNumberBox()->setText(QStringLiteral("12345678"));
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
         QVERIFY(QFile::exists(settingsFile()));
         w_->close(); // the closing sequence writes the file again
         makeWindow();
-        QCOMPARE(w_->state.regsel, 42);
-        QCOMPARE(w_->tilePicker().Label6(1)->text(), QStringLiteral("SU"));
+        QCOMPARE(w_->state.selectedRegion, 42);
+        QCOMPARE(w_->tilePicker().selectionLabel(1)->text(), QStringLiteral("SU"));
         // The picked tile comes back too (system/gridwell.ini), with its values in the boxes.
-        QCOMPARE(w_->tilePicker().Label6(2)->text(), QStringLiteral("54"));
+        QCOMPARE(w_->tilePicker().selectionLabel(2)->text(), QStringLiteral("54"));
         QCOMPARE(lat()->text(), QStringLiteral("0.25"));
-        QCOMPARE(w_->tilePicker().lv2()->currentItem()->text(0), QStringLiteral("SU"));
-        QCOMPARE(w_->grid.corrlat[42][54], 0.25f);
-        QCOMPARE(w_->grid.corrlon[42][54], -0.5f);
-        QCOMPARE(w_->outputPanel().Text3()->text(), QStringLiteral("12345678"));
+        QCOMPARE(w_->tilePicker().regionList()->currentItem()->text(0), QStringLiteral("SU"));
+        QCOMPARE(w_->grid.latCorrections[42][54], 0.25f);
+        QCOMPARE(w_->grid.lonCorrections[42][54], -0.5f);
+        QCOMPARE(w_->outputPanel().mapNumberBox()->text(), QStringLiteral("12345678"));
         QCOMPARE(tileColour(*w_, 54), qc(gw::kPickedColour)); // the picker was repainted
         QCOMPARE(tileColour(*w_, 0), qc(gw::kLandColour));
         QVERIFY(messages_.empty());
@@ -457,7 +460,7 @@ private slots:
     void shortSettingsFileLeavesThePickerUnpainted() {
         clickRegion("SU");
         clickTile(54);
-        QTest::mouseClick(w_->tilePicker().Command4(), Qt::LeftButton);
+        QTest::mouseClick(w_->tilePicker().saveButton(), Qt::LeftButton);
         w_.reset();
         QByteArray bytes = readFile(settingsFile());
         bytes.chop(6); // the last reserved line is gone
@@ -472,7 +475,7 @@ private slots:
         const QString text = QString::fromStdString(messages_[0]);
         QVERIFY(text.contains(QStringLiteral("dadodo.dat")));
         QVERIFY(text.contains(QStringLiteral("ends before line 11333")));
-        QCOMPARE(w_->state.regsel, 42);                      // read before the missing line
+        QCOMPARE(w_->state.selectedRegion, 42);              // read before the missing line
         QCOMPARE(tileColour(*w_, 0), QColor(192, 255, 255)); // but not repainted
         QCOMPARE(tileColour(*w_, 55), QColor(192, 255, 255));
     }

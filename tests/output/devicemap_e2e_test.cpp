@@ -37,8 +37,8 @@ fs::path convertedFixture(const fs::path& dir, const std::string& name, double x
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / (name + ".shp")).string();
-    EXPECT_TRUE(convshp(state, shape, host, canvas, Correction{"0", "0"}, dir));
+    state.currentFile = (dir / (name + ".shp")).string();
+    EXPECT_TRUE(shapefileToPolish(state, shape, host, canvas, Correction{"0", "0"}, dir));
     EXPECT_TRUE(host.messages.empty());
     return dir / (name + ".mp");
 }
@@ -61,7 +61,7 @@ TEST(DeviceMapEndToEnd, TwoConvertedMapsAndTheTypBecomeOneDeviceMapOnTheCard) {
     test::FakeHost host;
     PosixShell shell;
     DeviceBuild b;
-    b.imgdir = dir / "img";
+    b.imgFolder = dir / "img";
     b.settings.familyId = 2769;
     b.mkgmapLimitSeconds = 240;
     // Both converted files carry the same header id: given as they are, they clash.
@@ -122,8 +122,8 @@ TEST(DeviceMapEndToEnd, FirstDeviceBuildAfterCreateImgInAFreshProgramFolder) {
     test::FakeHost host;
     PosixShell shell;
     ImgBuild img;
-    img.apppath = app.path();
-    img.imgdir = app.path().string();
+    img.programFolder = app.path();
+    img.imgFolder = app.path().string();
     img.mapNumberText = "11110000";
     img.layer = "10";
     img.target = map.string();
@@ -135,7 +135,7 @@ TEST(DeviceMapEndToEnd, FirstDeviceBuildAfterCreateImgInAFreshProgramFolder) {
             << e.path() << " is left in the program folder";
 
     DeviceBuild b;
-    b.imgdir = app.path();
+    b.imgFolder = app.path();
     b.mkgmapLimitSeconds = 240;
     const DeviceBuildResult r = buildDeviceMap(b, host, shell);
     ASSERT_EQ(r.end, DeviceBuildEnd::Built) << r.summary << "\n" << r.output;

@@ -168,9 +168,9 @@ struct FakeBuild {
     DeviceBuild build;
     FakeBuild() {
         fs::create_directories(dir / "img");
-        build.imgdir = dir / "img";
-        build.jarpath = (dir / "mkgmap.jar").string();
-        writeBytes(build.jarpath, "jar");
+        build.imgFolder = dir / "img";
+        build.mkgmapJar = (dir / "mkgmap.jar").string();
+        writeBytes(build.mkgmapJar, "jar");
         writeBytes(dir / "a.mp", polish("31396614"));
         writeBytes(dir / "b.mp", polish("31396614"));
     }
@@ -188,7 +188,8 @@ TEST(DeviceMap, ClashingNumbersAreRefusedBeforeMkgmapRuns) {
                                        0),
               0u)
         << f.host.messages[0];
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgdir), fs::directory_iterator()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgFolder), fs::directory_iterator()),
+              0);
 }
 
 TEST(DeviceMap, FailureSaysWhyFirstAndLeavesNothingBehind) {
@@ -206,20 +207,22 @@ TEST(DeviceMap, FailureSaysWhyFirstAndLeavesNothingBehind) {
               std::vector<std::string>{"mkgmap error: a.mp: bad polygon\nmkgmap error: Exiting"});
     EXPECT_EQ(r.summary.rfind("The device map was not built: a.mp: bad polygon.\n", 0), 0u);
     EXPECT_FALSE(f.host.busy);
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgdir), fs::directory_iterator()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgFolder), fs::directory_iterator()),
+              0);
 }
 
 TEST(DeviceMap, StopEndsMkgmapAndKeepsTheFolder) {
     FakeBuild f;
     f.build.inputs = {{f.dir / "a.mp", ""}};
-    writeBytes(f.build.imgdir / "gmapsupp.img", "old");
+    writeBytes(f.build.imgFolder / "gmapsupp.img", "old");
     f.shell.run.polls = 1000;
     f.host.stopAfterYields = 3;
     const auto r = buildDeviceMap(f.build, f.host, f.shell);
     EXPECT_EQ(r.end, DeviceBuildEnd::Stopped);
     EXPECT_TRUE(f.shell.killed);
-    EXPECT_EQ(readBytes(f.build.imgdir / "gmapsupp.img"), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgdir), fs::directory_iterator()), 1);
+    EXPECT_EQ(readBytes(f.build.imgFolder / "gmapsupp.img"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.build.imgFolder), fs::directory_iterator()),
+              1);
 }
 
 TEST(DeviceSettings, RoundTripAndBadLinesNameFileAndLine) {

@@ -108,8 +108,8 @@ fs::path islandMap(const test::TempDir& dir) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "wood.shp").string();
-    EXPECT_TRUE(convshp(state, shape, host, canvas, Correction{"0", "0"}, dir.path()));
+    state.currentFile = (dir / "wood.shp").string();
+    EXPECT_TRUE(shapefileToPolish(state, shape, host, canvas, Correction{"0", "0"}, dir.path()));
     EXPECT_TRUE(host.messages.empty());
     return dir / "wood.mp";
 }
@@ -130,8 +130,8 @@ TEST(MapReadback, CreateImgAndTheDeviceMapKeepLabelsAsWrittenAndIslandsInLakes) 
     test::FakeHost host;
     PosixShell shell;
     ImgBuild b;
-    b.apppath = dir / "app";
-    b.imgdir = (dir / "img").string();
+    b.programFolder = dir / "app";
+    b.imgFolder = (dir / "img").string();
     b.mapNumberText = "11110001";
     b.layer = "10";
     b.target = mp.string();
@@ -152,7 +152,7 @@ TEST(MapReadback, CreateImgAndTheDeviceMapKeepLabelsAsWrittenAndIslandsInLakes) 
     // The device map from that .img: the labels stay, the description is Gridwell's, and
     // mkgmap's messages of a good build are no errors or warnings.
     DeviceBuild d;
-    d.imgdir = dir / "img";
+    d.imgFolder = dir / "img";
     d.mkgmapLimitSeconds = 240;
     d.inputs = {{img, ""}};
     const DeviceBuildResult r = buildDeviceMap(d, host, shell);
@@ -194,8 +194,8 @@ TEST(MapReadback, PresetLevelsReachTheFarZoomLevelsOfTheCompiledMap) {
     fs::create_directories(dir / "img");
     PosixShell shell;
     ImgBuild b;
-    b.apppath = dir / "app";
-    b.imgdir = (dir / "img").string();
+    b.programFolder = dir / "app";
+    b.imgFolder = (dir / "img").string();
     b.mapNumberText = "11110002";
     b.layer = "10";
     b.target = mp.string();

@@ -62,12 +62,12 @@ fs::path writeKml(const TempDir& dir, const std::vector<MultiPartRecord>& record
         NullCanvas canvas;
         ShapeState shape;
         AppState state;
-        state.curfile = (dir / "src.shp").string();
-        EXPECT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+        state.currentFile = (dir / "src.shp").string();
+        EXPECT_TRUE(shapefileToPolish(state, shape, host, canvas, Correction{}, dir.path()));
         polish = test::readBytes(dir / "src.mp");
     }
     const fs::path kml = dir / "fr0.kml";
-    const KmlResult r = convgoog(polish, kml, host);
+    const KmlResult r = writeKmlFile(polish, kml, host);
     EXPECT_TRUE(r.written);
     EXPECT_TRUE(host.messages.empty());
     return kml;
@@ -188,10 +188,10 @@ TEST(KmlMultiPart, AConvertedIslandInALakeIsAPlacemarkOfItsOwn) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "src.shp").string();
-    ASSERT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+    state.currentFile = (dir / "src.shp").string();
+    ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, Correction{}, dir.path()));
     const fs::path kml = dir / "fr0.kml";
-    ASSERT_TRUE(convgoog(test::readBytes(dir / "src.mp"), kml, host).written);
+    ASSERT_TRUE(writeKmlFile(test::readBytes(dir / "src.mp"), kml, host).written);
     const auto found = placemarks(kml);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].polygons, 1);
@@ -291,7 +291,7 @@ TEST(KmlMultiPart, CoordinateTextCannotInjectMarkup) {
                                  "<coordinates>),(51.3,-1.4)";
         const std::string section =
             std::string("[") + tag + "]\r\nType=0x5\r\nLabel=<b>&\r\n" + data + "\r\n[END]\r\n\r\n";
-        const KmlResult r = convgoog(section + section, dir / "fr0.kml", host);
+        const KmlResult r = writeKmlFile(section + section, dir / "fr0.kml", host);
         EXPECT_TRUE(r.written);
         EXPECT_TRUE(r.failed);
         ASSERT_EQ(host.messages.size(), 1u);

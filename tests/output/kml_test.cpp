@@ -86,7 +86,7 @@ int placemarks(const std::string& kml) {
 }
 
 TEST(Kml, HeaderLine) {
-    EXPECT_EQ(getstart_kml(), kHeader);
+    EXPECT_EQ(kmlHeader(), kHeader);
 }
 
 TEST(Kml, FeatureCountIsSixTenths) {
@@ -99,7 +99,7 @@ TEST(Kml, FeatureCountIsSixTenths) {
         if (n == 0)
             continue;
         FakeHost host;
-        KmlResult r = convgoog(sections("POLYGON", static_cast<int>(n)), dir / "fr0.kml", host);
+        KmlResult r = writeKmlFile(sections("POLYGON", static_cast<int>(n)), dir / "fr0.kml", host);
         EXPECT_EQ(r.pieces, n);
         EXPECT_EQ(r.features, count);
         EXPECT_EQ(placemarks(readBytes(dir / "fr0.kml")), count) << n;
@@ -109,7 +109,7 @@ TEST(Kml, FeatureCountIsSixTenths) {
 TEST(Kml, ProgressStartsAt35AndMovesEveryTwentyFeatures) {
     TempDir dir;
     FakeHost host;
-    convgoog(sections("POLYLINE", 100), dir / "fr0.kml", host);
+    writeKmlFile(sections("POLYLINE", 100), dir / "fr0.kml", host);
     EXPECT_EQ(host.progress, (std::vector<double>{35, 48, 61}));
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(host.activityCaption, "");
@@ -196,7 +196,7 @@ TEST(Kml, LinesOnlyFileIsWrittenByteForByte) {
     const std::string text =
         mpHeader() + mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}, {"51.2", "-1.3"}}) +
         mpSection("POLYLINE", "5", "Road", {{"52", "-2"}});
-    KmlResult r = convgoog(text, dir / "fr0.kml", host);
+    KmlResult r = writeKmlFile(text, dir / "fr0.kml", host);
     EXPECT_TRUE(r.written);
     EXPECT_TRUE(r.lineMode);
     // Two pieces: 1.2 rounds to one feature.
@@ -212,7 +212,7 @@ TEST(Kml, AreaFileIsWrittenByteForByte) {
     writeBytes(dir / "fr0.kml", "an older document that is replaced");
     const std::string text = mpHeader() + mpSection("POLYGON", "13", "Building",
                                                     {{"51.12345", "-1.23456"}, {"51.2", "-1.3"}});
-    convgoog(text, dir / "fr0.kml", host);
+    writeKmlFile(text, dir / "fr0.kml", host);
     EXPECT_EQ(readBytes(dir / "fr0.kml"),
               std::string(kHeader) + "\r\n" +
                   expectedArea("-1.2345597,51.12345,0 -1.2999997,51.2,0 -1.2345597,51.12345,0") +
@@ -226,7 +226,7 @@ TEST(Kml, BothKindsWriteOnlyLines) {
     for (int i = 0; i < 5; ++i)
         text += mpSection("POLYGON", "13", "B", {{"1", "2"}, {"3", "4"}}) +
                 mpSection("POLYLINE", "5", "Road", {{"5", "6"}}) + mpPoint("7", "8");
-    KmlResult r = convgoog(text, dir / "fr0.kml", host);
+    KmlResult r = writeKmlFile(text, dir / "fr0.kml", host);
     EXPECT_TRUE(r.lineMode);
     EXPECT_EQ(r.pieces, 5);
     const std::string kml = readBytes(dir / "fr0.kml");
@@ -245,8 +245,8 @@ TEST(Kml, NoLinesOrAreas) {
     for (const bool fromFile : {false, true}) {
         FakeHost host;
         writeBytes(dir / "fr0.kml", "earlier");
-        KmlResult r = fromFile ? convgoogFile(dir / "points.mp", dir / "fr0.kml", host)
-                               : convgoog(map, dir / "fr0.kml", host);
+        KmlResult r = fromFile ? writeKmlFileFromMap(dir / "points.mp", dir / "fr0.kml", host)
+                               : writeKmlFile(map, dir / "fr0.kml", host);
         EXPECT_FALSE(r.written) << fromFile;
         EXPECT_EQ(host.messages,
                   std::vector<std::string>{"This file does not contain roads, rivers or areas."});
@@ -261,7 +261,7 @@ TEST(Kml, StopLeavesAWellFormedDocument) {
     // Three yields per feature, four for the first (the bar yields too): yield 7 is the
     // second feature's last.
     host.stopAfterYields = 7;
-    KmlResult r = convgoog(sections("POLYLINE", 50), dir / "fr0.kml", host);
+    KmlResult r = writeKmlFile(sections("POLYLINE", 50), dir / "fr0.kml", host);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.features, 2);
     const std::string kml = readBytes(dir / "fr0.kml");
@@ -275,7 +275,7 @@ TEST(Kml, OnlyTheFirstErrorIsShown) {
     std::string text;
     for (int i = 0; i < 5; ++i)
         text += "[POLYLINE]\r\nType=0x5\r\nLabel=\r\nData0=(1,2),(3)\r\n[END]\r\n\r\n";
-    KmlResult r = convgoog(text, dir / "fr0.kml", host);
+    KmlResult r = writeKmlFile(text, dir / "fr0.kml", host);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(r.written);
     ASSERT_EQ(host.messages.size(), 1u);
@@ -285,24 +285,24 @@ TEST(Kml, OnlyTheFirstErrorIsShown) {
 
 TEST(Kml, UnwritableDocumentIsReported) {
     FakeHost host;
-    KmlResult r = convgoog(sections("POLYLINE", 2), "/nonexistent-dir/fr0.kml", host);
+    KmlResult r = writeKmlFile(sections("POLYLINE", 2), "/nonexistent-dir/fr0.kml", host);
     EXPECT_FALSE(r.written);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("/nonexistent-dir/fr0.kml"), std::string::npos);
     EXPECT_FALSE(host.busy);
 }
 
-TEST(RunGE, WritesRunBatAndOpensTheDocument) {
+TEST(RunKmlViewer, WritesRunBatAndOpensTheDocument) {
     TempDir dir;
     FakeHost host;
     FakeShell shell;
     host.secondsPerYield = 0.5;
-    runGE(dir.path(), host, shell);
+    runKmlViewer(dir.path(), host, shell);
     EXPECT_EQ(readBytes(dir / "run.bat"), (dir / "fr0.kml").string() + "\r\n");
     EXPECT_EQ(shell.opened, std::vector<std::string>{(dir / "fr0.kml").string()});
     EXPECT_GE(host.yields, 6); // the three-second pause yields
     shell.openFails = true;
-    runGE(dir.path(), host, shell);
+    runKmlViewer(dir.path(), host, shell);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("fr0.kml"), std::string::npos);
 }
@@ -327,7 +327,7 @@ TEST(Kml, RealReadersAcceptTheDocument) {
     for (const char* tag : {"POLYLINE", "POLYGON"}) {
         TempDir dir;
         FakeHost host;
-        convgoog(sections(tag, 10), dir / "fr0.kml", host);
+        writeKmlFile(sections(tag, 10), dir / "fr0.kml", host);
         int status = -1;
         auto lint =
             commandOutput("xmllint --noout '" + (dir / "fr0.kml").string() + "' 2>&1", status);

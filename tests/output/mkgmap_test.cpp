@@ -125,24 +125,24 @@ TEST(Mkgmap, BoundsCheckCountsLinesAndRefusesWhatItCannotRead) {
     }
 }
 
-TEST(Mkgmap, ShortpathIsThePathOrAPlainLink) {
+TEST(Mkgmap, ShortPathIsThePathOrAPlainLink) {
     TempDir app("gwapp");
     TempDir maps("gw maps"); // a blank in the folder name
     writeBytes(maps / "target file.mp", "x");
     writeBytes(app / "plain.mp", "y");
 
-    EXPECT_EQ(shortpath(app / "plain.mp", app.path()), (app / "plain.mp").string());
-    const std::string link = shortpath(maps / "target file.mp", app.path());
+    EXPECT_EQ(shortPath(app / "plain.mp", app.path()), (app / "plain.mp").string());
+    const std::string link = shortPath(maps / "target file.mp", app.path());
     EXPECT_EQ(link, "system/links/target_file.mp");
     EXPECT_TRUE(isPlainShellWord(link));
     EXPECT_TRUE(fs::equivalent(app / link, maps / "target file.mp"));
     // Made again for the next build, pointing at the new target.
     writeBytes(maps / "target;file.mp", "z");
-    EXPECT_EQ(shortpath(maps / "target;file.mp", app.path()), link);
+    EXPECT_EQ(shortPath(maps / "target;file.mp", app.path()), link);
     EXPECT_TRUE(fs::equivalent(app / link, maps / "target;file.mp"));
 
-    EXPECT_EQ(shortpath(maps / "missing.mp", app.path()), "");
-    EXPECT_EQ(shortpath("", app.path()), "");
+    EXPECT_EQ(shortPath(maps / "missing.mp", app.path()), "");
+    EXPECT_EQ(shortPath("", app.path()), "");
 }
 
 // A program folder, an IMG folder with a blank in its name, a target and a jar.
@@ -156,9 +156,9 @@ struct Build {
     Build() {
         writeBytes(app / "target.mp", "[IMG ID]\r\n");
         writeBytes(app / "mkgmap.jar", "jar");
-        b.apppath = app.path();
-        b.imgdir = img.path().string();
-        b.jarpath = (app / "mkgmap.jar").string();
+        b.programFolder = app.path();
+        b.imgFolder = img.path().string();
+        b.mkgmapJar = (app / "mkgmap.jar").string();
         b.mapNumberText = "11110000";
         b.layer = "10";
         b.target = (app / "target.mp").string();
@@ -177,7 +177,7 @@ TEST(Mkgmap, SuccessfulBuildCopiesTheMapIntoTheImgFolder) {
     EXPECT_EQ(t.shell.scripts[0], t.app / "run2.bat");
     EXPECT_EQ(t.shell.workdirs[0], t.app.path());
     EXPECT_EQ(t.shell.scriptTexts[0],
-              "java -Xmx1024m -ea -jar " + t.b.jarpath +
+              "java -Xmx1024m -ea -jar " + t.b.mkgmapJar +
                   " --remove-short-arcs --mapname=11110000  --family-id=2768  --transparent  "
                   "--draw-priority=10 --code-page=1252 --lower-case --description=Gridwell "
                   "--family-name=Gridwell --series-name=Gridwell " +
@@ -201,7 +201,7 @@ TEST(Mkgmap, BlanksAroundTheNumberStayInTheLineOnly) {
 TEST(Mkgmap, RefusalsStartNothing) {
     struct Case {
         const char* number;
-        bool corrdone;
+        bool correctionApplied;
         bool jar;
         const char* message;
     };
@@ -215,8 +215,8 @@ TEST(Mkgmap, RefusalsStartNothing) {
         Build t;
         t.b.mapNumberText = c.number;
         if (!c.jar)
-            t.b.jarpath = (t.app / "nowhere.jar").string();
-        EXPECT_EQ(createImg(t.b, c.corrdone, t.host, t.shell), ImgResult::Refused);
+            t.b.mkgmapJar = (t.app / "nowhere.jar").string();
+        EXPECT_EQ(createImg(t.b, c.correctionApplied, t.host, t.shell), ImgResult::Refused);
         EXPECT_EQ(t.host.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(t.shell.scripts.empty());
         EXPECT_FALSE(fs::exists(t.app / "run2.bat"));
@@ -232,9 +232,9 @@ TEST(Mkgmap, JarWithABlankIsQuoted) {
     Build t;
     fs::create_directories(t.app / "my tools");
     writeBytes(t.app / "my tools" / "mkgmap.jar", "jar");
-    t.b.jarpath = (t.app / "my tools" / "mkgmap.jar").string();
+    t.b.mkgmapJar = (t.app / "my tools" / "mkgmap.jar").string();
     EXPECT_EQ(mkgmap(t.b, t.host, t.shell), ImgResult::Built);
-    EXPECT_TRUE(t.shell.scriptTexts[0].starts_with("java -Xmx1024m -ea -jar '" + t.b.jarpath +
+    EXPECT_TRUE(t.shell.scriptTexts[0].starts_with("java -Xmx1024m -ea -jar '" + t.b.mkgmapJar +
                                                    "' --remove-short-arcs"));
 }
 
@@ -436,21 +436,21 @@ TEST(EndToEnd, CorrectionAndMapBuild) {
             test::mpSection("POLYGON", "50", "Woodland",
                             {{"51.102", "-1.2"}, {"51.103", "-1.2"}, {"51.103", "-1.198"}}) +
             test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.201"}, {"51.105", "-1.201"}}));
-    GotileInput in;
+    CorrectionPassInput in;
     in.apply = true;
     in.region = 47;
     in.tile = 55;
-    in.curfile = (work / "source.mp").string();
+    in.currentFile = (work / "source.mp").string();
     in.target = (work / "target map.mp").string();
     in.boxes = {"0.0002", "-0.0014"};
-    in.combo2 = "Scrub (0x4f)";
-    in.apppath = app.path();
-    ASSERT_EQ(gotile(in, host, shell, nullptr), PassEnd::Done);
+    in.woodlandText = "Scrub (0x4f)";
+    in.programFolder = app.path();
+    ASSERT_EQ(runCorrectionPass(in, host, shell, nullptr), PassEnd::Done);
     EXPECT_NE(readBytes(in.target).find("Type=0x4f"), std::string::npos);
 
     ImgBuild b;
-    b.apppath = app.path();
-    b.imgdir = img.path().string();
+    b.programFolder = app.path();
+    b.imgFolder = img.path().string();
     b.mapNumberText = "11110000";
     b.layer = "10";
     b.target = in.target;
@@ -462,7 +462,7 @@ TEST(EndToEnd, CorrectionAndMapBuild) {
               std::string::npos);
 
     host.answers = {true};
-    EXPECT_TRUE(imgListCommand(2, b.imgdir, "11110000.img", host, shell));
+    EXPECT_TRUE(imgListCommand(2, b.imgFolder, "11110000.img", host, shell));
     EXPECT_FALSE(fs::exists(img / "11110000.img"));
 }
 

@@ -56,9 +56,9 @@ struct DefaultSetUp {
     DefaultSetUp() {
         writeBytes(app / "target.mp", "[IMG ID]\r\n");
         writeBytes(app / "mkgmap.jar", "jar");
-        b.apppath = app.path();
-        b.imgdir = app.path().string();
-        b.jarpath = (app / "mkgmap.jar").string();
+        b.programFolder = app.path();
+        b.imgFolder = app.path().string();
+        b.mkgmapJar = (app / "mkgmap.jar").string();
         b.mapNumberText = "11110000";
         b.layer = "10";
         b.target = (app / "target.mp").string();

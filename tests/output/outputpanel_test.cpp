@@ -80,22 +80,22 @@ private slots:
     }
     void cleanup() { w_.reset(); }
 
-    void checkAsksForTheSelectionAndClearsCorrdone() {
-        w_->state.corrdone = true;
-        w_->tilePicker().Label6(1)->setText(QStringLiteral("-"));
-        QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+    void checkAsksForTheSelectionAndClearsCorrectionApplied() {
+        w_->state.correctionApplied = true;
+        w_->tilePicker().selectionLabel(1)->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->tilePicker().checkButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please select Region ."});
-        QVERIFY(!w_->state.corrdone);
+        QVERIFY(!w_->state.correctionApplied);
 
-        w_->state.corrdone = true;
-        w_->tilePicker().Label6(1)->setText(QStringLiteral("SU"));
-        w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
-        w_->state.curfile.clear();
-        QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        w_->state.correctionApplied = true;
+        w_->tilePicker().selectionLabel(1)->setText(QStringLiteral("SU"));
+        w_->tilePicker().selectionLabel(2)->setText(QStringLiteral("55"));
+        w_->state.currentFile.clear();
+        QTest::mouseClick(w_->outputPanel().applyButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please load file."));
-        QVERIFY(w_->state.corrdone); // a refused Apply changes nothing
+        QVERIFY(w_->state.correctionApplied); // a refused Apply changes nothing
     }
 
     void applyThenBuildThenDelete() {
@@ -103,26 +103,26 @@ private slots:
         const QString target = appFile(QStringLiteral("target map.mp"));
         writeFile(source, kSource);
         writeFile(appFile(QStringLiteral("mkgmap.jar")), "jar");
-        w_->state.curfile = source.toStdString();
-        w_->state.jarpath = appFile(QStringLiteral("mkgmap.jar")).toStdString();
-        w_->tilePicker().Label6(1)->setText(QStringLiteral("SU"));
-        w_->tilePicker().Label6(2)->setText(QStringLiteral("55"));
-        w_->tilePicker().Text11(0)->setText(QStringLiteral("0.0002"));
-        w_->tilePicker().Text11(1)->setText(QStringLiteral("-0.0014"));
-        w_->outputPanel().Text1()->setText(target);
-        w_->outputPanel().Combo2()->setCurrentText(QStringLiteral("Scrub (0x4f)"));
-        w_->outputPanel().Text3()->setText(QStringLiteral("11110000"));
+        w_->state.currentFile = source.toStdString();
+        w_->state.mkgmapJar = appFile(QStringLiteral("mkgmap.jar")).toStdString();
+        w_->tilePicker().selectionLabel(1)->setText(QStringLiteral("SU"));
+        w_->tilePicker().selectionLabel(2)->setText(QStringLiteral("55"));
+        w_->tilePicker().coordinateBox(0)->setText(QStringLiteral("0.0002"));
+        w_->tilePicker().coordinateBox(1)->setText(QStringLiteral("-0.0014"));
+        w_->outputPanel().targetBox()->setText(target);
+        w_->outputPanel().woodlandBox()->setCurrentText(QStringLiteral("Scrub (0x4f)"));
+        w_->outputPanel().mapNumberBox()->setText(QStringLiteral("11110000"));
 
         // Create IMG before Apply is refused.
-        QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().createImgButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
         QCOMPARE(boxes_, std::vector<std::string>{"Please click 'Apply Correction'."});
         const auto statusLine = [this] { return w_->status().panel(0)->text(); };
         QCOMPARE(statusLine(), "Not built: " + QDir(app_.path()).filePath("11110000.img"));
 
-        QTest::mouseClick(w_->outputPanel().Command2(), Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().applyButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
-        QVERIFY(w_->state.corrdone);
+        QVERIFY(w_->state.correctionApplied);
         QCOMPARE(readFile(target), QByteArray("[IMG ID]\r\nName=t\r\n[END-IMG ID]\r\n\r\n\r\n"
                                               "[POLYGON]\r\nType=0x4f\r\nLabel=Woodland\r\n"
                                               "Data0=(51.12366,-1.20140),(51.20020,-1.30140)"
@@ -132,55 +132,55 @@ private slots:
                                    QChar(0x2212) + "0.00140");
 
         w_->showImgDir(img_.path());
-        QCOMPARE(QString::fromStdString(w_->state.imgdir), img_.path());
+        QCOMPARE(QString::fromStdString(w_->state.imgFolder), img_.path());
         shell_->run.onEnd = [](const std::filesystem::path& dir) {
             QFile f(QString::fromStdString((dir / "11110000.img").string()));
             if (f.open(QIODevice::WriteOnly))
                 f.write("IMG");
         };
-        QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+        QTest::mouseClick(w_->outputPanel().createImgButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.size(), std::size_t{1});
         QCOMPARE(shell_->workdirs.size(), std::size_t{1});
         QCOMPARE(statusLine(), "Built " + img_.filePath(QStringLiteral("11110000.img")));
         QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
         QVERIFY(!QFile::exists(appFile(QStringLiteral("11110000.img"))));
-        QCOMPARE(w_->outputPanel().File1()->count(), 1);
-        QCOMPARE(w_->outputPanel().File1()->item(0)->text(), QStringLiteral("11110000.img"));
+        QCOMPARE(w_->outputPanel().imgList()->count(), 1);
+        QCOMPARE(w_->outputPanel().imgList()->item(0)->text(), QStringLiteral("11110000.img"));
 
         // Double-click opens the map with the desktop.
-        emit w_->outputPanel().File1()->itemDoubleClicked(w_->outputPanel().File1()->item(0));
+        emit w_->outputPanel().imgList()->itemDoubleClicked(w_->outputPanel().imgList()->item(0));
         QCOMPARE(shell_->opened, std::vector<std::string>{
                                      img_.filePath(QStringLiteral("11110000.img")).toStdString()});
 
         // Delete, after a No and then a Yes.
-        w_->outputPanel().File1()->setCurrentRow(0);
+        w_->outputPanel().imgList()->setCurrentRow(0);
         answer_ = false;
-        w_->outputPanel().ml(2)->trigger();
+        w_->outputPanel().imgListEntry(2)->trigger();
         QVERIFY(QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
         answer_ = true;
-        w_->outputPanel().ml(2)->trigger();
+        w_->outputPanel().imgListEntry(2)->trigger();
         QCOMPARE(boxes_.back(), std::string("Are you sure you want to delete 11110000.img"));
         QVERIFY(!QFile::exists(img_.filePath(QStringLiteral("11110000.img"))));
-        QCOMPARE(w_->outputPanel().File1()->count(), 0);
+        QCOMPARE(w_->outputPanel().imgList()->count(), 0);
 
         // A check afterwards (here one refused for want of a tile) asks for another Apply
         // before the next build.
-        w_->tilePicker().Label6(2)->setText(QStringLiteral("-"));
-        QTest::mouseClick(w_->tilePicker().Command8(), Qt::LeftButton);
+        w_->tilePicker().selectionLabel(2)->setText(QStringLiteral("-"));
+        QTest::mouseClick(w_->tilePicker().checkButton(), Qt::LeftButton);
         gw::test::waitForJob(*w_);
         QCOMPARE(boxes_.back(), std::string("Please select Tile."));
-        QVERIFY(!w_->state.corrdone);
+        QVERIFY(!w_->state.correctionApplied);
     }
 
     void createImgShowsMkgmapsMessagesOnlyWhenThereAreAny() {
         const QString target = appFile(QStringLiteral("target.mp"));
         writeFile(target, kSource);
         writeFile(appFile(QStringLiteral("mkgmap.jar")), "jar");
-        w_->state.jarpath = appFile(QStringLiteral("mkgmap.jar")).toStdString();
-        w_->state.corrdone = true;
-        w_->outputPanel().Text1()->setText(target);
-        w_->outputPanel().Text3()->setText(QStringLiteral("11110000"));
+        w_->state.mkgmapJar = appFile(QStringLiteral("mkgmap.jar")).toStdString();
+        w_->state.correctionApplied = true;
+        w_->outputPanel().targetBox()->setText(target);
+        w_->outputPanel().mapNumberBox()->setText(QStringLiteral("11110000"));
         w_->showImgDir(img_.path());
         std::vector<std::pair<std::string, std::string>> shown;
         w_->qtHost().detailsHook = [&shown](const std::string& text, const std::string& details) {
@@ -229,12 +229,12 @@ private slots:
                     if (f.open(QIODevice::WriteOnly))
                         f.write("IMG");
                 };
-            QTest::mouseClick(w_->outputPanel().Command6(), Qt::LeftButton);
+            QTest::mouseClick(w_->outputPanel().createImgButton(), Qt::LeftButton);
             gw::test::waitForJob(*w_);
             QVERIFY2(boxes_.empty(), c.what); // no box but the one with details
             QCOMPARE(QFile::exists(destPath), c.map);
             if (c.map)
-                QCOMPARE(w_->outputPanel().File1()->count(), 1);
+                QCOMPARE(w_->outputPanel().imgList()->count(), 1);
             if (c.text.empty()) {
                 QVERIFY2(shown.empty(), c.what);
                 continue;
@@ -274,26 +274,28 @@ private slots:
     }
 
     void popupCommandsWantASelection() {
-        w_->outputPanel().File1()->clearSelection();
-        w_->outputPanel().ml(0)->trigger();
-        w_->outputPanel().ml(2)->trigger();
+        w_->outputPanel().imgList()->clearSelection();
+        w_->outputPanel().imgListEntry(0)->trigger();
+        w_->outputPanel().imgListEntry(2)->trigger();
         QCOMPARE(boxes_,
                  (std::vector<std::string>{"Please click on a file.", "Please click on a file."}));
         QVERIFY(shell_->opened.empty());
     }
 
     void rightButtonOpensThePopup() {
-        QSignalSpy shown(w_->outputPanel().mlist(), &QMenu::aboutToShow);
-        QTest::mousePress(w_->outputPanel().File1()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QSignalSpy shown(w_->outputPanel().imgListMenu(), &QMenu::aboutToShow);
+        QTest::mousePress(w_->outputPanel().imgList()->viewport(), Qt::RightButton, {},
+                          QPoint(5, 5));
         QCOMPARE(shown.count(), 1);
-        w_->outputPanel().mlist()->close();
+        w_->outputPanel().imgListMenu()->close();
     }
 
     void buildForDeviceOpensTheDeviceDialog() {
         // The IMG list's pop-up menu holds the entry; it opens the dialog over the IMG folder,
         // modally, as one command.
-        QCOMPARE(w_->outputPanel().ml(4)->text(), QStringLiteral("Build for Device..."));
-        QVERIFY(w_->outputPanel().mlist()->actions().contains(w_->outputPanel().ml(4)));
+        QCOMPARE(w_->outputPanel().imgListEntry(4)->text(), QStringLiteral("Build for Device..."));
+        QVERIFY(
+            w_->outputPanel().imgListMenu()->actions().contains(w_->outputPanel().imgListEntry(4)));
         bool seen = false;
         bool guarded = false;
         QTimer::singleShot(0, this, [&] {
@@ -306,7 +308,7 @@ private slots:
             guarded = w_->commandRunning();
             d->reject();
         });
-        w_->outputPanel().ml(4)->trigger();
+        w_->outputPanel().imgListEntry(4)->trigger();
         QVERIFY(seen);
         QVERIFY(guarded);
         QVERIFY(!w_->commandRunning());
@@ -331,7 +333,7 @@ private slots:
             QVERIFY(build->isEnabled());
             d->reject();
         });
-        w_->outputPanel().ml(4)->trigger();
+        w_->outputPanel().imgListEntry(4)->trigger();
         QVERIFY(started);
         QVERIFY2(!shown.isEmpty() || !boxes_.empty(), "the build said nothing");
         QVERIFY(!w_->workRunning());

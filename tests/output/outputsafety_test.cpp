@@ -67,9 +67,9 @@ TEST(CreateImg, TheMapEndsUpInTheImgFolder) {
         FakeShell shell;
         shell.run.onEnd = [](const fs::path& dir) { writeBytes(dir / "11110000.img", "IMG"); };
         ImgBuild b;
-        b.apppath = app.path();
-        b.imgdir = img.string();
-        b.jarpath = (app / "mkgmap.jar").string();
+        b.programFolder = app.path();
+        b.imgFolder = img.string();
+        b.mkgmapJar = (app / "mkgmap.jar").string();
         b.mapNumberText = "11110000";
         b.layer = "10";
         b.target = (app / "target.mp").string();
@@ -112,9 +112,9 @@ TEST(CreateImg, RefusesMapsNotInDegreesAndAsksAfterAStoppedPass) {
         FakeShell shell;
         shell.run.onEnd = [](const fs::path& dir) { writeBytes(dir / "11110000.img", "IMG"); };
         ImgBuild b;
-        b.apppath = app.path();
-        b.imgdir = app.path().string();
-        b.jarpath = (app / "mkgmap.jar").string();
+        b.programFolder = app.path();
+        b.imgFolder = app.path().string();
+        b.mkgmapJar = (app / "mkgmap.jar").string();
         b.mapNumberText = "11110000";
         b.target = (app / "target.mp").string();
         b.fromStoppedPass = c.stopped;
@@ -126,39 +126,40 @@ TEST(CreateImg, RefusesMapsNotInDegreesAndAsksAfterAStoppedPass) {
     }
 }
 
-// An IMG build in `imgdir` by a program folder of its own inside it ("app"), mkgmap faked.
-void buildImg(const fs::path& imgdir, Host& host) {
-    const fs::path app = imgdir / "app";
+// An IMG build in `imgFolder` by a program folder of its own inside it ("app"), mkgmap faked.
+void buildImg(const fs::path& imgFolder, Host& host) {
+    const fs::path app = imgFolder / "app";
     fs::create_directories(app);
     writeBytes(app / "target.mp", kMap);
     writeBytes(app / "mkgmap.jar", "jar");
     FakeShell shell;
     shell.run.onEnd = [](const fs::path& work) { writeBytes(work / "11110000.img", "IMG"); };
     ImgBuild b;
-    b.apppath = app;
-    b.imgdir = imgdir.string();
-    b.jarpath = (app / "mkgmap.jar").string();
+    b.programFolder = app;
+    b.imgFolder = imgFolder.string();
+    b.mkgmapJar = (app / "mkgmap.jar").string();
     b.mapNumberText = "11110000";
     b.target = (app / "target.mp").string();
     EXPECT_EQ(mkgmap(b, host, shell), ImgResult::Built);
-    EXPECT_EQ(readBytes(imgdir / "11110000.img"), "IMG");
+    EXPECT_EQ(readBytes(imgFolder / "11110000.img"), "IMG");
 }
 
-// A device map build in `imgdir` from one map, mkgmap faked.
-void buildDevice(const fs::path& imgdir, Host& host) {
-    writeBytes(imgdir / "a.mp", "[IMG ID]\r\nid=31396614\r\nName=Moxel\r\n[END-IMG ID]\r\n" +
-                                    test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
-    writeBytes(imgdir / "mkgmap.jar", "jar");
+// A device map build in `imgFolder` from one map, mkgmap faked.
+void buildDevice(const fs::path& imgFolder, Host& host) {
+    writeBytes(imgFolder / "a.mp",
+               "[IMG ID]\r\nid=31396614\r\nName=Moxel\r\n[END-IMG ID]\r\n" +
+                   test::mpSection("POLYLINE", "5", "Road", {{"51.1", "-1.2"}}));
+    writeBytes(imgFolder / "mkgmap.jar", "jar");
     FakeShell shell;
     shell.run.onEnd = [](const fs::path& work) {
         writeBytes(work / "out" / "gmapsupp.img", "device map");
     };
     DeviceBuild b;
-    b.imgdir = imgdir;
-    b.jarpath = (imgdir / "mkgmap.jar").string();
-    b.inputs = {{imgdir / "a.mp", ""}};
+    b.imgFolder = imgFolder;
+    b.mkgmapJar = (imgFolder / "mkgmap.jar").string();
+    b.inputs = {{imgFolder / "a.mp", ""}};
     EXPECT_EQ(buildDeviceMap(b, host, shell).end, DeviceBuildEnd::Built);
-    EXPECT_EQ(readBytes(imgdir / "gmapsupp.img"), "device map");
+    EXPECT_EQ(readBytes(imgFolder / "gmapsupp.img"), "device map");
 }
 
 // A link planted at a name a writer uses (its passing name where it has a fixed one, else the
@@ -176,22 +177,25 @@ TEST(Writers, NeverWriteThroughAPlantedLink) {
         {"the device map", "gmapsupp.img", buildDevice, "gmapsupp.img"},
         {"the correction target", "out.mp",
          [](const fs::path& dir, Host& host) {
-             EXPECT_EQ(convert2(kMap, dir / "out.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
+             EXPECT_EQ(writeCorrectedMap(kMap, dir / "out.mp", "0x50", {"0.1", "0.1"}, host),
+                       PassEnd::Done);
          },
          "out.mp"},
         {"the settings file", "dadodo.dat",
          [](const fs::path& dir, Host& host) {
              GridTables g{};
-             savedata(dir / "dadodo.dat", SettingsData{}, g, host);
+             saveSettings(dir / "dadodo.dat", SettingsData{}, g, host);
          },
          "dadodo.dat"},
         {"run.bat", "run.bat",
-         [](const fs::path& dir, Host& host) { Savetext(dir / "run.bat", "x", host); }, "run.bat"},
+         [](const fs::path& dir, Host& host) { saveTextLine(dir / "run.bat", "x", host); },
+         "run.bat"},
         {"run2.bat", "run2.bat",
-         [](const fs::path& dir, Host& host) { Savetext(dir / "run2.bat", "java", host); },
+         [](const fs::path& dir, Host& host) { saveTextLine(dir / "run2.bat", "java", host); },
          "run2.bat"},
         {"the KML document", "fr0.kml",
-         [](const fs::path& dir, Host& host) { convgoog(kMap, dir / "fr0.kml", host); }, "fr0.kml"},
+         [](const fs::path& dir, Host& host) { writeKmlFile(kMap, dir / "fr0.kml", host); },
+         "fr0.kml"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +211,7 @@ TEST(Writers, NeverWriteThroughAPlantedLink) {
     }
 }
 
-TEST(Writers, ShortpathNeverLeavesTheProgramFolder) {
+TEST(Writers, ShortPathNeverLeavesTheProgramFolder) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& app, const fs::path& victim)> plant;
@@ -231,7 +235,7 @@ TEST(Writers, ShortpathNeverLeavesTheProgramFolder) {
         writeBytes(app / "my map.mp", kMap);
         c.plant(app.path(), victim.path());
         std::string why;
-        EXPECT_EQ(shortpath(app / "my map.mp", app.path(), &why), "");
+        EXPECT_EQ(shortPath(app / "my map.mp", app.path(), &why), "");
         EXPECT_NE(why, "");
         EXPECT_EQ(readBytes(victim / "my_map.mp"), "the victim's map");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(victim / "my_map.mp")));
@@ -244,13 +248,13 @@ TEST(Writers, TargetKeepsItsModeAndLongNamesFit) {
     // In place, mode 600.
     writeBytes(dir / "map.mp", kMap);
     ::chmod((dir / "map.mp").c_str(), 0600);
-    ASSERT_EQ(convert2(kMap, dir / "map.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
+    ASSERT_EQ(writeCorrectedMap(kMap, dir / "map.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "map.mp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // A legal name of 251 bytes.
     const fs::path longName = dir / (std::string(248, 'm') + ".mp");
-    EXPECT_EQ(convert2(kMap, longName, "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
+    EXPECT_EQ(writeCorrectedMap(kMap, longName, "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
     EXPECT_TRUE(fs::exists(longName));
 }
@@ -306,7 +310,7 @@ TEST(Writers, TheSweepTakesOnlyOldTemporariesOfEndedWriters) {
     ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
 
     FakeHost host;
-    ASSERT_EQ(convert2(kMap, dir / "map.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
+    ASSERT_EQ(writeCorrectedMap(kMap, dir / "map.mp", "0x50", {"0.1", "0.1"}, host), PassEnd::Done);
     ::close(lockFd);
     for (const auto& c : cases) {
         EXPECT_EQ(fs::exists(dir / c.name), c.stays) << c.name;
@@ -322,7 +326,7 @@ class LateInterruptHost : public FakeHost {
 public:
     explicit LateInterruptHost(long n) : after_(n) {}
     bool interrupted() const override { return ++looks_ > after_; }
-    bool stopflag() const override { return interrupted(); }
+    bool stopRequested() const override { return interrupted(); }
     long looks() const { return looks_; }
 
 private:
@@ -339,15 +343,17 @@ TEST(Correction, AnInterruptAtAnyPointReportsWhatHappenedToTheTarget) {
         map += test::mpSection("POLYLINE", "5", "Road", {{"51." + std::to_string(i), "-1.2"}});
     TempDir dir("gw-late");
     FakeHost calm;
-    ASSERT_EQ(convert2(map, dir / "whole.mp", "0x50", {"0.1", "0.1"}, calm), PassEnd::Done);
+    ASSERT_EQ(writeCorrectedMap(map, dir / "whole.mp", "0x50", {"0.1", "0.1"}, calm),
+              PassEnd::Done);
     const std::string whole = readBytes(dir / "whole.mp");
     LateInterruptHost never(1 << 30);
-    ASSERT_EQ(convert2(map, dir / "count.mp", "0x50", {"0.1", "0.1"}, never), PassEnd::Done);
+    ASSERT_EQ(writeCorrectedMap(map, dir / "count.mp", "0x50", {"0.1", "0.1"}, never),
+              PassEnd::Done);
     for (long n = 0; n <= never.looks() + 1; ++n) {
         SCOPED_TRACE(n);
         writeBytes(dir / "out.mp", "old");
         LateInterruptHost host(n);
-        const PassEnd end = convert2(map, dir / "out.mp", "0x50", {"0.1", "0.1"}, host);
+        const PassEnd end = writeCorrectedMap(map, dir / "out.mp", "0x50", {"0.1", "0.1"}, host);
         const std::string now = readBytes(dir / "out.mp");
         if (end == PassEnd::Done) {
             EXPECT_EQ(now, whole);
@@ -405,7 +411,7 @@ TEST(Correction, AResultBeyondTheDegreesIsRefusedNamingTheRecord) {
         TempDir dir("gw-range");
         writeBytes(dir / "out.mp", "old");
         FakeHost host;
-        EXPECT_EQ(convert2(c.map, dir / "out.mp", "0x50", c.corr, host), c.end);
+        EXPECT_EQ(writeCorrectedMap(c.map, dir / "out.mp", "0x50", c.corr, host), c.end);
         if (c.end == PassEnd::Failed) {
             EXPECT_EQ(readBytes(dir / "out.mp"), "old");
             ASSERT_EQ(host.messages.size(), 1u);
@@ -428,15 +434,15 @@ TEST(Correction, StoppedApplySaysTheTargetIsIncomplete) {
     FakeHost host;
     host.stopAfterYields = 30;
     FakeShell shell;
-    GotileInput in;
+    CorrectionPassInput in;
     in.apply = true;
     in.region = 44;
     in.tile = 55;
-    in.curfile = (dir / "src.mp").string();
+    in.currentFile = (dir / "src.mp").string();
     in.target = (dir / "out.mp").string();
     in.boxes = {"0.1", "0.1"};
-    in.apppath = dir.path();
-    EXPECT_EQ(gotile(in, host, shell, nullptr), PassEnd::Stopped);
+    in.programFolder = dir.path();
+    EXPECT_EQ(runCorrectionPass(in, host, shell, nullptr), PassEnd::Stopped);
     ASSERT_FALSE(host.statuses.empty());
     EXPECT_EQ(host.statuses.back(), stoppedPassStatus(in.target));
     EXPECT_NE(host.statuses.back().find("incomplete"), std::string::npos);

@@ -88,7 +88,7 @@ struct Preview {
     void plot(const std::string& text) { plotText(host, canvas, text, "map.mp"); }
 };
 
-TEST(PlotMp, NoSectionsGivesTheMessageAndAClearedPreview) {
+TEST(PlotPolishFile, NoSectionsGivesTheMessageAndAClearedPreview) {
     for (std::string text : {std::string(), kHeader, kHeader + "[POI]\r\nData0=(1,2)\r\n[END]"}) {
         Preview r;
         r.canvas.setPixel(1, 1, rgb(0, 0, 0));
@@ -101,7 +101,7 @@ TEST(PlotMp, NoSectionsGivesTheMessageAndAClearedPreview) {
     }
 }
 
-TEST(PlotMp, EverySectionIsDrawnTheLastToo) {
+TEST(PlotPolishFile, EverySectionIsDrawnTheLastToo) {
     Preview one;
     one.plot(kHeader + line("Road", "(51,-2),(52,-1)"));
     auto moves = one.canvas.callsOf(Op::MoveTo);
@@ -122,7 +122,7 @@ TEST(PlotMp, EverySectionIsDrawnTheLastToo) {
     EXPECT_EQ(two.canvas.callsOf(Op::LineTo).size(), 2u);
 }
 
-TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
+TEST(PlotPolishFile, EveryStepThSectionIsMeasuredAndDrawn) {
     // Odd sections lie in a small box; even ones far away. With 6000 sections the step is 2,
     // so only the odd ones 1 .. 5999 count: all drawn, none off the box.
     std::string text = kHeader;
@@ -139,7 +139,8 @@ TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
         ASSERT_EQ(at(moves[k]), (Pixel{4, 196}));
         ASSERT_EQ(at(lines[k]), (Pixel{235, 4}));
     }
-    EXPECT_EQ(r.host.yields, 1 + 3000 + 150); // progr(10), each section, each progress step
+    EXPECT_EQ(r.host.yields,
+              1 + 3000 + 150); // reportProgress(10), each section, each progress step
     ASSERT_FALSE(r.host.progress.empty());
     EXPECT_EQ(r.host.progress.front(), 10);
     EXPECT_NEAR(r.host.progress.back(), 20 + 5999.0 / 6000 * 80, 1e-9);
@@ -152,7 +153,7 @@ TEST(PlotMp, EveryStepThSectionIsMeasuredAndDrawn) {
     EXPECT_EQ(s.canvas.callsOf(Op::MoveTo).size(), 2000u);
 }
 
-TEST(PlotMp, ProgressOnEveryTwentiethSection) {
+TEST(PlotPolishFile, ProgressOnEveryTwentiethSection) {
     std::string text = kHeader;
     for (int i = 1; i <= 101; ++i)
         text += line("Lane", "(51,-2),(52,-1)");
@@ -170,7 +171,7 @@ std::string typed(const std::string& tag, const std::string& type, const std::st
     return "[" + tag + "]\r\n" + type + "\r\nLabel=x\r\nData0=" + data + "\r\n[END]\r\n";
 }
 
-TEST(PlotMp, EachSectionInTheColourOfItsKindAndGarminType) {
+TEST(PlotPolishFile, EachSectionInTheColourOfItsKindAndGarminType) {
     // A reopened merge: points, lines and areas mixed, each drawn as what it is, in the colour
     // the shared table gives its kind and type (the labels' words play no part).
     const std::string area = "(51,-2),(51,-1.8),(51.2,-1.8),(51.2,-2)";
@@ -200,7 +201,7 @@ TEST(PlotMp, EachSectionInTheColourOfItsKindAndGarminType) {
     EXPECT_EQ(r.canvas.at(px[1].x, px[1].y), garminColour(GarminKind::Point, 0x2f01));
 }
 
-TEST(PlotMp, TheTypeIsReadFromTheLinesBeforeTheFirstDataLine) {
+TEST(PlotPolishFile, TheTypeIsReadFromTheLinesBeforeTheFirstDataLine) {
     // The section's own lines up to its first "DataN=" line count, whatever a label holds; a
     // "Type=" after the first Data line does not.
     struct Case {
@@ -221,14 +222,14 @@ TEST(PlotMp, TheTypeIsReadFromTheLinesBeforeTheFirstDataLine) {
     }
 }
 
-TEST(PlotMp, AFileOfPointsOnlyHasNoSectionsToDraw) {
+TEST(PlotPolishFile, AFileOfPointsOnlyHasNoSectionsToDraw) {
     Preview r;
     r.plot(kHeader + typed("POI", "Type=0x2f01", "(51.5,-1.2)"));
     ASSERT_EQ(r.host.messages.size(), 1u);
     EXPECT_EQ(r.host.messages[0], kNoSectionsMessage);
 }
 
-TEST(PlotMp, EveryDataLineIsItsOwnLine) {
+TEST(PlotPolishFile, EveryDataLineIsItsOwnLine) {
     // A two-part road: two lines, no segment between the end of one and the start of the next.
     Preview r;
     r.plot(kHeader + line("Road", "(51,-2),(51,-1)\r\nData0=(52,-1),(52,-2)"));
@@ -241,7 +242,7 @@ TEST(PlotMp, EveryDataLineIsItsOwnLine) {
     EXPECT_TRUE(r.canvas.callsOf(Op::Fill).empty());
 }
 
-TEST(PlotMp, AreaRingsAreFilledTogetherSoHolesStayWhite) {
+TEST(PlotPolishFile, AreaRingsAreFilledTogetherSoHolesStayWhite) {
     // Section 1: a ring with a hole, and an island inside the hole.
     const std::string outer = "(51,-2),(51,-1),(52,-1),(52,-2)";
     const std::string hole = "(51.2,-1.8),(51.2,-1.2),(51.8,-1.2),(51.8,-1.8)";
@@ -260,7 +261,7 @@ TEST(PlotMp, AreaRingsAreFilledTogetherSoHolesStayWhite) {
     EXPECT_EQ(r.canvas.at(120, 180), brown);
 }
 
-TEST(PlotMp, FourHundredSmallAreasEachLeaveAMarkFittedAndZoomed) {
+TEST(PlotPolishFile, FourHundredSmallAreasEachLeaveAMarkFittedAndZoomed) {
     // A 20 x 20 grid of areas a hundredth of a pixel across, 12 pixels apart.
     std::string text = kHeader;
     std::vector<std::pair<double, double>> corners; // lat, lon of each area
@@ -296,7 +297,7 @@ TEST(PlotMp, FourHundredSmallAreasEachLeaveAMarkFittedAndZoomed) {
     EXPECT_EQ(zoomed.marks(), inside);
 }
 
-TEST(PlotMp, ZoomingStartsFromTheStretchedViewItself) {
+TEST(PlotPolishFile, ZoomingStartsFromTheStretchedViewItself) {
     // The first zoom keeps the map's proportions: the view zooming starts from puts every point
     // where the stretched view drew it (within the view's rounding to twips).
     Preview r;
@@ -321,7 +322,7 @@ TEST(PlotMp, ZoomingStartsFromTheStretchedViewItself) {
     EXPECT_NEAR(f.coslat, MapView::coslatAt(51.5), 1e-9);
 }
 
-TEST(PlotMp, ZeroSpanCentresThePoints) {
+TEST(PlotPolishFile, ZeroSpanCentresThePoints) {
     Preview flat;
     flat.plot(kHeader + line("x", "(51.5,-2),(51.5,-1)") + line("x", "(51.5,-1.5)"));
     auto lines = flat.canvas.callsOf(Op::LineTo);
@@ -339,7 +340,7 @@ TEST(PlotMp, ZeroSpanCentresThePoints) {
     EXPECT_TRUE(point.host.messages.empty());
 }
 
-TEST(PlotMp, MalformedPointsGiveOneMessageAndOneCount) {
+TEST(PlotPolishFile, MalformedPointsGiveOneMessageAndOneCount) {
     Preview r;
     r.plot(kHeader + line("x", "(51,-2),(abc,1),(52,-1)") + line("x", "(51.5,x),(51.5)") +
            line("x", "(51.5,-1.5)"));
@@ -356,7 +357,7 @@ TEST(PlotMp, MalformedPointsGiveOneMessageAndOneCount) {
     EXPECT_EQ(r.canvas.callsOf(Op::MoveTo).size(), 2u);
 }
 
-TEST(PlotMp, StopLeavesThePartDrawnSoFar) {
+TEST(PlotPolishFile, StopLeavesThePartDrawnSoFar) {
     TempDir dir;
     std::string text = kHeader;
     for (int i = 1; i <= 50; ++i)
@@ -365,10 +366,10 @@ TEST(PlotMp, StopLeavesThePartDrawnSoFar) {
 
     FakeHost host;
     host.stop = true; // a STOP pressed before the preview has no effect on it
-    // Yields: 1 reading the file, 1 in progr(10), then one after each drawn section.
+    // Yields: 1 reading the file, 1 in reportProgress(10), then one after each drawn section.
     host.stopAfterYields = 2 + 5;
     TestCanvas canvas(kW, kH);
-    plotmp(host, canvas, dir / "roads.mp");
+    plotPolishFile(host, canvas, dir / "roads.mp");
     EXPECT_EQ(canvas.callsOf(Op::LineTo).size(), 5u);
     EXPECT_GT(canvas.countNot(kWhite), 0);
     EXPECT_FALSE(host.barVisible);
@@ -376,11 +377,11 @@ TEST(PlotMp, StopLeavesThePartDrawnSoFar) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST(PlotMp, MissingFileIsAnEmptyText) {
+TEST(PlotPolishFile, MissingFileIsAnEmptyText) {
     FakeHost host;
     host.stop = true;
     TestCanvas canvas(kW, kH);
-    plotmp(host, canvas, "/nonexistent-dir/none.mp");
+    plotPolishFile(host, canvas, "/nonexistent-dir/none.mp");
     EXPECT_FALSE(host.stop);
     EXPECT_EQ(host.yields, 0);
     ASSERT_EQ(host.messages.size(), 1u);
@@ -392,11 +393,11 @@ TEST(LoadTextWithHost, ReadsWholeClearsStopAndYieldsOnce) {
     test::writeBytes(dir / "a.mp", "x\r\ny");
     FakeHost host;
     host.stop = true;
-    EXPECT_EQ(loadtext(host, dir / "a.mp").view(), "x\r\ny");
+    EXPECT_EQ(loadText(host, dir / "a.mp").view(), "x\r\ny");
     EXPECT_FALSE(host.stop);
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(host.yields, 1);
-    EXPECT_TRUE(loadtext(host, "").empty());
+    EXPECT_TRUE(loadText(host, "").empty());
     EXPECT_EQ(host.yields, 1);
 }
 

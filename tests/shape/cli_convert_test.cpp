@@ -46,8 +46,8 @@ TEST(CliConvert, WritesWhatTheWindowWritesAndGoesOnAfterAFailure) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "maps" / "roads.shp").string();
-    ASSERT_TRUE(convshp(state, shape, host, canvas, {"0.0002", "-0.0001"}, dir.path()));
+    state.currentFile = (dir / "maps" / "roads.shp").string();
+    ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, {"0.0002", "-0.0001"}, dir.path()));
     const std::string expected = test::readBytes(dir / "roads.mp");
     EXPECT_EQ(test::readBytes(dir / "out" / "roads.mp"), expected);
     EXPECT_NE(expected.find("Data0=(51.12366,-1.50010),(51.20020,-1.40010)"), std::string::npos);
@@ -94,8 +94,8 @@ TEST(CliConvert, NationalGridShapefilesAsTheWindowTakesThem) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "grid.shp").string();
-    ASSERT_TRUE(convshp(state, shape, host, canvas, {}, dir.path()));
+    state.currentFile = (dir / "grid.shp").string();
+    ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, {}, dir.path()));
     const std::string expected = test::readBytes(dir / "grid.mp");
     EXPECT_EQ(test::readBytes(dir / "out" / "grid.mp"), expected);
     EXPECT_NE(expected.find("Data0=(51.02329,-1.64351),(51.29097,-1.21116)"), std::string::npos);

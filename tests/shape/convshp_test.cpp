@@ -81,8 +81,8 @@ struct Conv {
         return convert(name);
     }
     std::string convert(const std::string& name = "t") {
-        state.curfile = in(name + ".shp").string();
-        result = convshp(state, shape, host, canvas, corr, dir / "out");
+        state.currentFile = in(name + ".shp").string();
+        result = shapefileToPolish(state, shape, host, canvas, corr, dir / "out");
         return test::readBytes(out(name));
     }
 };
@@ -93,13 +93,13 @@ std::string polygonSection(const std::string& type, const std::string& label,
            "\r\n[END]\r\n";
 }
 
-TEST(Convshp, HeaderBytes) {
-    std::string h = getstart_mp();
+TEST(ShapefileToPolish, HeaderBytes) {
+    std::string h = polishHeader();
     h += "\r\n"; // the empty line append_ adds
     EXPECT_EQ(h, kHeader);
 }
 
-TEST(Convshp, PolygonRingOfFivePointsGivesFourPairs) {
+TEST(ShapefileToPolish, PolygonRingOfFivePointsGivesFourPairs) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(-1.5, 51)});
@@ -110,24 +110,24 @@ TEST(Convshp, PolygonRingOfFivePointsGivesFourPairs) {
     EXPECT_TRUE(c.result);
     EXPECT_TRUE(c.host.messages.empty());
     // Finishing steps.
-    EXPECT_EQ(c.state.curfile, c.out().string());
-    EXPECT_EQ(c.shape.view.viewset, 1);
+    EXPECT_EQ(c.state.currentFile, c.out().string());
+    EXPECT_EQ(c.shape.view.viewSet, 1);
     EXPECT_FALSE(c.host.barVisible);
     EXPECT_FALSE(c.host.activityVisible);
     EXPECT_EQ(c.host.activityCaption, "Creating mp");
-    EXPECT_EQ(c.shape.shphead.shapeType, 5);
+    EXPECT_EQ(c.shape.shpHeader.shapeType, 5);
     // Drawn: cleared at steps 4 and 6, one ring filled in the building colour.
     EXPECT_EQ(c.canvas.clears, 2);
     EXPECT_EQ(c.canvas.fills, (std::vector<std::size_t>{4}));
     EXPECT_EQ(c.canvas.colours, (std::vector<Colour>{palette(4)}));
-    // The bar: 0, 20 twips of the track, then proportional to shppos, ending at 100.
+    // The bar: 0, 20 twips of the track, then proportional to filePosition, ending at 100.
     ASSERT_GE(c.host.progress.size(), 5u);
     EXPECT_DOUBLE_EQ(c.host.progress[2], 0);
     EXPECT_DOUBLE_EQ(c.host.progress[3], 100.0 * 20 / 1788);
     EXPECT_DOUBLE_EQ(c.host.progress.back(), 100.0 * 136 / 236);
 }
 
-TEST(Convshp, PolylinePartsKeepTheirFirstPoints) {
+TEST(ShapefileToPolish, PolylinePartsKeepTheirFirstPoints) {
     Conv c;
     ShpFile f;
     f.type = 3;
@@ -159,7 +159,7 @@ std::string dataLines(const test::Parts& parts, bool polyline) {
     return s;
 }
 
-TEST(Convshp, EveryPartIsItsOwnDataLine) {
+TEST(ShapefileToPolish, EveryPartIsItsOwnDataLine) {
     for (const bool polyline : {false, true}) {
         Conv c;
         const auto records = polyline ? test::multiPartLines() : test::multiPartAreas();
@@ -196,7 +196,7 @@ TEST(Convshp, EveryPartIsItsOwnDataLine) {
               std::string::npos);
 }
 
-TEST(Convshp, PointSectionsIgnoreTheCorrectionBoxes) {
+TEST(ShapefileToPolish, PointSectionsIgnoreTheCorrectionBoxes) {
     Conv c;
     c.corr = {"0.5", "-0.25"};
     ShpFile f;
@@ -210,7 +210,7 @@ TEST(Convshp, PointSectionsIgnoreTheCorrectionBoxes) {
     EXPECT_EQ(c.canvas.pixels, 5); // a small cross
 }
 
-TEST(Convshp, CorrectionBoxesAreAddedToPolylinePoints) {
+TEST(ShapefileToPolish, CorrectionBoxesAreAddedToPolylinePoints) {
     struct Case {
         Correction corr;
         const char* pair;
@@ -232,11 +232,11 @@ TEST(Convshp, CorrectionBoxesAreAddedToPolylinePoints) {
             << mp;
     }
     Correction corr{"0.0002", "0"};
-    EXPECT_EQ(fnlat("51.123456", corr), "51.123656");
-    EXPECT_EQ(fnlon("-1.5", corr), "-1.5");
+    EXPECT_EQ(latPlusCorrection("51.123456", corr), "51.123656");
+    EXPECT_EQ(lonPlusCorrection("-1.5", corr), "-1.5");
 }
 
-TEST(Convshp, ThemesFromTheClasses) {
+TEST(ShapefileToPolish, ThemesFromTheClasses) {
     struct Case {
         Strings classes; // one record per class
         Strings types;   // type written for each record
@@ -269,20 +269,20 @@ TEST(Convshp, ThemesFromTheClasses) {
     }
 }
 
-TEST(Convshp, WoodlandColoursAndRecordsBeyondTheTable) {
+TEST(ShapefileToPolish, WoodlandColoursAndRecordsBeyondTheTable) {
     Conv c;
     ShpFile f;
     for (int i = 0; i < 5; ++i)
         f.addPoly({test::ring(i, 51)});
     c.run(f, {"Woodland", "Water", "Scrub"});
-    // The theme covers entries 0 to reccount (4), one past the last table row; the fifth record
+    // The theme covers entries 0 to recordCount (4), one past the last table row; the fifth record
     // has no entry at all.
     EXPECT_EQ(c.canvas.colours,
               (std::vector<Colour>{palette(2), palette(9), palette(6), palette(6), 0}));
-    // set_typ's tables of the same theme: the entries the conversion took.
-    set_typ(c.shape, kWoodland);
-    EXPECT_EQ(c.shape.rectype, (Strings{"19", "15", "3c", "19", "19"}));
-    EXPECT_EQ(c.shape.reccolor,
+    // setTypeTables's tables of the same theme: the entries the conversion took.
+    setTypeTables(c.shape, kWoodland);
+    EXPECT_EQ(c.shape.typeCodes, (Strings{"19", "15", "3c", "19", "19"}));
+    EXPECT_EQ(c.shape.typeColours,
               (std::vector<Colour>{palette(6), palette(2), palette(9), palette(6), palette(6)}));
     // Records without a table row: "19", an empty label.
     const std::string mp = test::readBytes(c.out());
@@ -295,7 +295,7 @@ TEST(Convshp, WoodlandColoursAndRecordsBeyondTheTable) {
     EXPECT_NE(mp.find("Type=0x19\r\nLabel=\r\nData0=(51.10000,4.00000)"), std::string::npos);
 }
 
-TEST(Convshp, FileWithoutThemeGets19WhateverWasConvertedBefore) {
+TEST(ShapefileToPolish, FileWithoutThemeGets19WhateverWasConvertedBefore) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(-1.5, 51)});
@@ -307,7 +307,7 @@ TEST(Convshp, FileWithoutThemeGets19WhateverWasConvertedBefore) {
     EXPECT_EQ(c.canvas.colours.back(), 0u);
 }
 
-TEST(Convshp, LabelsAreWrittenInWindows1252) {
+TEST(ShapefileToPolish, LabelsAreWrittenInWindows1252) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(0, 51)});
@@ -322,7 +322,7 @@ TEST(Convshp, LabelsAreWrittenInWindows1252) {
     EXPECT_EQ(c.shape.classes[0], "Llyn Br\xC3\xA2n"); // UTF-8 for the window
 }
 
-TEST(Convshp, NullRecordsAndPointlessPartsWriteNoPairs) {
+TEST(ShapefileToPolish, NullRecordsAndPointlessPartsWriteNoPairs) {
     Conv c;
     ShpFile f;
     f.addNull();
@@ -335,21 +335,21 @@ TEST(Convshp, NullRecordsAndPointlessPartsWriteNoPairs) {
                                      "(50.00000,0.00000)"));
 }
 
-TEST(Convshp, ShapeTypeZeroWritesTheHeaderOnly) {
+TEST(ShapefileToPolish, ShapeTypeZeroWritesTheHeaderOnly) {
     Conv c;
     ShpFile f;
     f.type = 0;
     f.addNull();
-    c.shape.view.viewset = 1;
+    c.shape.view.viewSet = 1;
     const std::string mp = c.run(f, {"A"});
     EXPECT_EQ(mp, kHeader);
     EXPECT_TRUE(c.result);
-    EXPECT_EQ(c.shape.view.viewset, 0);
-    EXPECT_EQ(c.state.curfile, c.in("t.shp").string()); // unchanged
-    EXPECT_TRUE(c.host.activityVisible);                // left as it was
+    EXPECT_EQ(c.shape.view.viewSet, 0);
+    EXPECT_EQ(c.state.currentFile, c.in("t.shp").string()); // unchanged
+    EXPECT_TRUE(c.host.activityVisible);                    // left as it was
 }
 
-TEST(Convshp, OneRecordFile) {
+TEST(ShapefileToPolish, OneRecordFile) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(0, 0)});
@@ -360,7 +360,7 @@ TEST(Convshp, OneRecordFile) {
 
 // Malformed files: the message names the file and the record; the finishing steps run and the
 // output keeps the header and the whole records before the fault.
-TEST(Convshp, MalformedFilesKeepTheHeaderAndWholeRecordsBefore) {
+TEST(ShapefileToPolish, MalformedFilesKeepTheHeaderAndWholeRecordsBefore) {
     ShpFile good;
     good.addPoly({test::ring(0, 50)});
     good.addPoly({test::ring(1, 50)});
@@ -405,13 +405,13 @@ TEST(Convshp, MalformedFilesKeepTheHeaderAndWholeRecordsBefore) {
                           polygonSection("19", "B",
                                          "(50.10000,1.00000),(50.10000,1.10000),"
                                          "(50.00000,1.10000),(50.00000,1.00000)"));
-        EXPECT_EQ(c.state.curfile, c.out().string());
-        EXPECT_EQ(c.shape.view.viewset, 1);
+        EXPECT_EQ(c.state.currentFile, c.out().string());
+        EXPECT_EQ(c.shape.view.viewSet, 1);
         EXPECT_FALSE(c.host.barVisible);
     }
 }
 
-TEST(Convshp, UnknownShapeTypesStopAtTheFirstRecord) {
+TEST(ShapefileToPolish, UnknownShapeTypesStopAtTheFirstRecord) {
     for (int type : {7, 2, 4, -1}) {
         Conv c;
         ShpFile f;
@@ -427,7 +427,7 @@ TEST(Convshp, UnknownShapeTypesStopAtTheFirstRecord) {
     }
 }
 
-TEST(Convshp, TruncatedHeaderWritesNothing) {
+TEST(ShapefileToPolish, TruncatedHeaderWritesNothing) {
     Conv c;
     test::writeBytes(c.in("t.shp"), ShpFile().bytes().substr(0, 99));
     test::writeClassTable(c.in("t.dbf"), {"A"});
@@ -438,23 +438,23 @@ TEST(Convshp, TruncatedHeaderWritesNothing) {
     EXPECT_NE(c.host.messages[0].find("t.shp: the header is cut short (99 of 100 bytes)"),
               std::string::npos);
     EXPECT_EQ(test::readBytes(c.out()), "old");
-    EXPECT_EQ(c.state.curfile, c.out().string()); // the finishing steps ran
+    EXPECT_EQ(c.state.currentFile, c.out().string()); // the finishing steps ran
 }
 
-TEST(Convshp, NotAValidShp) {
+TEST(ShapefileToPolish, NotAValidShp) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(0, 50)});
     test::writeBytes(c.in("t.SHP"), f.bytes());
     test::writeClassTable(c.in("t.dbf"), {"Water", "Road"});
-    c.state.curfile = c.in("t.SHP").string();
-    EXPECT_FALSE(convshp(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out"));
+    c.state.currentFile = c.in("t.SHP").string();
+    EXPECT_FALSE(shapefileToPolish(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out"));
     EXPECT_EQ(c.host.messages, (Strings{"Not a valid shp"}));
     EXPECT_EQ(c.shape.classes, (Strings{"Water", "Road"})); // the table was read
     EXPECT_FALSE(std::filesystem::exists(c.out()));
 }
 
-TEST(Convshp, MissingTableStillConverts) {
+TEST(ShapefileToPolish, MissingTableStillConverts) {
     Conv c;
     ShpFile f;
     f.addPoly({test::ring(0, 50)});
@@ -465,7 +465,7 @@ TEST(Convshp, MissingTableStillConverts) {
     EXPECT_NE(mp.find("Type=0x19\r\nLabel=\r\n"), std::string::npos);
 }
 
-TEST(Convshp, SameBaseNameFromAnotherFolderReplacesTheOutput) {
+TEST(ShapefileToPolish, SameBaseNameFromAnotherFolderReplacesTheOutput) {
     Conv c;
     ShpFile a;
     a.addPoly({test::ring(0, 50)});
@@ -484,7 +484,7 @@ TEST(Convshp, SameBaseNameFromAnotherFolderReplacesTheOutput) {
     (void)mp;
 }
 
-TEST(Convshp, FolderWhereTheMapGoesIsReportedAndKept) {
+TEST(ShapefileToPolish, FolderWhereTheMapGoesIsReportedAndKept) {
     Conv c;
     std::filesystem::create_directories(c.out()); // a folder where the map file goes
     test::writeBytes(c.out() / "x", "keeps the folder full");
@@ -492,8 +492,8 @@ TEST(Convshp, FolderWhereTheMapGoesIsReportedAndKept) {
     f.addPoly({test::ring(0, 50)});
     test::writeBytes(c.in("t.shp"), f.bytes());
     test::writeClassTable(c.in("t.dbf"), {"A"});
-    c.state.curfile = c.in("t.shp").string();
-    c.result = convshp(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
+    c.state.currentFile = c.in("t.shp").string();
+    c.result = shapefileToPolish(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
     EXPECT_FALSE(c.result);
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_NE(c.host.messages[0].find(c.out().string() + ": this is a folder, not a file"),
@@ -505,7 +505,7 @@ TEST(Convshp, FolderWhereTheMapGoesIsReportedAndKept) {
 
 // A write that fails half way (here: the file size limit) keeps the old map whole, leaves no
 // temporary file, and is reported once.
-TEST(Convshp, FailedWriteKeepsTheOldMap) {
+TEST(ShapefileToPolish, FailedWriteKeepsTheOldMap) {
     Conv c;
     ShpFile f;
     for (int i = 0; i < 100; ++i)
@@ -527,8 +527,8 @@ TEST(Convshp, FailedWriteKeepsTheOldMap) {
     rlimit small = old;
     small.rlim_cur = 10000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    c.state.curfile = c.in("t.shp").string();
-    c.result = convshp(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
+    c.state.currentFile = c.in("t.shp").string();
+    c.result = shapefileToPolish(c.state, c.shape, c.host, c.canvas, c.corr, c.dir / "out");
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 

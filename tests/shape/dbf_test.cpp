@@ -20,8 +20,8 @@ struct Read {
     AppState state;
 
     void run(const std::string& name = "t.shp") {
-        state.curfile = (dir / name).string();
-        get_dbase(state, shape, host);
+        state.currentFile = (dir / name).string();
+        readAttributeTable(state, shape, host);
     }
     std::vector<std::string> row(int r) const {
         std::vector<std::string> out;
@@ -49,14 +49,14 @@ TEST(AttributeTable, RowsInRecordOrderAndClassesBySecondField) {
     EXPECT_EQ(t.row(0), (Strings{"1", "Woodland", "Oak Wood"}));
     EXPECT_EQ(t.row(2), (Strings{"3", "Woodland", "Ash"}));
     EXPECT_EQ(t.column(1), (Strings{"Woodland", "Water", "Woodland"}));
-    EXPECT_EQ(t.shape.reccount, 4);
-    EXPECT_EQ(t.shape.classlist, "Woodland,Water,");
+    EXPECT_EQ(t.shape.recordCount, 4);
+    EXPECT_EQ(t.shape.classList, "Woodland,Water,");
     EXPECT_EQ(t.shape.classes, (Strings{"Woodland", "Water"}));
     EXPECT_TRUE(t.host.messages.empty());
     EXPECT_EQ(t.host.progress, (std::vector<double>{5, 10}));
     EXPECT_FALSE(t.host.busy);
     EXPECT_TRUE(t.host.barVisible);
-    EXPECT_FALSE(t.shape.dbfbusy);
+    EXPECT_FALSE(t.shape.readingTable);
 }
 
 TEST(AttributeTable, FieldNamesAndDefinedSizes) {
@@ -68,10 +68,10 @@ TEST(AttributeTable, FieldNamesAndDefinedSizes) {
     EXPECT_EQ(t.shape.table.fields()[0].size, 40);
     EXPECT_EQ(t.shape.table.fields()[1].name, "ID");
     EXPECT_EQ(t.shape.table.fields()[1].size, 1);
-    // An empty table: headers, no rows, reccount 1, no classes.
+    // An empty table: headers, no rows, recordCount 1, no classes.
     EXPECT_EQ(t.shape.table.rowCount(), 0);
-    EXPECT_EQ(t.shape.reccount, 1);
-    EXPECT_EQ(t.shape.classlist, "");
+    EXPECT_EQ(t.shape.recordCount, 1);
+    EXPECT_EQ(t.shape.classList, "");
     EXPECT_TRUE(t.shape.classes.empty());
 }
 
@@ -86,7 +86,7 @@ TEST(AttributeTable, NullsAndPadBlanks) {
     EXPECT_EQ(t.row(1), (Strings{"7", "  Water", ""})); // leading blanks stay, null is ""
     EXPECT_EQ(t.row(2), (Strings{"8", "", "tail"}));    // blank is null; pad blanks go
     // The empty class never reaches the class list box; "  Water" does, unchanged.
-    EXPECT_EQ(t.shape.classlist, "  Water,");
+    EXPECT_EQ(t.shape.classList, "  Water,");
     EXPECT_EQ(t.shape.classes, (Strings{"  Water"}));
 }
 
@@ -108,7 +108,7 @@ TEST(AttributeTable, NumericFieldsReadAsText) {
 TEST(AttributeTable, ClassListSubstringRule) {
     struct Case {
         Strings classes;
-        const char* classlist;
+        const char* classList;
         Strings list1;
     } cases[] = {
         {{"Roads", "Road"}, "Roads,", {"Roads"}}, // "Road" is inside "Roads,"
@@ -121,7 +121,7 @@ TEST(AttributeTable, ClassListSubstringRule) {
         Read t;
         test::writeClassTable(t.dir / "t.dbf", c.classes);
         t.run();
-        EXPECT_EQ(t.shape.classlist, c.classlist);
+        EXPECT_EQ(t.shape.classList, c.classList);
         EXPECT_EQ(t.shape.classes, c.list1);
     }
 }
@@ -131,7 +131,7 @@ TEST(AttributeTable, OneFieldGivesEmptyClasses) {
     test::writeDbf(t.dir / "t.dbf", {{"ID", 4}}, {{"1"}, {"2"}});
     t.run();
     EXPECT_TRUE(t.host.messages.empty());
-    EXPECT_EQ(t.shape.reccount, 3);
+    EXPECT_EQ(t.shape.recordCount, 3);
     EXPECT_EQ(t.column(0), (Strings{"1", "2"}));
     EXPECT_TRUE(t.shape.classes.empty());
 }
@@ -151,12 +151,12 @@ TEST(AttributeTable, TablePathBesideTheShapefile) {
     EXPECT_EQ(t.shape.classes, (Strings{"Woodland"}));
 }
 
-TEST(AttributeTable, ShortCurfileCannotFindTheTable) {
+TEST(AttributeTable, ShortCurrentFileCannotFindTheTable) {
     test::FakeHost host;
     ShapeState shape;
     AppState state;
-    state.curfile = "ab";
-    get_dbase(state, shape, host);
+    state.currentFile = "ab";
+    readAttributeTable(state, shape, host);
     EXPECT_EQ(host.messages, (Strings{"Can't find dbf"}));
     EXPECT_TRUE(host.progress.empty());
 }
@@ -167,11 +167,11 @@ TEST(AttributeTable, MissingTableIsReportedAndReadingEnds) {
     t.run("none.shp");
     ASSERT_EQ(t.host.messages.size(), 1u);
     EXPECT_EQ(t.host.messages[0], (t.dir / "none.dbf").string() + ": no attribute table there");
-    EXPECT_EQ(t.shape.reccount, 1);
+    EXPECT_EQ(t.shape.recordCount, 1);
     EXPECT_TRUE(t.shape.classes.empty());
     EXPECT_EQ(t.shape.table.rowCount(), 0);
     EXPECT_FALSE(t.host.busy);
-    EXPECT_FALSE(t.shape.dbfbusy);
+    EXPECT_FALSE(t.shape.readingTable);
 }
 
 TEST(AttributeTable, CutShortTableKeepsTheRecordsBefore) {
@@ -185,7 +185,7 @@ TEST(AttributeTable, CutShortTableKeepsTheRecordsBefore) {
     EXPECT_NE(t.host.messages[0].find("t.dbf: record 2: cannot be read"), std::string::npos)
         << t.host.messages[0];
     EXPECT_EQ(t.shape.table.rowCount(), 1);
-    EXPECT_EQ(t.shape.reccount, 2);
+    EXPECT_EQ(t.shape.recordCount, 2);
     EXPECT_EQ(t.shape.classes, (Strings{"Water"}));
 }
 
@@ -193,20 +193,20 @@ TEST(AttributeTable, StopEndsTheLoopAfterTheFirstRecord) {
     Read t;
     test::writeClassTable(t.dir / "t.dbf", {"A", "B", "C"});
     t.host.stop = true;         // an earlier STOP is cleared when the reading starts
-    t.host.stopAfterYields = 1; // STOP clicked while progr(5) yields
+    t.host.stopAfterYields = 1; // STOP clicked while reportProgress(5) yields
     t.run();
     EXPECT_EQ(t.shape.table.rowCount(), 1);
-    EXPECT_EQ(t.shape.reccount, 2);
+    EXPECT_EQ(t.shape.recordCount, 2);
     EXPECT_EQ(t.shape.classes, (Strings{"A"}));
 }
 
 TEST(AttributeTable, SecondReadingIsTurnedAwayWhileBusy) {
     Read t;
     test::writeClassTable(t.dir / "t.dbf", {"A"});
-    t.shape.dbfbusy = true;
-    t.shape.classlist = "kept,";
-    procopendbf(t.dir / "t.dbf", t.shape, t.host);
-    EXPECT_EQ(t.shape.classlist, "kept,");
+    t.shape.readingTable = true;
+    t.shape.classList = "kept,";
+    scanAttributeTable(t.dir / "t.dbf", t.shape, t.host);
+    EXPECT_EQ(t.shape.classList, "kept,");
     EXPECT_TRUE(t.host.progress.empty());
 }
 
@@ -262,7 +262,7 @@ TEST(AttributeTable, RowsAreReadOnDemandInAnyOrder) {
     t.run();
     ASSERT_TRUE(t.shape.table.onDemand());
     ASSERT_EQ(t.shape.table.rowCount(), n);
-    EXPECT_EQ(t.shape.reccount, n + 1);
+    EXPECT_EQ(t.shape.recordCount, n + 1);
     EXPECT_EQ(t.shape.classes.size(), 7u);
     std::vector<int> order;
     for (int r = 0; r < n; ++r)

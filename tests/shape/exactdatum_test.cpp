@@ -183,10 +183,10 @@ TEST(ExactDatum, WithoutTheOptionNothingChanges) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "lines.shp").string();
-    ASSERT_TRUE(convshp(state, shape, host, canvas, {"0.001", "-0.002"}, dir.path()));
+    state.currentFile = (dir / "lines.shp").string();
+    ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, {"0.001", "-0.002"}, dir.path()));
     const std::string window = test::readBytes(dir / "lines.mp");
-    EXPECT_EQ(window.rfind(getstart_mp(), 0), 0u);
+    EXPECT_EQ(window.rfind(polishHeader(), 0), 0u);
     EXPECT_FALSE(mapAlreadyInWgs84(window));
     EXPECT_EQ(test::readBytes(dir / "out" / "lines.mp"), window);
     EXPECT_EQ(test::readBytes(dir / "dflt" / "lines.mp"), window);
@@ -219,14 +219,14 @@ TEST(ExactDatum, WithoutTheGridNothingIsWrittenAndWrongUseIsTold) {
     ShapeState shape;
     shape.exactDatum = true;
     AppState state;
-    state.curfile = (dir / "lines.shp").string();
-    EXPECT_FALSE(convshp(state, shape, host, canvas, {}, dir.path(), noGrid));
+    state.currentFile = (dir / "lines.shp").string();
+    EXPECT_FALSE(shapefileToPolish(state, shape, host, canvas, {}, dir.path(), noGrid));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].rfind((dir / "lines.shp").string() + ": ", 0), 0u);
     EXPECT_NE(host.messages[0].find("OSTN15"), std::string::npos) << host.messages[0];
     EXPECT_NE(host.messages[0].find("No map was written."), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "lines.mp"));
-    EXPECT_EQ(state.curfile, (dir / "lines.shp").string());
+    EXPECT_EQ(state.currentFile, (dir / "lines.shp").string());
 
     const CliRun r = cli(dir, "convert --datum exactly lines.shp");
     EXPECT_EQ(r.status, 2);
@@ -354,10 +354,11 @@ TEST(ExactDatum, PointsBeyondTheGridTakeTheHelmertShiftAndNoRecordIsLost) {
         ShapeState shape;
         shape.exactDatum = true;
         AppState state;
-        state.curfile = (dir / "edge.shp").string();
+        state.currentFile = (dir / "edge.shp").string();
         std::vector<fs::path> projPaths = projDefaultSearchPaths();
         projPaths.push_back(kGridFolder);
-        const bool windowOk = convshp(state, shape, host, canvas, {}, dir / "win", projPaths);
+        const bool windowOk =
+            shapefileToPolish(state, shape, host, canvas, {}, dir / "win", projPaths);
         if (!c.said) {
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_NE(r.err.find("No map was written."), std::string::npos) << r.err;

@@ -88,8 +88,8 @@ struct Folder {
     std::string convert(const std::string& base) {
         host.statuses.clear();
         host.messages.clear();
-        state.curfile = file(base + ".shp").string();
-        result = convshp(state, shape, host, canvas, corr, dir / "out");
+        state.currentFile = file(base + ".shp").string();
+        result = shapefileToPolish(state, shape, host, canvas, corr, dir / "out");
         return test::readBytes(out(base));
     }
     std::string lastStatus() const {
@@ -164,26 +164,26 @@ TEST(GridShapefile, Ogr2ogrTwinInNationalGridConvertsToTheSameMap) {
         const std::string lonLat = f.convert(base);
         EXPECT_TRUE(f.result);
         EXPECT_EQ(f.lastStatus(), "") << "an OSGB36 longitude and latitude .prj: as they stand";
-        const BBox lonLatBox = f.shape.shphead.box;
+        const BBox lonLatBox = f.shape.shpHeader.box;
 
         const std::string grid = f.convert(base + "_bng");
         EXPECT_TRUE(f.result);
         EXPECT_TRUE(f.host.messages.empty());
         EXPECT_EQ(f.lastStatus(), kGridConverted);
-        EXPECT_EQ(f.state.curfile, f.out(base + "_bng").string());
-        ASSERT_GT(lonLat.size(), getstart_mp().size() + 2);
+        EXPECT_EQ(f.state.currentFile, f.out(base + "_bng").string());
+        ASSERT_GT(lonLat.size(), polishHeader().size() + 2);
         EXPECT_EQ(grid, lonLat);
 
         // The box of the fit and the readout is in degrees and holds the data (it is wider:
         // the grid's rectangle, turned into degrees, reaches beyond the data's corners).
-        const BBox& b = f.shape.shphead.box;
+        const BBox& b = f.shape.shpHeader.box;
         EXPECT_LE(b.xmin, lonLatBox.xmin + 1e-6);
         EXPECT_LE(b.ymin, lonLatBox.ymin + 1e-6);
         EXPECT_GE(b.xmax, lonLatBox.xmax - 1e-6);
         EXPECT_GE(b.ymax, lonLatBox.ymax - 1e-6);
         EXPECT_LT(b.xmax - b.xmin, 2 * (lonLatBox.xmax - lonLatBox.xmin) + 0.1);
         EXPECT_LT(b.ymax - b.ymin, 2 * (lonLatBox.ymax - lonLatBox.ymin) + 0.1);
-        EXPECT_EQ(f.shape.view.viewset, 1);
+        EXPECT_EQ(f.shape.view.viewSet, 1);
 
         // Without its .prj the twin is known by its bounding box.
         fs::remove(f.file(base + "_bng.prj"));
@@ -318,7 +318,7 @@ TEST(GridShapefile, PrjDecides) {
         f.write("t", shp, c.prj);
         // An older map of the same name, which a refusal leaves alone.
         test::writeBytes(f.out("t"), "older map");
-        f.state.curfile = "before";
+        f.state.currentFile = "before";
         const std::string mp = f.convert("t");
         EXPECT_EQ(f.lastStatus(), c.status);
         if (c.data.empty()) {
@@ -332,8 +332,8 @@ TEST(GridShapefile, PrjDecides) {
                 << m;
             EXPECT_NE(m.find("No map was written"), std::string::npos) << m;
             EXPECT_EQ(mp, "older map");
-            EXPECT_EQ(f.state.curfile, f.file("t.shp").string());
-            EXPECT_EQ(f.shape.view.viewset, 0);
+            EXPECT_EQ(f.state.currentFile, f.file("t.shp").string());
+            EXPECT_EQ(f.shape.view.viewSet, 0);
             EXPECT_FALSE(f.host.barVisible);
             EXPECT_FALSE(f.host.activityVisible);
         } else {
@@ -410,7 +410,7 @@ TEST(GridShapefile, PointsAndTheirViewConverted) {
     EXPECT_NEAR(f.shape.view.box.ymin, 51.021200, 1e-5);
     EXPECT_NEAR(f.shape.view.box.xmax, -1.211160, 1e-5);
     EXPECT_NEAR(f.shape.view.box.ymax, 51.293074, 1e-5);
-    EXPECT_EQ(f.shape.view.viewset, 1);
+    EXPECT_EQ(f.shape.view.viewSet, 1);
     for (const auto& e : expected) {
         const Pixel px = f.shape.view.toPixel(e.lon, e.lat);
         EXPECT_GE(px.x, 0);
@@ -440,7 +440,7 @@ TEST(GridShapefile, PointPROJCannotConvertNamesTheRecord) {
     // The header and the first record are kept; the map became the current file.
     EXPECT_NE(mp.find("Data0=(51.02349,-1.64361),(51.29117,-1.21126)"), std::string::npos);
     EXPECT_EQ(mp.find("Class 2"), std::string::npos);
-    EXPECT_EQ(f.state.curfile, f.out("t").string());
+    EXPECT_EQ(f.state.currentFile, f.out("t").string());
 }
 
 TEST(GridShapefile, RingFirstPointsTakeTheirTwinsResult) {

@@ -199,7 +199,7 @@ class InterruptHost : public test::FakeHost {
 public:
     bool interrupt = false;
     bool interrupted() const override { return interrupt; }
-    bool stopflag() const override { return interrupt || FakeHost::stopflag(); }
+    bool stopRequested() const override { return interrupt || FakeHost::stopRequested(); }
 };
 
 // The SU themes of osfixtures.h, areas, roads and places.
@@ -460,18 +460,18 @@ TEST(MergedPreviewTest, DrawsEveryFileInOneViewSmallAreasOnTop) {
     MergedPreview preview;
     ShapePreview view;
     // The first file: a small area (drawn before the large one of the next file) and a line.
-    view.fitview({0, 0, 1, 1}, canvas);
+    view.fitView({0, 0, 1, 1}, canvas);
     view.drawPolygonRing(canvas, {{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}, {0.4, 0.4}},
                          small);
     view.drawPolylinePart(canvas, {{0, 0.5}, {2, 0.5}}, road);
     preview.add(view);
     // The second, farther east: a large area under both.
-    view.fitview({0, 0, 2, 2}, canvas);
+    view.fitView({0, 0, 2, 2}, canvas);
     view.drawPolygonRing(canvas, {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}, large);
     preview.add(view);
 
     ASSERT_TRUE(preview.show(view, canvas));
-    EXPECT_EQ(view.viewset, 1);
+    EXPECT_EQ(view.viewSet, 1);
     EXPECT_EQ(view.box.xmax, 2); // one view for both
     const Pixel centreOfSmall = view.toPixel(0.5, 0.55);
     EXPECT_EQ(canvas.at(centreOfSmall.x, centreOfSmall.y), small);

@@ -56,8 +56,9 @@ TEST(MkgmapEndToEnd, CompilesAConvertedShapefile) {
     NullCanvas canvas;
     ShapeState shape;
     AppState state;
-    state.curfile = (dir / "wood.shp").string();
-    ASSERT_TRUE(convshp(state, shape, host, canvas, Correction{"0.0002", "-0.0001"}, dir.path()));
+    state.currentFile = (dir / "wood.shp").string();
+    ASSERT_TRUE(
+        shapefileToPolish(state, shape, host, canvas, Correction{"0.0002", "-0.0001"}, dir.path()));
     ASSERT_TRUE(host.messages.empty());
     const auto mp = dir / "wood.mp";
     ASSERT_TRUE(std::filesystem::exists(mp));
@@ -79,8 +80,8 @@ TEST(MkgmapEndToEnd, CompilesMultiPartRecords) {
         NullCanvas canvas;
         ShapeState shape;
         AppState state;
-        state.curfile = (dir / (name + ".shp")).string();
-        ASSERT_TRUE(convshp(state, shape, host, canvas, Correction{}, dir.path()));
+        state.currentFile = (dir / (name + ".shp")).string();
+        ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, Correction{}, dir.path()));
         ASSERT_TRUE(host.messages.empty());
         mps.push_back(dir / (name + ".mp"));
     }

@@ -62,8 +62,8 @@ struct Folder {
                         const Correction& corr = {}) {
         test::writeBytes(dir / "t.shp", f.bytes());
         test::writeClassTable(dir / "t.dbf", classes);
-        state.curfile = (dir / "t.shp").string();
-        result = convshp(state, shape, host, canvas, corr, dir / "out");
+        state.currentFile = (dir / "t.shp").string();
+        result = shapefileToPolish(state, shape, host, canvas, corr, dir / "out");
         return test::readBytes(out());
     }
 };

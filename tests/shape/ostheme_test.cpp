@@ -33,12 +33,12 @@ Result convertFile(const fs::path& shp, std::shared_ptr<const PresetSet> presets
     ShapeState shape;
     shape.presets = std::move(presets);
     AppState state;
-    state.curfile = shp.string();
+    state.currentFile = shp.string();
     const fs::path out = shp.parent_path() / "out";
     fs::create_directories(out);
-    r.ok = convshp(state, shape, r.host, canvas, {}, out);
+    r.ok = shapefileToPolish(state, shape, r.host, canvas, {}, out);
     r.preset = shape.preset;
-    r.mp = test::readBytes(state.curfile);
+    r.mp = test::readBytes(state.currentFile);
     return r;
 }
 
@@ -287,7 +287,7 @@ TEST(OsThemes, AThemeNoPresetKnowsIsReported) {
 
 TEST(PresetMapHeader, FiveLevelsWithTheTopOneEmpty) {
     const std::string header = presetMapHeader();
-    const std::string plain = getstart_mp();
+    const std::string plain = polishHeader();
     EXPECT_NE(header.find("\r\nLevels=5\r\nLevel0=24\r\nLevel1=22\r\nLevel2=20\r\nLevel3=18\r\n"
                           "Level4=16\r\nZoom0=0\r\nZoom1=1\r\nZoom2=2\r\nZoom3=3\r\nZoom4=4\r\n"
                           "Transparent=Y\r\n[END-IMG ID]\r\n"),

@@ -250,12 +250,12 @@ Converted convert(const fs::path& shp, std::shared_ptr<const PresetSet> presets,
     ShapeState shape;
     shape.presets = std::move(presets);
     AppState state;
-    state.curfile = shp.string();
+    state.currentFile = shp.string();
     const fs::path out = shp.parent_path() / "out";
     fs::create_directories(out);
-    c.ok = convshp(state, shape, c.host, canvas, corr, out);
+    c.ok = shapefileToPolish(state, shape, c.host, canvas, corr, out);
     c.preset = shape.preset;
-    c.mp = test::readBytes(state.curfile);
+    c.mp = test::readBytes(state.currentFile);
     return c;
 }
 
@@ -380,7 +380,7 @@ TEST(PresetConversion, TablesNoPresetRecognisesKeepTheirBytes) {
         ASSERT_TRUE(off.ok && on.ok);
         EXPECT_EQ(on.preset, nullptr);
         EXPECT_EQ(on.mp, off.mp);
-        EXPECT_EQ(on.mp.rfind(getstart_mp(), 0), 0u) << "the header of a map without presets";
+        EXPECT_EQ(on.mp.rfind(polishHeader(), 0), 0u) << "the header of a map without presets";
         if (std::string(file) == "wood.shp") {
             EXPECT_EQ(on.host.statuses, off.host.statuses);
         } else {
@@ -412,7 +412,7 @@ TEST(MergedTile, AreasLargerFirstThenLinesThenPoints) {
     const fs::path out = dir / "SU.mp";
     ASSERT_TRUE(convertMerged(files, out, state, shape, host, canvas, {}));
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(state.curfile, out.string());
+    EXPECT_EQ(state.currentFile, out.string());
     const std::string mp = test::readBytes(out);
     EXPECT_EQ(mp.rfind(presetMapHeader(), 0), 0u) << "the levels of preset maps";
     std::vector<std::string> order;

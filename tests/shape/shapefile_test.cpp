@@ -15,10 +15,10 @@ namespace {
 
 using test::ShpFile;
 
-TEST(Swaplong, ReversesTheFourBytes) {
-    EXPECT_EQ(swaplong(0x01020304), 0x04030201);
-    EXPECT_EQ(swaplong(swaplong(-12345)), -12345);
-    EXPECT_EQ(swaplong(static_cast<std::int32_t>(0x0A270000)), 9994); // file code as stored
+TEST(SwapBytes, ReversesTheFourBytes) {
+    EXPECT_EQ(swapBytes(0x01020304), 0x04030201);
+    EXPECT_EQ(swapBytes(swapBytes(-12345)), -12345);
+    EXPECT_EQ(swapBytes(static_cast<std::int32_t>(0x0A270000)), 9994); // file code as stored
 }
 
 TEST(ShpReader, DecodesTheHeader) {
@@ -37,7 +37,7 @@ TEST(ShpReader, DecodesTheHeader) {
     EXPECT_EQ(h.box.ymin, 50.5);
     EXPECT_EQ(h.box.xmax, 1.75);
     EXPECT_EQ(h.box.ymax, 52.125);
-    EXPECT_EQ(r.shppos(), 100);
+    EXPECT_EQ(r.filePosition(), 100);
     EXPECT_FALSE(r.more()); // a file length of 50 words holds no records
 }
 
@@ -53,11 +53,11 @@ TEST(ShpReader, PositionCounterAdvancesByHeaderAndContent) {
     XY p;
     ASSERT_TRUE(r.more());
     ASSERT_TRUE(r.readPoint(0, p));
-    EXPECT_EQ(r.shppos(), 128); // 8 + 2 x 10 words
+    EXPECT_EQ(r.filePosition(), 128); // 8 + 2 x 10 words
     EXPECT_EQ(p.x, -0.25);
     EXPECT_EQ(p.y, 51.5);
     ASSERT_TRUE(r.readPoint(1, p));
-    EXPECT_EQ(r.shppos(), 156);
+    EXPECT_EQ(r.filePosition(), 156);
     EXPECT_FALSE(r.more());
 
     ShpFile poly;
@@ -69,7 +69,7 @@ TEST(ShpReader, PositionCounterAdvancesByHeaderAndContent) {
     std::vector<std::int32_t> parts;
     std::vector<XY> points;
     ASSERT_TRUE(g.readPoly(0, parts, points));
-    EXPECT_EQ(g.shppos(), 236); // 100 + 136
+    EXPECT_EQ(g.filePosition(), 236); // 100 + 136
     EXPECT_EQ(parts, (std::vector<std::int32_t>{0, 5}));
     ASSERT_EQ(points.size(), 5u);
     EXPECT_EQ(points[2].x, -1.4);
@@ -87,7 +87,7 @@ TEST(ShpReader, NullShapeRecordsDeliverNothing) {
     std::vector<std::int32_t> parts;
     std::vector<XY> points;
     EXPECT_FALSE(r.readPoly(0, parts, points));
-    EXPECT_EQ(r.shppos(), 112);
+    EXPECT_EQ(r.filePosition(), 112);
     EXPECT_TRUE(r.readPoly(1, parts, points));
 }
 

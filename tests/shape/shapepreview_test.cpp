@@ -26,8 +26,8 @@ struct FitCase {
     const char* what;
     BBox box;
     double scale;
-    long xoffset;
-    int yoffset;
+    long xOffset;
+    int yOffset;
     Pixel lowCorner;  // (Xmin, Ymin)
     Pixel highCorner; // (Xmax, Ymax)
 };
@@ -42,13 +42,13 @@ TEST_P(Fit, ScalesOffsetsAndCorners) {
     const FitCase& c = GetParam();
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview(c.box, canvas);
-    EXPECT_DOUBLE_EQ(v.viewwidth, 240);
-    EXPECT_EQ(v.viewheight, 200);
-    EXPECT_NEAR(v.xscale, c.scale, 1e-9);
-    EXPECT_NEAR(v.yscale, c.scale, 1e-9);
-    EXPECT_EQ(v.xoffset, c.xoffset);
-    EXPECT_EQ(v.yoffset, c.yoffset);
+    v.fitView(c.box, canvas);
+    EXPECT_DOUBLE_EQ(v.viewWidth, 240);
+    EXPECT_EQ(v.viewHeight, 200);
+    EXPECT_NEAR(v.xScale, c.scale, 1e-9);
+    EXPECT_NEAR(v.yScale, c.scale, 1e-9);
+    EXPECT_EQ(v.xOffset, c.xOffset);
+    EXPECT_EQ(v.yOffset, c.yOffset);
     EXPECT_EQ(v.toPixel(c.box.xmin, c.box.ymin), c.lowCorner);
     EXPECT_EQ(v.toPixel(c.box.xmax, c.box.ymax), c.highCorner);
 }
@@ -74,9 +74,9 @@ TEST(Fit, ZeroHeightIsGivenTheWidthAndCentred) {
     // One horizontal line: the height takes the width, centred on the line.
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview({-2, 51.5, 0, 51.5}, canvas);
-    ASSERT_TRUE(std::isfinite(v.xscale));
-    EXPECT_DOUBLE_EQ(v.xscale, v.yscale);
+    v.fitView({-2, 51.5, 0, 51.5}, canvas);
+    ASSERT_TRUE(std::isfinite(v.xScale));
+    EXPECT_DOUBLE_EQ(v.xScale, v.yScale);
     Pixel a = v.toPixel(-2, 51.5);
     Pixel b = v.toPixel(0, 51.5);
     EXPECT_EQ(a.y, b.y);
@@ -88,8 +88,8 @@ TEST(Fit, ZeroHeightIsGivenTheWidthAndCentred) {
 TEST(Fit, SinglePointLandsInTheMiddle) {
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview({-1.25, 51.5, -1.25, 51.5}, canvas);
-    ASSERT_TRUE(std::isfinite(v.xscale) && v.xscale > 0);
+    v.fitView({-1.25, 51.5, -1.25, 51.5}, canvas);
+    ASSERT_TRUE(std::isfinite(v.xScale) && v.xScale > 0);
     v.drawPoint(canvas, {-1.25, 51.5});
     Pixel p = v.toPixel(-1.25, 51.5);
     EXPECT_NEAR(p.x, 120, 1);
@@ -100,17 +100,17 @@ TEST(Fit, SinglePointLandsInTheMiddle) {
 TEST(Fit, ZeroWidthFitsAsItIs) {
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview({-1, 51, -1, 53}, canvas);
+    v.fitView({-1, 51, -1, 53}, canvas);
     EXPECT_DOUBLE_EQ(v.box.xmin, -1);
     EXPECT_DOUBLE_EQ(v.box.ymin, 51);
-    EXPECT_NEAR(v.yscale, 200 / 2.2, 1e-9);
-    EXPECT_EQ(v.xoffset, 120);
-    EXPECT_EQ(v.yoffset, 9);
+    EXPECT_NEAR(v.yScale, 200 / 2.2, 1e-9);
+    EXPECT_EQ(v.xOffset, 120);
+    EXPECT_EQ(v.yOffset, 9);
 }
 
 class Drawing : public ::testing::Test {
 protected:
-    void SetUp() override { v.fitview({0, 0, 2, 1}, canvas); }
+    void SetUp() override { v.fitView({0, 0, 2, 1}, canvas); }
     TestCanvas canvas{240, 200};
     ShapePreview v;
 };
@@ -190,7 +190,7 @@ TEST(Readout, OffUntilTheViewIsSet) {
     double lon = 7;
     double lat = 8;
     EXPECT_FALSE(v.readout(10, 10, lon, lat));
-    v.fitview({0, 0, 2, 1}, canvas);
+    v.fitView({0, 0, 2, 1}, canvas);
     EXPECT_FALSE(v.readout(10, 10, lon, lat)); // fitted, but no conversion finished
     EXPECT_EQ(lon, 7);
     EXPECT_EQ(lat, 8);
@@ -199,16 +199,16 @@ TEST(Readout, OffUntilTheViewIsSet) {
 TEST(Readout, InvertsThePixelMappingWithoutFloorSteps) {
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview({-3, 51, -1, 52}, canvas);
-    v.viewset = 1;
+    v.fitView({-3, 51, -1, 52}, canvas);
+    v.viewSet = 1;
     double lon = 0;
     double lat = 0;
     ASSERT_TRUE(v.readout(11, 155, lon, lat));
     EXPECT_NEAR(lon, -3, 1e-12);
     EXPECT_NEAR(lat, 51, 1e-12);
     ASSERT_TRUE(v.readout(11.5, 154.5, lon, lat));
-    EXPECT_NEAR(lon, -3 + 0.5 / v.xscale, 1e-12);
-    EXPECT_NEAR(lat, 51 + 0.5 / v.yscale, 1e-12);
+    EXPECT_NEAR(lon, -3 + 0.5 / v.xScale, 1e-12);
+    EXPECT_NEAR(lat, 51 + 0.5 / v.yScale, 1e-12);
 }
 
 TEST(SmallShapes, FourHundredSmallPolygonsEachLeaveAMarkFittedAndZoomed) {
@@ -216,7 +216,7 @@ TEST(SmallShapes, FourHundredSmallPolygonsEachLeaveAMarkFittedAndZoomed) {
     // about 9 pixels apart.
     TestCanvas canvas(240, 200, false);
     ShapePreview v;
-    v.fitview({-2, 51, -2 + 19 * 0.05 + 1e-4, 51 + 19 * 0.05 + 1e-4}, canvas);
+    v.fitView({-2, 51, -2 + 19 * 0.05 + 1e-4, 51 + 19 * 0.05 + 1e-4}, canvas);
     std::vector<XY> where;
     for (int r = 0; r < 20; ++r)
         for (int c = 0; c < 20; ++c) {
@@ -254,7 +254,7 @@ TEST(SmallShapes, FourHundredSmallPolygonsEachLeaveAMarkFittedAndZoomed) {
 TEST(SmallShapes, ThinRingsMarkButWideOnesAreOnlyFilled) {
     TestCanvas canvas(240, 200);
     ShapePreview v;
-    v.fitview({0, 0, 2, 1}, canvas);
+    v.fitView({0, 0, 2, 1}, canvas);
     v.drawPolygonRing(canvas, {{0, 0}, {1, 0}, {1, 0.5}, {0, 0.5}, {0, 0}}, rgb(0, 0, 255));
     EXPECT_TRUE(canvas.callsOf(Op::SetPixel).empty());
     // A sliver along one row: the fill covers no pixel centre, its first corner is marked.
@@ -269,7 +269,7 @@ TEST(ZoomStart, StartsFromTheFittedViewWithItsProportions) {
     for (BBox box : {BBox{-3, 51, -1, 52}, BBox{-1, 50, -0.5, 53}, BBox{0, 0, 2, 1}}) {
         TestCanvas canvas(300, 200);
         ShapePreview v;
-        v.fitview(box, canvas);
+        v.fitView(box, canvas);
         const MapView z = v.zoomStartView();
         for (double fx : {0.0, 0.3, 1.0})
             for (double fy : {0.0, 0.6, 1.0}) {
@@ -283,7 +283,7 @@ TEST(ZoomStart, StartsFromTheFittedViewWithItsProportions) {
         // A square of the map is as wide as it is tall before and after one notch.
         MapView zoomed = z;
         zoomed.zoomAt(150, 100, 1.25);
-        const double before = (v.xscale * 0.1) / (v.yscale * 0.1);
+        const double before = (v.xScale * 0.1) / (v.yScale * 0.1);
         const double after = (zoomed.column(box.xmin + 0.1) - zoomed.column(box.xmin)) /
                              (zoomed.row(box.ymin) - zoomed.row(box.ymin + 0.1));
         EXPECT_NEAR(after, before, 1e-9);
@@ -308,10 +308,10 @@ TEST(PresetColours, ARuleWithoutAColourIsDrawnInItsGarminTypesColour) {
     ShapeState shape;
     shape.presets = own;
     AppState state;
-    state.curfile = (dir / "SU_Lines.shp").string();
+    state.currentFile = (dir / "SU_Lines.shp").string();
     const std::filesystem::path out = dir / "out";
     std::filesystem::create_directories(out);
-    ASSERT_TRUE(convshp(state, shape, host, canvas, {}, out));
+    ASSERT_TRUE(shapefileToPolish(state, shape, host, canvas, {}, out));
     std::vector<Colour> drawn;
     for (const auto& c : canvas.callsOf(Op::LineTo))
         drawn.push_back(c.colour);

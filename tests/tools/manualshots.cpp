@@ -135,12 +135,12 @@ std::filesystem::path makeSample(const std::filesystem::path& folder) {
 }
 
 void pickRegionAndTile(MainWindow& w, const char* region, int tile) {
-    QTreeWidget* list = w.tilePicker().lv2();
+    QTreeWidget* list = w.tilePicker().regionList();
     QTreeWidgetItem* item = list->topLevelItem(gw::regionIndex(region) - 1);
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-    QTest::mousePress(w.tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
-    QTest::mouseRelease(w.tilePicker().lab2(static_cast<std::size_t>(tile)), Qt::LeftButton);
+    QTest::mousePress(w.tilePicker().tileLabel(static_cast<std::size_t>(tile)), Qt::LeftButton);
+    QTest::mouseRelease(w.tilePicker().tileLabel(static_cast<std::size_t>(tile)), Qt::LeftButton);
     settle();
 }
 
@@ -177,11 +177,11 @@ int main(int argc, char** argv) {
     save(w.grab(), QStringLiteral("start.png"));
 
     // The File menu.
-    w.menus().mfil()->popup(w.menus().mapToGlobal(
-        w.menus().actionGeometry(w.menus().mfil()->menuAction()).bottomLeft()));
+    w.menus().fileMenu()->popup(w.menus().mapToGlobal(
+        w.menus().actionGeometry(w.menus().fileMenu()->menuAction()).bottomLeft()));
     settle();
-    save(windowWith(w, w.menus().mfil()), QStringLiteral("file-menu.png"));
-    w.menus().mfil()->hide();
+    save(windowWith(w, w.menus().fileMenu()), QStringLiteral("file-menu.png"));
+    w.menus().fileMenu()->hide();
 
     // 1. A shapefile opened: converted, its classes and attributes listed, the map drawn.
     w.openFile(QString::fromStdString(sample.string()));
@@ -207,15 +207,15 @@ int main(int argc, char** argv) {
     waitForWork(w);
     settle(500);
     save(w.grab(), QStringLiteral("step2-tile.png"));
-    w.tilePicker().Command4()->click(); // Save: the tile keeps the datum shift
+    w.tilePicker().saveButton()->click(); // Save: the tile keeps the datum shift
     waitForWork(w);
 
     // The Preferences menu: Settings, Fill Every Tile, Show Tile Errors, Exact Datum, Presets.
-    w.menus().mpref()->popup(w.menus().mapToGlobal(
-        w.menus().actionGeometry(w.menus().mpref()->menuAction()).bottomLeft()));
+    w.menus().preferencesMenu()->popup(w.menus().mapToGlobal(
+        w.menus().actionGeometry(w.menus().preferencesMenu()->menuAction()).bottomLeft()));
     settle();
-    save(windowWith(w, w.menus().mpref()), QStringLiteral("prefs-menu.png"));
-    w.menus().mpref()->hide();
+    save(windowWith(w, w.menus().preferencesMenu()), QStringLiteral("prefs-menu.png"));
+    w.menus().preferencesMenu()->hide();
 
     // Show Tile Errors: the tiles coloured by how far their corrections lie from the datum. A
     // fresh program folder holds no correction for region SU (its tiles would keep their land
@@ -230,9 +230,9 @@ int main(int argc, char** argv) {
         if (auto* datum = w.findChild<QPushButton*>(QStringLiteral("cmdDatum")))
             datum->click();
         waitForWork(w);
-        QLineEdit* lat = w.tilePicker().Text11(0);
+        QLineEdit* lat = w.tilePicker().coordinateBox(0);
         lat->setText(QString::number(lat->text().toDouble() + s.latOff, 'f', 6));
-        w.tilePicker().Command4()->click(); // Save
+        w.tilePicker().saveButton()->click(); // Save
         waitForWork(w);
         say(QStringLiteral("SU%1 stored: lat %2").arg(s.tile).arg(lat->text()));
     }
@@ -244,27 +244,27 @@ int main(int argc, char** argv) {
         errors->trigger(); // off again
 
     // 3. Check Correction (the KML goes to the desktop's viewer), then Apply Correction.
-    w.tilePicker().Command8()->click();
+    w.tilePicker().checkButton()->click();
     waitForWork(w);
     w.outputPanel().setTarget(QString::fromStdString((data / "SU55 corrected.mp").string()));
-    w.outputPanel().Command2()->click();
+    w.outputPanel().applyButton()->click();
     waitForWork(w);
     settle(500);
     save(w.grab(), QStringLiteral("step3-apply.png"));
 
     // 4. Create IMG with Debian's mkgmap; the IMG list's menu open on the new map.
     w.outputPanel().setMapNumber(QStringLiteral("11110000"));
-    w.outputPanel().Command6()->click();
+    w.outputPanel().createImgButton()->click();
     waitForWork(w); // mkgmap
     settle(500);
-    gw::ImgFileList* list = w.outputPanel().File1();
+    gw::ImgFileList* list = w.outputPanel().imgList();
     list->setFocus();
     if (list->count() > 0)
         list->setCurrentRow(0);
     QTest::keyClick(list, Qt::Key_Menu);
     settle();
-    save(windowWith(w, w.outputPanel().mlist()), QStringLiteral("step4-img.png"));
-    w.outputPanel().mlist()->hide();
+    save(windowWith(w, w.outputPanel().imgListMenu()), QStringLiteral("step4-img.png"));
+    w.outputPanel().imgListMenu()->hide();
 
     // Build for Device: the dialog after a build.
     onNextModal([](QDialog* dialog) {
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         save(dialog->grab(), QStringLiteral("device.png"));
         dialog->reject();
     });
-    w.outputPanel().ml(4)->trigger();
+    w.outputPanel().imgListEntry(4)->trigger();
     settle();
 
     for (const std::string& b : boxes)

@@ -102,17 +102,19 @@ public:
     // The background picture drawRegionListBackground drew (one band per item).
     const QImage& listBackground() const { return background_; }
 
-    // Controls, for tests.
-    QTreeWidget* regionList() const { return regionList_; }
-    TileLabel* tileLabel(std::size_t i) const { return tileLabels_[i]; }
+    // Controls, for tests (each with its object name).
+    QTreeWidget* regionList() const { return regionList_; }              // lv2
+    TileLabel* tileLabel(std::size_t i) const { return tileLabels_[i]; } // lab2_0 .. lab2_99
     TileCursor* tileCursor() const { return cursor_; }
+    // Label6_1, Label6_2
     QLabel* selectionLabel(std::size_t i) const { return selectionLabels_[i]; }
+    // Text11_0 (Lat), Text11_1 (Lon)
     QLineEdit* coordinateBox(std::size_t i) const { return coordinateBoxes_[i]; }
-    QPushButton* copyButton() const { return copyButton_; }
-    QPushButton* pasteButton() const { return pasteButton_; }
-    QPushButton* saveButton() const { return saveButton_; }
-    QPushButton* checkButton() const { return checkButton_; }
-    QLabel* outlineMap() const { return outlineMap_; }
+    QPushButton* copyButton() const { return copyButton_; }   // Command3
+    QPushButton* pasteButton() const { return pasteButton_; } // Command7
+    QPushButton* saveButton() const { return saveButton_; }   // Command4
+    QPushButton* checkButton() const { return checkButton_; } // Command8
+    QLabel* outlineMap() const { return outlineMap_; }        // Image1
 
 signals:
     void checkClicked(); // "Check Correction"

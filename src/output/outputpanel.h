@@ -76,20 +76,20 @@ public:
     Shell& shell() { return *shell_; }
     void setShell(std::unique_ptr<Shell> shell) { shell_ = std::move(shell); }
 
-    // Controls, for tests.
-    QLabel* progressBar() const { return progressBar_; }
-    QLabel* activityLabel() const { return activityLabel_; }
-    QLineEdit* targetBox() const { return targetBox_; }
-    QComboBox* woodlandBox() const { return woodlandBox_; }
-    QPushButton* applyButton() const { return applyButton_; }
-    ImgFileList* imgList() const { return imgList_; }
-    QComboBox* layerBox() const { return layerBox_; }
-    QLineEdit* mapNumberBox() const { return mapNumberBox_; }
-    DriveList* driveList() const { return driveList_; }
-    FolderList* folderList() const { return folderList_; }
-    QPushButton* createImgButton() const { return createImgButton_; }
-    QMenu* imgListMenu() const { return imgListMenu_; }
-    QAction* imgListEntry(std::size_t i) const { return imgListEntries_[i]; }
+    // Controls, for tests (each with its object name).
+    QLabel* progressBar() const { return progressBar_; }                      // progimage
+    QLabel* activityLabel() const { return activityLabel_; }                  // Label9
+    QLineEdit* targetBox() const { return targetBox_; }                       // Text1
+    QComboBox* woodlandBox() const { return woodlandBox_; }                   // Combo2
+    QPushButton* applyButton() const { return applyButton_; }                 // Command2
+    ImgFileList* imgList() const { return imgList_; }                         // File1
+    QComboBox* layerBox() const { return layerBox_; }                         // Combo1
+    QLineEdit* mapNumberBox() const { return mapNumberBox_; }                 // Text3
+    DriveList* driveList() const { return driveList_; }                       // Drive1
+    FolderList* folderList() const { return folderList_; }                    // Dir1
+    QPushButton* createImgButton() const { return createImgButton_; }         // Command6
+    QMenu* imgListMenu() const { return imgListMenu_; }                       // mlist
+    QAction* imgListEntry(std::size_t i) const { return imgListEntries_[i]; } // ml_0 .. ml_4
 
 signals:
     void applyClicked(); // "Apply Correction"

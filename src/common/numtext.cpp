@@ -464,7 +464,11 @@ void appendFixed5CorrectedExact(std::string& out, double v, double correction) {
 // way (v to 15 digits, v + c to 15 digits): each moves the value by at most 5e-15 of it. So
 // where |v + c| x 10^5 lies farther than those movements (and the error of forming it) from a
 // half-way point, rounding it directly gives the same digits; near a tie the exact way decides.
-void appendFixed5Corrected(std::string& out, double v, double correction) {
+namespace {
+
+// appendFixed5Corrected's fast way: false when the value is too near a half-way point (or out
+// of its range) for it; units and negative then untouched.
+inline bool fixed5Units(double v, double correction, std::uint64_t& units, bool& negative) {
     const double s = v + correction;
     const double a = std::fabs(s);
     if (v != 0 && a < 1e9 && std::fabs(v) < 1e9 && std::isfinite(correction)) {
@@ -473,11 +477,38 @@ void appendFixed5Corrected(std::string& out, double v, double correction) {
         const double frac = x - fl;
         const double tol = (std::fabs(v) + a) * 1e5 * 2e-14 + 1e-9;
         if (std::fabs(frac - 0.5) > tol) {
-            appendUnits5(out, s < 0, static_cast<std::uint64_t>(fl) + (frac > 0.5 ? 1 : 0));
-            return;
+            units = static_cast<std::uint64_t>(fl) + (frac > 0.5 ? 1 : 0);
+            negative = s < 0;
+            return true;
         }
     }
-    appendFixed5CorrectedExact(out, v, correction);
+    return false;
+}
+
+} // namespace
+
+void appendFixed5Corrected(std::string& out, double v, double correction) {
+    std::uint64_t units = 0;
+    bool negative = false;
+    if (fixed5Units(v, correction, units, negative))
+        appendUnits5(out, negative, units);
+    else
+        appendFixed5CorrectedExact(out, v, correction);
+}
+
+bool appendFixed5CorrectedRead(std::string& out, double v, double correction, double& value) {
+    std::uint64_t units = 0;
+    bool negative = false;
+    if (!fixed5Units(v, correction, units, negative)) {
+        appendFixed5CorrectedExact(out, v, correction);
+        return false;
+    }
+    appendUnits5(out, negative, units);
+    // units < 10^14: exact in a double, and one correctly rounded division gives the nearest
+    // double to the decimal, as reading the text does; no sign is written for 0.
+    const double read = static_cast<double>(units) / 1e5;
+    value = negative && units != 0 ? -read : read;
+    return true;
 }
 
 // A text of at most five decimals is an integer count of 10^-5 units; a correction within a

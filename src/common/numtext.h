@@ -25,6 +25,10 @@ void appendGeneralNumber(std::string& out, double v);
 // appendFixed5Corrected: out += fixed5Text(addCorrection(generalNumber(v), correction)), a
 // coordinate of a Polish file written from a binary value plus a correction box value.
 void appendFixed5Corrected(std::string& out, double v, double correction);
+// The same, and in `value` the double its text reads back as (leadingNumber of it: the count
+// of 10^-5 units over 10^5, with the text's sign) when the text came the fast way; false (value
+// untouched) when it came another way.
+bool appendFixed5CorrectedRead(std::string& out, double v, double correction, double& value);
 // The same through the exact 15-digit route only (what appendFixed5Corrected falls back to near
 // a half-way point; the reference the fast route is checked against).
 void appendFixed5CorrectedExact(std::string& out, double v, double correction);

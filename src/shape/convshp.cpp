@@ -6,6 +6,7 @@
 #include "common/numtext.h"
 #include "common/textfile.h"
 #include "shape/codepage.h"
+#include "shape/mergecut.h"
 #include "shape/polygonrings.h"
 #include "shape/shapecrs.h"
 
@@ -159,6 +160,11 @@ private:
     std::vector<std::size_t> where_;     // their places in the record
     std::vector<std::pair<std::size_t, std::size_t>> twins_; // ring firsts and their last points
     double lastPercent_ = -1;
+    // For a taker of the text (ShapeState::textSink): the record's sections' group and, for
+    // an area, its size as the taker would read it from the text (sized_ false: not known).
+    int group_ = SectionCutter::kPoint;
+    double size_ = 0;
+    bool sized_ = false;
 };
 
 void Converter::progress(bool force) {
@@ -399,7 +405,9 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
                                              "and polygons: types 1, 3 and 5)"));
         }
         progress(false);
-        if (any)
+        if (any && shape_.textSink && (group_ != SectionCutter::kArea || sized_))
+            shape_.textSink->sections(mapText_, group_, size_);
+        else if (any)
             putLine(mapText_);
         mapText_.clear();
         if (host_.interrupted())
@@ -450,6 +458,7 @@ bool Converter::convpoint(long long k) {
     if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
+    group_ = SectionCutter::kPoint;
     for (const char* level : {"Data2=(", "Data1=(", "Data0=("}) {
         mapText_ += "[POI]\r\nType=0x2f00\r\n";
         mapText_ += level;
@@ -468,6 +477,7 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
     if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
     toLonLat(&p, 1, k);
+    group_ = SectionCutter::kPoint;
     mapText_ += "[POI]";
     appendPresetLines(k, rule);
     mapText_ += "\r\nData0=(";
@@ -510,6 +520,11 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     const std::size_t linesStart = mapText_.size();
     bool anyLine = false;
     dataLines_.assign(numParts + 1, 0);
+    // A taker of the text gets a one-ring polygon's size with it: its Data line's ring, from
+    // the numbers as written (several rings may become several sections: it reads those).
+    group_ = polyline ? SectionCutter::kLine : SectionCutter::kArea;
+    sized_ = shape_.textSink && !polyline && numParts <= 1;
+    RingSize ring;
     for (std::size_t p = 0; p < numParts; ++p) {
         const auto first = static_cast<std::size_t>(parts_[p]);
         const auto last = static_cast<std::size_t>(parts_[p + 1]);
@@ -519,12 +534,24 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
             mapText_ += "\r\nData0=";
             anyLine = true;
         }
-        for (std::size_t j = from; j < last; ++j) {
-            mapText_ += '(';
-            appendFixed5Corrected(mapText_, points_[j].y, corrLat_);
-            mapText_ += ',';
-            appendFixed5Corrected(mapText_, points_[j].x, corrLon_);
-            mapText_ += "),";
+        if (sized_) {
+            for (std::size_t j = from; j < last; ++j) {
+                double lat = 0, lon = 0;
+                mapText_ += '(';
+                sized_ = appendFixed5CorrectedRead(mapText_, points_[j].y, corrLat_, lat) && sized_;
+                mapText_ += ',';
+                sized_ = appendFixed5CorrectedRead(mapText_, points_[j].x, corrLon_, lon) && sized_;
+                mapText_ += "),";
+                ring.add(lat, lon);
+            }
+        } else {
+            for (std::size_t j = from; j < last; ++j) {
+                mapText_ += '(';
+                appendFixed5Corrected(mapText_, points_[j].y, corrLat_);
+                mapText_ += ',';
+                appendFixed5Corrected(mapText_, points_[j].x, corrLon_);
+                mapText_ += "),";
+            }
         }
         if (from < last)
             mapText_.pop_back(); // the last pair's ","
@@ -541,6 +568,12 @@ bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const
     if (!anyLine)
         mapText_ += "\r\nData0=";
     mapText_ += "\r\n[END]";
+    if (sized_) { // as the cutter sums it: 0 plus the ring; a size that is no number is 0
+        size_ = 0;
+        size_ += ring.value();
+        if (!(size_ >= 0))
+            size_ = 0;
+    }
     if (!polyline && numParts > 1)
         splitOuterRings(mapText_, sectionStart, linesStart, dataLines_, points_.data(), parts_);
     return true;

@@ -28,6 +28,15 @@ public:
     virtual ~MapTextSink() = default;
     // text followed by CR LF, as a map file gets it; throws WriteError when it cannot be kept.
     virtual void line(std::string_view text) = 0;
+    // The same for a record's text that is whole sections of one group, its lines ended by CR
+    // LF (labels never break a line): group is SectionCutter::Group, and for an area (one
+    // section) size is the size SectionCutter reads from its Data lines, bit for bit. A taker
+    // that cuts the text itself need not override it.
+    virtual void sections(std::string_view text, int group, double size) {
+        (void)group;
+        (void)size;
+        line(text);
+    }
 };
 
 // Everything of the conversion that lives in the main window.

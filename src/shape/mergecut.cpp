@@ -77,49 +77,29 @@ bool shortNumber(const char*& p, const char* end, char stop, double& value) {
     return true;
 }
 
-// A ring's area from its "(lat,lon),(lat,lon),..." pairs (shoelace, square degrees), summed
-// point by point in the order of the pairs.
-class RingArea {
-public:
-    explicit RingArea(std::string_view data) {
-        std::size_t i = 0;
-        const char* const end = data.data() + data.size();
-        while ((i = data.find('(', i)) != std::string_view::npos) {
-            const char* p = data.data() + i + 1;
-            double lat = 0, lon = 0;
-            if (shortNumber(p, end, ',', lat) && shortNumber(p, end, ')', lon)) {
-                add(lat, lon);
-                i = static_cast<std::size_t>(p - data.data());
-                continue;
-            }
-            const auto comma = data.find(',', i);
-            const auto close = data.find(')', i);
-            if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
-                break;
-            add(leadingNumber(data.substr(i + 1, comma - i - 1)),
-                leadingNumber(data.substr(comma + 1, close - comma - 1)));
-            i = close + 1;
+// A ring's area (RingSize) from its "(lat,lon),(lat,lon),..." pairs.
+double ringArea(std::string_view data) {
+    RingSize ring;
+    std::size_t i = 0;
+    const char* const end = data.data() + data.size();
+    while ((i = data.find('(', i)) != std::string_view::npos) {
+        const char* p = data.data() + i + 1;
+        double lat = 0, lon = 0;
+        if (shortNumber(p, end, ',', lat) && shortNumber(p, end, ')', lon)) {
+            ring.add(lat, lon);
+            i = static_cast<std::size_t>(p - data.data());
+            continue;
         }
+        const auto comma = data.find(',', i);
+        const auto close = data.find(')', i);
+        if (comma == std::string_view::npos || close == std::string_view::npos || comma > close)
+            break;
+        ring.add(leadingNumber(data.substr(i + 1, comma - i - 1)),
+                 leadingNumber(data.substr(comma + 1, close - comma - 1)));
+        i = close + 1;
     }
-    double value() const {
-        if (n_ == 0)
-            return 0;
-        const double closing = last_.second * first_.first - first_.second * last_.first;
-        return std::fabs(twice_ + closing) / 2;
-    }
-
-private:
-    void add(double lat, double lon) {
-        if (n_++ == 0)
-            first_ = {lat, lon};
-        else
-            twice_ += last_.second * lat - lon * last_.first;
-        last_ = {lat, lon};
-    }
-    std::pair<double, double> first_, last_;
-    double twice_ = 0;
-    std::size_t n_ = 0;
-};
+    return ring.value();
+}
 
 } // namespace
 
@@ -148,7 +128,7 @@ bool SectionCutter::line(std::string_view line, std::uint64_t lineStart, Section
     if (current_.group == kArea && line.rfind("Data", 0) == 0) {
         const auto eq = line.find('=');
         if (eq != std::string_view::npos)
-            current_.size += RingArea(line.substr(eq + 1)).value();
+            current_.size += ringArea(line.substr(eq + 1));
     }
     if (line != "[END]")
         return false;

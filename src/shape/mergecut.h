@@ -4,14 +4,41 @@
 // covers from its Data lines. The index of map files and the merge's hand-over from the
 // conversion both cut with it, so they order alike.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gw {
+
+// A ring's area from its points (latitude, longitude) in the order of its Data line's pairs:
+// the shoelace in square degrees, summed point by point, closed from the last point to the
+// first. The size the cutter gives an area is 0 plus its Data lines' values in their order.
+class RingSize {
+public:
+    void add(double lat, double lon) {
+        if (n_++ == 0)
+            first_ = {lat, lon};
+        else
+            twice_ += last_.second * lat - lon * last_.first;
+        last_ = {lat, lon};
+    }
+    double value() const {
+        if (n_ == 0)
+            return 0;
+        const double closing = last_.second * first_.first - first_.second * last_.first;
+        return std::fabs(twice_ + closing) / 2;
+    }
+
+private:
+    std::pair<double, double> first_, last_;
+    double twice_ = 0;
+    std::size_t n_ = 0;
+};
 
 class SectionCutter {
 public:
@@ -30,6 +57,8 @@ public:
     bool wgs84() const { return wgs84_; }
     // Within a section: the place of its "[" in sectionStart.
     bool inSection() const { return state_ == State::Section; }
+    // After the first line, outside the header and any section: a whole section may come next.
+    bool between() const { return state_ == State::Between && !first_; }
     std::uint64_t sectionStart() const { return current_.offset; }
 
 private:

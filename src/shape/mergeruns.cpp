@@ -177,6 +177,21 @@ void MergeGatherer::line(std::string_view text) {
     }
 }
 
+void MergeGatherer::sections(std::string_view text, int group, double size) {
+    if (!cutter_.between()) {
+        line(text);
+        return;
+    }
+    pos_ += text.size() + 2;
+    if (group == SectionCutter::kArea) {
+        takeArea(size >= 0 ? size : 0, text);
+    } else {
+        Spool& spool = group == SectionCutter::kLine ? *lines_ : *points_;
+        spool.append(text);
+        spool.append("\r\n");
+    }
+}
+
 void MergeGatherer::lineAt(std::string_view line, std::uint64_t lineStart, std::string_view text) {
     SectionCutter::Section s;
     if (!cutter_.line(line, lineStart, s))

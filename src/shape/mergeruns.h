@@ -34,6 +34,9 @@ public:
     void endMember(bool keep);
     // Throws WriteError when the scratch files cannot be written.
     void line(std::string_view text) override;
+    // A whole record's sections as the conversion knows them: taken without cutting the text
+    // or reading its numbers (through line() while the cutter is within the header).
+    void sections(std::string_view text, int group, double size) override;
 
     // The merged map: the header (presetMapHeader, after kWgs84MapComment when a kept member
     // opened with it), the areas from larger to smaller (in the order taken among equals),

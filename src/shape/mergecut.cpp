@@ -7,6 +7,7 @@
 #include "common/textfile.h"
 #include "grid/datum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -181,9 +182,19 @@ MergeScratchFile::~MergeScratchFile() {
     ::close(fd_);
 }
 
+namespace {
+
+// The most bytes of one write to a scratch file. Its pages are new to the page cache; large
+// writes take them in large blocks, which a virtual machine's host may have to back afresh
+// (measured: 256 MB in 1 MiB writes 0.4 s of system time, in 64 KiB writes 0.07 s).
+constexpr std::size_t kWriteMost = 64 << 10;
+
+} // namespace
+
 void MergeScratchFile::write(std::string_view bytes, std::uint64_t offset) const {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done,
+                                   std::min(bytes.size() - done, kWriteMost),
                                    static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -202,6 +213,13 @@ void MergeScratchFile::read(char* to, std::size_t size, std::uint64_t offset) co
             fail();
         got += static_cast<std::size_t>(n);
     }
+}
+
+void MergeScratchFile::release(std::uint64_t offset, std::uint64_t size) const {
+    // Not every file system punches holes: the room then stays taken until the file is closed.
+    if (size > 0)
+        (void)::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                          static_cast<off_t>(offset), static_cast<off_t>(size));
 }
 
 void MergeScratchFile::fail() const {

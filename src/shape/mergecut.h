@@ -82,6 +82,10 @@ public:
     void write(std::string_view bytes, std::uint64_t offset) const;
     // Exactly size bytes at offset.
     void read(char* to, std::size_t size, std::uint64_t offset) const;
+    // Bytes read for the last time: their room given back (a hole punched) where the file
+    // system can, so that the merged map written meanwhile reuses it. Reads of them give zeros
+    // afterwards; nothing else changes.
+    void release(std::uint64_t offset, std::uint64_t size) const;
 
 private:
     [[noreturn]] void fail() const;

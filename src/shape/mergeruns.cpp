@@ -71,6 +71,7 @@ public:
                 static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, written_ - at));
             piece.resize(want);
             file().read(piece.data(), want, at);
+            file().release(at, want);
             putMapLines(piece, afterCr, out, asIs);
             at += want;
         }
@@ -275,8 +276,11 @@ void MergeGatherer::writeRun(const std::vector<Area>& areas, std::string_view ba
     if (!areasFile_)
         areasFile_ = std::make_unique<MergeScratchFile>(folder_, "areas");
     const Run run{areasEnd_, 0};
+    // Gathered in a small buffer (kept in the processor's cache) and written from it: one
+    // contiguous copy costs the kernel far less than many short pieces of a gathered write.
+    constexpr std::size_t kStage = 64 << 10;
     std::string out;
-    out.reserve(kPiece);
+    out.reserve(kStage);
     const auto flush = [&] {
         areasFile_->write(out, areasEnd_);
         areasEnd_ += out.size();
@@ -285,10 +289,10 @@ void MergeGatherer::writeRun(const std::vector<Area>& areas, std::string_view ba
     for (const Area& a : areas) {
         const AreaHeader header{a.size, std::uint64_t{a.member} << kLengthBits | a.length};
         const std::string_view text = base.substr(a.at, static_cast<std::size_t>(a.length));
-        if (out.size() + sizeof header + text.size() > kPiece)
+        if (out.size() + sizeof header + text.size() > kStage)
             flush();
         out.append(reinterpret_cast<const char*>(&header), sizeof header);
-        if (text.size() >= kPiece) {
+        if (text.size() >= kStage) {
             flush();
             areasFile_->write(text, areasEnd_);
             areasEnd_ += text.size();
@@ -352,6 +356,7 @@ private:
         pos_ = 0;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(room_ - end_, left_));
         file_.read(buf_.get() + end_, want, next_);
+        file_.release(next_, want);
         next_ += want;
         left_ -= want;
         end_ += want;

@@ -146,6 +146,43 @@ TEST(FastNumberForms, ManyValuesAndTiesMatchTheExactRoute) {
     }
 }
 
+// appendFixed5CorrectedRead writes appendFixed5Corrected's text and, when it says so, gives the
+// double leadingNumber reads from that text, bit for bit (a merge orders areas by sizes computed
+// from it): values near ties, tiny negative sums written without a sign, zero, large values.
+TEST(FastNumberForms, ReadBackValueIsTheTextsNumber) {
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> coord(-180.0, 180.0);
+    std::uniform_int_distribution<long long> units(-18'000'000, 18'000'000);
+    const double corrections[] = {0.0, 0.0002, -0.0014, 0.00037, -0.000005, 1e-7, 0.1};
+    const double edges[] = {0.0, -0.0, 1e-7, -1e-7, -4e-6, 4e-6, -0.000005, 179.999995, 1e9, -2e9};
+    long read = 0;
+    for (long i = 0; i < 400000; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double c = corrections[k % std::size(corrections)];
+        // Every edge with every correction first.
+        const bool edge = k < std::size(edges) * std::size(corrections);
+        double v = edge ? edges[k / std::size(corrections)] : coord(rng);
+        if (!edge && i % 3 == 1) // (m + 0.5) x 10^-5 - c and the doubles beside it
+            v = std::nextafter((static_cast<double>(units(rng)) + 0.5) / 1e5 - c,
+                               i % 2 ? 1e300 : -1e300);
+        std::string want = "x";
+        appendFixed5Corrected(want, v, c);
+        std::string got = "x";
+        double value = 12345;
+        const bool fast = appendFixed5CorrectedRead(got, v, c, value);
+        ASSERT_EQ(got, want) << std::hexfloat << v << " + " << c;
+        if (!fast) {
+            EXPECT_EQ(value, 12345) << "untouched";
+            continue;
+        }
+        ++read;
+        const double text = leadingNumber(std::string_view(got).substr(1));
+        ASSERT_EQ(std::signbit(value), std::signbit(text)) << got << " from " << v << " + " << c;
+        ASSERT_EQ(value, text) << got << " from " << v << " + " << c;
+    }
+    EXPECT_GT(read, 250000); // all but the near ties come the fast way
+}
+
 // Coordinate texts of up to five decimals (as a Polish file holds them) plus a correction,
 // against the composition fixed5Text(addCorrection(text, c)); texts that leave the integer route
 // (more decimals, exponents, long numbers) are mixed in.

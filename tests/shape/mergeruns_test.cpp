@@ -1,14 +1,23 @@
 // The members of a merge gathered as they are converted (MergeGatherer): the merged map is
 // byte for byte the one written from the members' map files through their index
-// (indexSections, writeMerged), whatever the runs, the read buffers and the members left out.
+// (indexSections, writeMerged), whatever the runs, the read buffers and the members left out;
+// and the sections a conversion hands over whole (MapTextSink::sections) are what the cutter
+// reads from their text, sizes bit for bit.
 
+#include "common/fakehost.h"
 #include "common/tempdir.h"
 #include "grid/datum.h"
+#include "shape/convshp.h"
+#include "shape/fixtures.h"
 #include "shape/mergemp.h"
 #include "shape/mergeruns.h"
+#include "shape/multipart.h"
+#include "shape/osfixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -97,13 +106,42 @@ std::string throughFiles(const std::vector<Member>& members, const std::filesyst
     return out.str();
 }
 
+// The sections of a text (each line followed by CR LF) cut after the lines before it.
+std::vector<SectionCutter::Section> cut(SectionCutter& cutter, std::string_view text) {
+    std::vector<SectionCutter::Section> done;
+    for (std::size_t p = 0; p <= text.size();) {
+        const std::size_t nl = std::min(text.find("\r\n", p), text.size());
+        SectionCutter::Section s;
+        if (cutter.line(text.substr(p, nl - p), p, s))
+            done.push_back(s);
+        p = nl + 2;
+    }
+    return done;
+}
+
+// wholeSections: a text that is whole sections of one group, its lines ended by CR LF, and at
+// most one area, is handed over as the conversion hands it (sections(), with the cutter's size).
 std::string gathered(const std::vector<Member>& members, const std::filesystem::path& dir,
-                     std::size_t runBytes, std::size_t readBytes) {
+                     std::size_t runBytes, std::size_t readBytes, bool wholeSections = false) {
     MergeGatherer gatherer(dir, runBytes, readBytes);
     for (const Member& m : members) {
         gatherer.beginMember();
-        for (const std::string& t : m.texts)
-            gatherer.line(t);
+        SectionCutter cutter;
+        for (const std::string& t : m.texts) {
+            const bool between = cutter.between();
+            const auto done = cut(cutter, t);
+            bool crLf = true;
+            for (std::size_t i = t.find('\n'); i != std::string::npos; i = t.find('\n', i + 1))
+                crLf = crLf && i > 0 && t[i - 1] == '\r';
+            bool whole = wholeSections && between && cutter.between() && !done.empty() &&
+                         crLf && t.front() == '[' && done.back().end == t.size();
+            for (const auto& s : done)
+                whole = whole && s.group == done.front().group;
+            if (whole && (done.front().group != SectionCutter::kArea || done.size() == 1))
+                gatherer.sections(t, done.front().group, done.front().size);
+            else
+                gatherer.line(t);
+        }
         gatherer.endMember(m.keep);
     }
     std::ostringstream out;
@@ -140,8 +178,10 @@ TEST(MergeGatherer, TheSameMapAsFromTheMembersFilesWhateverTheRuns) {
             members[m].keep = c.keep[m];
         const std::string want = throughFiles(members, files.path());
         for (const auto& [runBytes, readBytes] : sizes)
-            EXPECT_EQ(gathered(members, dir.path(), runBytes, readBytes), want)
-                << c.what << ", runs of " << runBytes << " bytes, reads of " << readBytes;
+            for (const bool whole : {false, true})
+                EXPECT_EQ(gathered(members, dir.path(), runBytes, readBytes, whole), want)
+                    << c.what << ", runs of " << runBytes << " bytes, reads of " << readBytes
+                    << (whole ? ", sections handed over whole" : "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the scratch files are unnamed";
 }
@@ -163,6 +203,106 @@ TEST(MergeGatherer, SpooledLinesOfAMemberLeftOutAreDropped) {
     const std::string want = throughFiles(members, files.path());
     EXPECT_GT(want.size(), std::size_t{2} << 20);
     EXPECT_EQ(gathered(members, dir.path(), 1 << 10, 1 << 10), want);
+}
+
+// Takes a conversion's text as a merge does, and checks every record handed over whole
+// against what the cutter reads from its text.
+class CheckingSink : public MapTextSink {
+public:
+    void line(std::string_view text) override {
+        all += std::string(text) + "\r\n";
+        cut(cutter_, text);
+    }
+    void sections(std::string_view text, int group, double size) override {
+        all += std::string(text) + "\r\n";
+        ++counts[group];
+        ASSERT_TRUE(cutter_.between()) << text;
+        const auto done = cut(cutter_, text);
+        ASSERT_FALSE(done.empty()) << text;
+        EXPECT_TRUE(cutter_.between()) << "whole sections: " << text;
+        EXPECT_EQ(done.back().end, text.size()) << text;
+        for (const auto& s : done)
+            EXPECT_EQ(s.group, group) << text;
+        if (group == SectionCutter::kArea) {
+            ASSERT_EQ(done.size(), 1u) << text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(size),
+                      std::bit_cast<std::uint64_t>(done[0].size))
+                << std::hexfloat << size << " against " << done[0].size << " for " << text;
+        }
+    }
+    std::string all;
+    int counts[3] = {0, 0, 0};
+
+private:
+    SectionCutter cutter_;
+};
+
+// Polygons of one ring (in degrees: corners on the five decimals' half-way points, on the
+// meridian, random; in National Grid metres with the presets), of several rings, lines and
+// points, with and without the correction boxes: the text is the map file's, byte for byte;
+// one-ring areas come whole with the size the cutter reads, the rest as lines.
+TEST(MergeGatherer, ConversionHandsOverSectionsWithTheCuttersSizes) {
+    test::TempDir dir("gw-handover");
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> d(0, 0.01);
+    test::ShpFile rings;
+    rings.box = {-1.5, 51.0, 0.5, 51.5};
+    rings.addPoly({test::box(0.0, 51.0, 0.000015, 51.000025)});            // on the meridian
+    rings.addPoly({test::box(-1.000005, 51.000015, -0.999985, 51.000035)}); // half-way points
+    rings.addPoly({{{-1.2, 51.2}, {-1.2, 51.2}}});                           // no pairs
+    for (int i = 0; i < 300; ++i) {
+        const double x = -1.5 + d(rng) * 100, y = 51.0 + d(rng) * 40;
+        rings.addPoly({{{x, y}, {x + d(rng), y + d(rng)}, {x + d(rng), y - d(rng)}, {x, y}}});
+    }
+    test::writeBytes(dir / "rings.shp", rings.bytes());
+    test::writeClassTable(dir / "rings.dbf", std::vector<std::string>(303, "Building"));
+    test::writeMultiPart(dir / "multi.shp", test::multiPartAreas(), 5);
+    test::writeMultiPart(dir / "roads.shp", test::multiPartLines(), 3);
+    test::ShpFile points;
+    points.type = 1;
+    points.addPoint(-1.25, 51.25);
+    points.addPoint(0, 51.5);
+    test::writeBytes(dir / "points.shp", points.bytes());
+    test::writeOmlAreasAndPlaces(dir.path());
+    const auto presets = std::make_shared<const PresetSet>(loadPresets(GW_PRESET_DIR));
+
+    struct Case {
+        const char* file;
+        bool presets;
+        int areas, lines, points; // handed over whole
+    };
+    const std::vector<Case> cases = {
+        {"rings.shp", false, 301, 0, 0}, // the first two as lines: 0 and ties take the exact way     {"multi.shp", false, 2, 0, 0},
+        {"roads.shp", false, 0, 2, 0},       {"points.shp", false, 0, 0, 2},
+        {"SU_Building.shp", true, 2, 0, 0},  {"SU_Woodland.shp", true, 1, 0, 0},
+        {"SU_NamedPlace.shp", true, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        for (const Correction& corr : {Correction{"0", "0"}, Correction{"0.0002", "-0.0014"}}) {
+            const auto convert = [&](MapTextSink* sink) {
+                test::FakeHost host;
+                NullCanvas canvas;
+                ShapeState shape;
+                if (c.presets)
+                    shape.presets = presets;
+                shape.textSink = sink;
+                AppState state;
+                state.currentFile = (dir / c.file).string();
+                EXPECT_TRUE(shapefileToPolish(state, shape, host, canvas, corr, dir / "out"))
+                    << c.file;
+                return state.currentFile;
+            };
+            std::filesystem::create_directories(dir / "out");
+            const std::string file = test::readBytes(convert(nullptr));
+            CheckingSink sink;
+            convert(&sink);
+            SCOPED_TRACE(std::string(c.file) + ", correction " + corr.lat + " / " + corr.lon);
+            EXPECT_EQ(sink.all, file);
+            EXPECT_EQ(sink.counts[SectionCutter::kArea], c.areas);
+            EXPECT_EQ(sink.counts[SectionCutter::kLine], c.lines);
+            EXPECT_EQ(sink.counts[SectionCutter::kPoint], c.points);
+        }
+    }
 }
 
 } // namespace

@@ -193,9 +193,9 @@ constexpr std::size_t kWriteMost = 64 << 10;
 
 void MergeScratchFile::write(std::string_view bytes, std::uint64_t offset) const {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done,
-                                   std::min(bytes.size() - done, kWriteMost),
-                                   static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(fd_, bytes.data() + done, std::min(bytes.size() - done, kWriteMost),
+                     static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

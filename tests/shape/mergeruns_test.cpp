@@ -133,8 +133,8 @@ std::string gathered(const std::vector<Member>& members, const std::filesystem::
             bool crLf = true;
             for (std::size_t i = t.find('\n'); i != std::string::npos; i = t.find('\n', i + 1))
                 crLf = crLf && i > 0 && t[i - 1] == '\r';
-            bool whole = wholeSections && between && cutter.between() && !done.empty() &&
-                         crLf && t.front() == '[' && done.back().end == t.size();
+            bool whole = wholeSections && between && cutter.between() && !done.empty() && crLf &&
+                         t.front() == '[' && done.back().end == t.size();
             for (const auto& s : done)
                 whole = whole && s.group == done.front().group;
             if (whole && (done.front().group != SectionCutter::kArea || done.size() == 1))
@@ -247,9 +247,9 @@ TEST(MergeGatherer, ConversionHandsOverSectionsWithTheCuttersSizes) {
     std::uniform_real_distribution<double> d(0, 0.01);
     test::ShpFile rings;
     rings.box = {-1.5, 51.0, 0.5, 51.5};
-    rings.addPoly({test::box(0.0, 51.0, 0.000015, 51.000025)});            // on the meridian
+    rings.addPoly({test::box(0.0, 51.0, 0.000015, 51.000025)});             // on the meridian
     rings.addPoly({test::box(-1.000005, 51.000015, -0.999985, 51.000035)}); // half-way points
-    rings.addPoly({{{-1.2, 51.2}, {-1.2, 51.2}}});                           // no pairs
+    rings.addPoly({{{-1.2, 51.2}, {-1.2, 51.2}}});                          // no pairs
     for (int i = 0; i < 300; ++i) {
         const double x = -1.5 + d(rng) * 100, y = 51.0 + d(rng) * 40;
         rings.addPoly({{{x, y}, {x + d(rng), y + d(rng)}, {x + d(rng), y - d(rng)}, {x, y}}});
@@ -272,9 +272,10 @@ TEST(MergeGatherer, ConversionHandsOverSectionsWithTheCuttersSizes) {
         int areas, lines, points; // handed over whole
     };
     const std::vector<Case> cases = {
-        {"rings.shp", false, 301, 0, 0}, // the first two as lines: 0 and ties take the exact way     {"multi.shp", false, 2, 0, 0},
-        {"roads.shp", false, 0, 2, 0},       {"points.shp", false, 0, 0, 2},
-        {"SU_Building.shp", true, 2, 0, 0},  {"SU_Woodland.shp", true, 1, 0, 0},
+        {"rings.shp", false, 301, 0, 0}, // the first two as lines: 0 and ties take the exact way
+                                         // {"multi.shp", false, 2, 0, 0},
+        {"roads.shp", false, 0, 2, 0},        {"points.shp", false, 0, 0, 2},
+        {"SU_Building.shp", true, 2, 0, 0},   {"SU_Woodland.shp", true, 1, 0, 0},
         {"SU_NamedPlace.shp", true, 0, 0, 3},
     };
     for (const Case& c : cases) {

@@ -30,21 +30,6 @@ std::string fileMessage(const fs::path& path, std::string_view what) {
     return out;
 }
 
-bool append_(std::string_view text, const fs::path& path, Host* host) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) {
-        if (host)
-            host->message(fileMessage(path, systemError()));
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && host)
-        host->message(fileMessage(path, systemError()));
-    return ok;
-}
-
 std::string loadText(const fs::path& path, Host* host) {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec))

@@ -15,10 +15,6 @@
 
 namespace gw {
 
-// append_: append text and CR LF to a file, creating it when missing; opened and closed on
-// every call. A failure is reported through the host (when given) and false is returned.
-bool append_(std::string_view text, const std::filesystem::path& path, Host* host = nullptr);
-
 // loadText: the whole content of a file, or an empty text when the path is empty or names no
 // file. A read failure is reported through the host (when given). Clears no flag by itself.
 std::string loadText(const std::filesystem::path& path, Host* host = nullptr);

@@ -90,11 +90,11 @@ public:
     // After a write failure or an interrupt: the shapefile closed, the old map kept.
     void abandon();
 
-    bool convpoint(long long k);
-    bool convpoly(Colour colour, std::string_view tag, long long k,
-                  const PresetRule* rule = nullptr);
+    bool writePoint(long long k);
+    bool writeShape(Colour colour, std::string_view tag, long long k,
+                    const PresetRule* rule = nullptr);
     // A point of a preset table: one [POI] with the rule's type and the preset's label.
-    bool convpointPreset(long long k, const PresetRule& rule);
+    bool writePresetPoint(long long k, const PresetRule& rule);
 
 private:
     void progress(bool force);
@@ -395,9 +395,9 @@ Converter::Outcome Converter::run(const fs::path& shp, const fs::path& out) {
             ++(rule ? notFeatures_ : leftOut_); // "[none]": not a map feature, counted apart
             any = false;
         } else if (type == 1) {
-            any = rule ? convpointPreset(k, *rule) : convpoint(k);
+            any = rule ? writePresetPoint(k, *rule) : writePoint(k);
         } else if (type == 3 || type == 5) {
-            any = convpoly(colour, shpnames[static_cast<std::size_t>(type)], k, rule);
+            any = writeShape(colour, shapeTypeNames[static_cast<std::size_t>(type)], k, rule);
         } else {
             throw Error(fileMessage(shp, "record " + std::to_string(k + 1) + ": shape type " +
                                              std::to_string(type) +
@@ -453,7 +453,7 @@ void Converter::abandon() {
         sink_->discard();
 }
 
-bool Converter::convpoint(long long k) {
+bool Converter::writePoint(long long k) {
     XY p;
     if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
@@ -472,7 +472,7 @@ bool Converter::convpoint(long long k) {
     return true;
 }
 
-bool Converter::convpointPreset(long long k, const PresetRule& rule) {
+bool Converter::writePresetPoint(long long k, const PresetRule& rule) {
     XY p;
     if (!reader_->readPoint(k, p) || !kept(p))
         return false; // a null shape has nothing to write
@@ -489,7 +489,8 @@ bool Converter::convpointPreset(long long k, const PresetRule& rule) {
     return true;
 }
 
-bool Converter::convpoly(Colour colour, std::string_view tag, long long k, const PresetRule* rule) {
+bool Converter::writeShape(Colour colour, std::string_view tag, long long k,
+                           const PresetRule* rule) {
     if (!reader_->readPoly(k, parts_, points_) || (!points_.empty() && !kept(points_[0])))
         return false; // a null shape has nothing to write
     toLonLat(points_.data(), points_.size(), k, tag == "POLYGON" ? &parts_ : nullptr);

@@ -22,8 +22,8 @@ namespace gw {
 std::int32_t swapBytes(std::int32_t value);
 
 // Section tags by shape type: entry 1 "Points", 3 "POLYLINE", 5 "POLYGON"; 0, 2 and 4 empty.
-inline constexpr std::array<std::string_view, 6> shpnames = {"",         "Points", "",
-                                                             "POLYLINE", "",       "POLYGON"};
+inline constexpr std::array<std::string_view, 6> shapeTypeNames = {"",         "Points", "",
+                                                                   "POLYLINE", "",       "POLYGON"};
 
 // shpHeader: the first 100 bytes of the main file.
 struct ShpHeader {

@@ -13,22 +13,6 @@ using test::FakeHost;
 using test::readBytes;
 using test::TempDir;
 
-TEST(Append, CreatesAndAppendsWithCrLf) {
-    TempDir dir;
-    auto p = dir / "a.mp";
-    EXPECT_TRUE(append_("one", p));
-    EXPECT_TRUE(append_("", p));
-    EXPECT_TRUE(append_("two", p));
-    EXPECT_EQ(readBytes(p), "one\r\n\r\ntwo\r\n");
-}
-
-TEST(Append, FailureIsReportedNamingTheFile) {
-    FakeHost host;
-    EXPECT_FALSE(append_("x", "/nonexistent-dir/a.mp", &host));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("/nonexistent-dir/a.mp"), std::string::npos);
-}
-
 TEST(LoadText, WholeFileOrEmpty) {
     TempDir dir;
     test::writeBytes(dir / "t.mp", std::string("a\r\nb\0c", 6));

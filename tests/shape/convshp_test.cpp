@@ -95,7 +95,7 @@ std::string polygonSection(const std::string& type, const std::string& label,
 
 TEST(ShapefileToPolish, HeaderBytes) {
     std::string h = polishHeader();
-    h += "\r\n"; // the empty line append_ adds
+    h += "\r\n"; // the empty line after the header
     EXPECT_EQ(h, kHeader);
 }
 

@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
     // File > Build Great Britain...: two small OS-like tiles (OS OpenMap Local of SU and TQ)
     // built into one device map, the dialog with its line per tile and the summary.
     const std::filesystem::path os = data / "OS OpenMap Local";
+    std::filesystem::create_directories(os);
     gw::test::writeOmlRoads(os);
     gw::test::writeOmlAreasAndPlaces(os);
     gw::test::writeSquareRoads(os, "TQ", 500000, 100000);

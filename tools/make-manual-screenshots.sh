@@ -3,8 +3,9 @@
 # builds gw_manual_shots (tests/tools/manualshots.cpp), which makes a small sample shapefile,
 # opens it, zooms the preview, picks tile SU55 and its datum correction, shows the Preferences
 # menu and the tile errors, checks and applies the correction, builds the map with Debian's
-# mkgmap, opens the IMG list's menu from the keyboard and builds the device map, grabbing the
-# window (and any open menu or dialog) at each step.
+# mkgmap, opens the IMG list's menu from the keyboard, builds the device map and builds two
+# small OS-like tiles with File > Build Great Britain..., grabbing the window (and any open
+# menu or dialog) at each step.
 # Needs xvfb-run (package xvfb), java and mkgmap; a build folder configured with the tests.
 #
 # Usage: tools/make-manual-screenshots.sh [BUILD_DIR [OUT_DIR]]   (build, resources/manual)

@@ -450,10 +450,10 @@ void MainWindow::openShapefileFolder() {
     if (!guard)
         return;
     const QString folder =
-        openFolderDialogHook ? openFolderDialogHook()
-                             : QFileDialog::getExistingDirectory(
-                                   this, QStringLiteral("Open Folder"),
-                                   fromUtf8(gw::openFolder(state.recent, state.openDialogFolder)));
+        openFolderDialogHook
+            ? openFolderDialogHook()
+            : chooseFolder(this, QStringLiteral("Open Folder"),
+                           fromUtf8(gw::openFolder(state.recent, state.openDialogFolder)));
     if (folder.isEmpty())
         return;
     const std::filesystem::path dir(folder.toStdString());

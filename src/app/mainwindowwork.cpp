@@ -303,6 +303,10 @@ void MainWindow::runCorrectionPass(bool apply) {
     run->programFolder = in.programFolder;
     run->boxes = in.boxes;
     auto openError = std::make_shared<std::string>();
+    // The line while the pass runs (its end replaces it); a refusal says why instead.
+    if (!in.currentFile.empty() && (!apply || !in.target.empty()))
+        qthost_.status(apply ? applyingStatus(in.currentFile, in.target, in.boxes)
+                             : checkingStatus(in.currentFile, in.boxes));
     startJob(
         [this, in, run, openError](Host& host, Canvas&, Shell& shell) {
             const auto recent = [this](const std::string& path) {

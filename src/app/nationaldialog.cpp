@@ -1,5 +1,6 @@
 #include "app/nationaldialog.h"
 
+#include "app/screenfit.h"
 #include "app/windowguides.h"
 #include "common/host.h"
 #include "common/numtext.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,6 +42,8 @@ namespace {
 
 const QString kSourcesKey = QStringLiteral("national/sources");
 const QString kOutputKey = QStringLiteral("national/output");
+const QString kJobsKey = QStringLiteral("national/jobs");
+constexpr int kMaxJobs = 256;
 
 QString qt(const std::string& s) {
     return QString::fromStdString(s);
@@ -120,6 +123,10 @@ std::string nationalOptions(const NationalDialogValues& v, const NationalDefault
         !p.empty())
         return "The family id " + p;
     o.device.familyId = v.familyId;
+    if (v.jobs < 0 || v.jobs > kMaxJobs)
+        return "The number of jobs " + std::to_string(v.jobs) + " is not between 0 and " +
+               std::to_string(kMaxJobs);
+    o.jobs = v.jobs;
     o.device.typPath.clear();
     if (const std::string typ = trimmed(v.typPath); !typ.empty()) {
         const fs::path t = absoluteNormal(typ);
@@ -197,6 +204,11 @@ NationalDialog::NationalDialog(Host& host, fs::path programFolder, QWidget* pare
         named(new QSpinBox(this), QStringLiteral("nationalFamilyId"), QStringLiteral("Family id"));
     familyId_->setRange(1, 65535);
     familyId_->setToolTip(QStringLiteral("The maps' family id (Build for Device's by default)"));
+    jobs_ = named(new QSpinBox(this), QStringLiteral("nationalJobs"), QStringLiteral("Jobs"));
+    jobs_->setRange(0, kMaxJobs);
+    jobs_->setSpecialValueText(QStringLiteral("all cores"));
+    jobs_->setToolTip(QStringLiteral("How many tiles are built at once (all cores: one for each "
+                                     "of the machine's cores); fewer leaves the machine freer"));
     typ_ = named(new QLineEdit(this), QStringLiteral("nationalTyp"), QStringLiteral("TYP file"));
     typ_->setPlaceholderText(QStringLiteral("Gridwell's own"));
     typ_->setToolTip(QStringLiteral("A TYP text (.txt) or compiled .typ; empty: Gridwell's own"));
@@ -258,7 +270,7 @@ NationalDialog::NationalDialog(Host& host, fs::path programFolder, QWidget* pare
     installRow->addWidget(device_, 1);
 
     auto* form = new QFormLayout;
-    auto* sourcesLabel = new QLabel(QStringLiteral("S&ources:"), this);
+    auto* sourcesLabel = new QLabel(QStringLiteral("So&urces:"), this);
     sourcesLabel->setBuddy(sources_);
     form->addRow(sourcesLabel, sourceRow);
     auto* outLabel = new QLabel(QStringLiteral("&Output folder:"), this);
@@ -268,16 +280,30 @@ NationalDialog::NationalDialog(Host& host, fs::path programFolder, QWidget* pare
     auto* familyLabel = new QLabel(QStringLiteral("Famil&y id:"), this);
     familyLabel->setBuddy(familyId_);
     form->addRow(familyLabel, familyId_);
+    auto* jobsLabel = new QLabel(QStringLiteral("&Jobs:"), this);
+    jobsLabel->setBuddy(jobs_);
+    form->addRow(jobsLabel, jobs_);
     auto* typLabel = new QLabel(QStringLiteral("&TYP file:"), this);
     typLabel->setBuddy(typ_);
     form->addRow(typLabel, typRow);
     form->addRow(QString(), installRow);
+    // The fields scroll when the screen is too low for them (a large scale factor); the bar,
+    // the log and the buttons stay in sight below them.
+    auto* fields = new QWidget(this);
+    fields->setLayout(form);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto* fieldsScroll = new QScrollArea(this);
+    fieldsScroll->setObjectName(QStringLiteral("nationalFields"));
+    fieldsScroll->setFrameShape(QFrame::NoFrame);
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldsScroll->setWidget(fields);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(fieldsScroll);
     layout->addWidget(bar_);
     layout->addWidget(log_, 1);
     layout->addWidget(buttons);
-    resize(640, 520);
+    fitResizableDialogOnShow(*this); // no larger than the screen (a large scale factor)
 
     connect(addFolder_, &QPushButton::clicked, this, &NationalDialog::addFolder);
     connect(addFiles_, &QPushButton::clicked, this, &NationalDialog::addFiles);
@@ -292,6 +318,10 @@ NationalDialog::NationalDialog(Host& host, fs::path programFolder, QWidget* pare
     exact_->setChecked(true);
     device_->setEnabled(false);
     showRunning(false);
+}
+
+QSize NationalDialog::sizeHint() const {
+    return QDialog::sizeHint().expandedTo(QSize(640, 520));
 }
 
 void NationalDialog::setDefaults(const NationalDefaults& d) {
@@ -312,6 +342,7 @@ void NationalDialog::setDefaults(const NationalDefaults& d) {
             .toStdString();
     v.exactDatum = d.exactDatum;
     v.familyId = d.device.familyId;
+    v.jobs = std::clamp(keptSetting(programFolder_, kJobsKey, 0).toInt(), 0, kMaxJobs);
     v.typPath = d.device.typPath;
     v.deviceDir = d.device.deviceDir;
     device_->clear();
@@ -332,6 +363,7 @@ NationalDialogValues NationalDialog::values() const {
     v.outDir = output_->text().toStdString();
     v.exactDatum = exact_->isChecked();
     v.familyId = familyId_->value();
+    v.jobs = jobs_->value();
     v.typPath = typ_->text().toStdString();
     v.install = install_->isChecked();
     v.deviceDir = device_->currentText().toStdString();
@@ -345,6 +377,7 @@ void NationalDialog::setValues(const NationalDialogValues& v) {
     output_->setText(qt(v.outDir));
     (v.exactDatum ? exact_ : correction_)->setChecked(true);
     familyId_->setValue(v.familyId);
+    jobs_->setValue(v.jobs);
     typ_->setText(qt(v.typPath));
     install_->setChecked(v.install);
     device_->setEnabled(v.install);
@@ -353,35 +386,38 @@ void NationalDialog::setValues(const NationalDialogValues& v) {
 
 void NationalDialog::addFolder() {
     const QString folder =
-        folderDialogHook ? folderDialogHook()
-                         : QFileDialog::getExistingDirectory(this, QStringLiteral("Add Folder"));
+        folderDialogHook ? folderDialogHook() : chooseFolder(this, QStringLiteral("Add Folder"));
     if (!folder.isEmpty())
         sources_->addItem(folder);
 }
 
 void NationalDialog::addFiles() {
     const QStringList files =
-        filesDialogHook ? filesDialogHook()
-                        : QFileDialog::getOpenFileNames(
-                              this, QStringLiteral("Add Files"), QString(),
-                              QStringLiteral("OS downloads and shapefiles (*.zip *.shp)"));
+        filesDialogHook
+            ? filesDialogHook()
+            : chooseFiles(this, FileChoice::Files, QStringLiteral("Add Files"), QString(),
+                          QStringLiteral("OS downloads and shapefiles (*.zip *.shp)"));
     sources_->addItems(files);
 }
 
 void NationalDialog::chooseOutput() {
     const QString folder =
         folderDialogHook ? folderDialogHook()
-                         : QFileDialog::getExistingDirectory(this, QStringLiteral("Output Folder"),
-                                                             output_->text());
+                         : chooseFolder(this, QStringLiteral("Output Folder"), output_->text());
     if (!folder.isEmpty())
         output_->setText(folder);
 }
 
 void NationalDialog::chooseTyp() {
-    const QString file =
-        typDialogHook ? typDialogHook()
-                      : QFileDialog::getOpenFileName(this, QStringLiteral("TYP File"), QString(),
-                                                     QStringLiteral("TYP (*.txt *.typ *.TYP)"));
+    QString file;
+    if (typDialogHook) {
+        file = typDialogHook();
+    } else {
+        const QStringList chosen =
+            chooseFiles(this, FileChoice::File, QStringLiteral("TYP File"), QString(),
+                        QStringLiteral("TYP (*.txt *.typ *.TYP)"));
+        file = chosen.isEmpty() ? QString() : chosen.front();
+    }
     if (!file.isEmpty())
         typ_->setText(file);
 }
@@ -389,7 +425,7 @@ void NationalDialog::chooseTyp() {
 void NationalDialog::showRunning(bool running) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              sources_, addFolder_, addFiles_, remove_, output_, browseOutput_, exact_, correction_,
-             familyId_, typ_, chooseTyp_, install_, build_, close_})
+             familyId_, jobs_, typ_, chooseTyp_, install_, build_, close_})
         w->setEnabled(!running);
     device_->setEnabled(!running && install_->isChecked());
     stopButton_->setEnabled(running);
@@ -452,6 +488,7 @@ void NationalDialog::build() {
         kept << qt(s.string());
     keepSetting(programFolder_, kSourcesKey, kept);
     keepSetting(programFolder_, kOutputKey, qt(options.outDir.string()));
+    keepSetting(programFolder_, kJobsKey, options.jobs);
 }
 
 void NationalDialog::stop() {

@@ -2,10 +2,10 @@
 // File > "Build Great Britain...": every tile of Ordnance Survey downloads into one device map,
 // the build of `gridwell-cli build` (national/build.h) from the window. The dialog holds the
 // sources (folders, .zip downloads, shapefiles), the output folder, the datum, the family id,
-// the TYP and the device to install onto; Build runs the build as the window's job (off the
-// window's thread), with a line per tile finished, an overall bar, Stop, and the summary at the
-// end. The dialog stays while the window lives (it is reused), so what the build posts to it
-// always has a receiver.
+// the TYP, the number of tiles built at once and the device to install onto; Build runs the build
+// as the window's job (off the window's thread), with a line per tile finished, an overall bar,
+// Stop, and the summary at the end. The dialog stays while the window lives (it is reused), so what
+// the build posts to it always has a receiver.
 
 #include "common/correction.h"
 #include "national/build.h"
@@ -42,6 +42,7 @@ struct NationalDialogValues {
     std::string outDir;
     bool exactDatum = true; // false: the window's correction is added
     int familyId = 2768;
+    int jobs = 0;        // tiles built at once; 0: one for each of the machine's cores
     std::string typPath; // empty: Gridwell's own TYP
     bool install = false;
     std::string deviceDir; // the folder that holds the unit's or card's Garmin folder
@@ -95,6 +96,7 @@ public:
     bool building() const { return building_; }
     const NationalResult& lastResult() const { return last_; }
 
+    QSize sizeHint() const override; // 640 x 520 where the screen has room
     QPlainTextEdit* log() const { return log_; }
     QProgressBar* bar() const { return bar_; }
 
@@ -144,6 +146,7 @@ private:
     QRadioButton* exact_;
     QRadioButton* correction_;
     QSpinBox* familyId_;
+    QSpinBox* jobs_;
     QLineEdit* typ_;
     QPushButton* chooseTyp_;
     QCheckBox* install_;

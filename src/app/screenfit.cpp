@@ -1,6 +1,7 @@
 #include "app/screenfit.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -85,6 +86,61 @@ void fitResizableDialog(QWidget& dialog, const QRect& available) {
         least = QSize(0, 0);
     dialog.setMinimumSize(least.boundedTo(room));
     dialog.resize(dialog.sizeHint().expandedTo(least).boundedTo(room));
+}
+
+namespace {
+
+class FitOnShow : public QObject {
+public:
+    explicit FitOnShow(QWidget& dialog) : QObject(&dialog) {
+        setObjectName(QStringLiteral("fitOnShow"));
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent())
+            fitResizableDialog(*static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void fitResizableDialogOnShow(QWidget& dialog) {
+    fitResizableDialog(dialog);
+    if (!dialog.findChild<QObject*>(QStringLiteral("fitOnShow"), Qt::FindDirectChildrenOnly))
+        new FitOnShow(dialog);
+}
+
+void setUpFileDialog(QFileDialog& dialog, FileChoice choice) {
+    switch (choice) {
+    case FileChoice::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case FileChoice::Files:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileChoice::File:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    }
+    fitResizableDialogOnShow(dialog);
+}
+
+QStringList chooseFiles(QWidget* parent, FileChoice choice, const QString& caption,
+                        const QString& start, const QString& filter) {
+    QFileDialog dialog(parent, caption, start, filter);
+    setUpFileDialog(dialog, choice);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+    const QStringList chosen = chooseFiles(parent, FileChoice::Folder, caption, start);
+    return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 ScreenFit::ScreenFit(QMainWindow& window) : QObject(&window), window_(window) {

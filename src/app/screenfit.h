@@ -9,9 +9,12 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QFileDialog;
 class QMainWindow;
 class QWidget;
 
@@ -40,6 +43,20 @@ void fitDialogToScreen(QWidget& dialog, const QRect& available = {});
 // screen's): its size hint where it fits, otherwise the room inside the window frame, and never
 // a minimum larger than that room.
 void fitResizableDialog(QWidget& dialog, const QRect& available = {});
+
+// fitResizableDialog now and each time `dialog` is shown (on its screen by then, with the window
+// manager's frame).
+void fitResizableDialogOnShow(QWidget& dialog);
+
+// The file dialogs of QFileDialog's static functions, sized by fitResizableDialog for the
+// parent's screen (those functions size them for a screen of 100 %): a folder
+// (getExistingDirectory), files to open (getOpenFileNames) or one file (getOpenFileName).
+// Empty when cancelled.
+enum class FileChoice { Folder, Files, File };
+void setUpFileDialog(QFileDialog& dialog, FileChoice choice);
+QStringList chooseFiles(QWidget* parent, FileChoice choice, const QString& caption,
+                        const QString& start, const QString& filter = {});
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& start = {});
 
 // Sizes a main window whose central widget is a scrollingClient: now, when it is shown and
 // when it is activated (by then a window manager has framed it). A child of the window.

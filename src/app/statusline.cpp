@@ -74,6 +74,18 @@ std::string shifted(std::uint64_t sections, const Correction& boxes) {
 }
 } // namespace
 
+std::string checkingStatus(const std::string& source, const Correction& boxes) {
+    return "Checking " + source + ": shifting by " + signedCorrection(leadingNumber(boxes.lat)) +
+           ", " + signedCorrection(leadingNumber(boxes.lon)) + " into a KML...";
+}
+
+std::string applyingStatus(const std::string& source, const std::string& target,
+                           const Correction& boxes) {
+    return "Applying to " + target + ": " + source + " shifted by " +
+           signedCorrection(leadingNumber(boxes.lat)) + ", " +
+           signedCorrection(leadingNumber(boxes.lon)) + "...";
+}
+
 std::string appliedStatus(const std::string& target, std::uint64_t sections,
                           const Correction& boxes) {
     return "Applied to " + target + ": " + shifted(sections, boxes);

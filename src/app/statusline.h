@@ -36,6 +36,11 @@ std::string openedStatus(const std::string& path, bool drawn);
 std::string notOpenedStatus(const std::string& path);
 
 // The correction pass: Apply writes the target, Check writes the KML shown in Google Earth.
+// While it runs:
+std::string checkingStatus(const std::string& source, const Correction& boxes);
+std::string applyingStatus(const std::string& source, const std::string& target,
+                           const Correction& boxes);
+// At its end:
 std::string appliedStatus(const std::string& target, std::uint64_t sections,
                           const Correction& boxes);
 std::string checkedStatus(const std::string& source, std::uint64_t sections,

@@ -96,7 +96,7 @@ void addWindowGuides(MainWindow& w) {
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setOptions(QFileDialog::HideNameFilterDetails);
         dialog.selectNameFilter(memory->startFilter());
-        fitResizableDialog(dialog);
+        fitResizableDialogOnShow(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return QStringList();
         const QStringList names = dialog.selectedFiles();

@@ -36,8 +36,8 @@ TEST(JobResult, PassSetsCorrectionAppliedAndStopped) {
          "Checked /s.mp: 3 sections shifted by +0.00052, \u22120.00146, shown as /app/fr0.kml"},
         {"check stopped", false, PassEnd::Stopped, true, true, false, false, false,
          "Stopped: /app/fr0.kml unchanged"},
-        {"check refused clears corrdone only", false, PassEnd::Refused, true, true, true, false,
-         true, "Not checked: /s.mp"},
+        {"check refused clears correctionApplied only", false, PassEnd::Refused, true, true, true,
+         false, true, "Not checked: /s.mp"},
         {"check failed", false, PassEnd::Failed, false, true, true, false, false,
          "Not checked: /s.mp"},
     };

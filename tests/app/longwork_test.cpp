@@ -353,6 +353,7 @@ private slots:
             std::function<void()> command;
             QString status;
             QString caption;
+            QString during = {}; // the line while the command runs, when it returns at once
         } cases[] = {
             {"convert",
              [&] {
@@ -393,13 +394,19 @@ private slots:
                  QTest::mouseClick(w_->outputPanel().applyButton(), Qt::LeftButton);
                  w_->workerPace = nullptr;
              },
-             "Stopped: " + target + " unchanged", map},
+             "Stopped: " + target + " unchanged", map,
+             "Applying to " + target + ": " + map + " shifted by +1.00000, +1.00000..."},
             {"check", [&] { emit w_->tilePicker().checkClicked(); },
-             "Checked " + map + ": 3 sections shifted by +1.00000, +1.00000, shown as " + kml, map},
+             "Checked " + map + ": 3 sections shifted by +1.00000, +1.00000, shown as " + kml, map,
+             "Checking " + map + ": shifting by +1.00000, +1.00000 into a KML..."},
         };
         for (const auto& c : cases) {
             boxes_.clear();
             c.command();
+            if (!c.during.isEmpty()) {
+                QVERIFY2(w_->workRunning(), c.what);
+                QCOMPARE(statusLine(), c.during);
+            }
             gw::test::waitForJob(*w_);
             QCOMPARE(statusLine(), c.status);
             QCOMPARE(w_->windowTitle(), c.caption);

@@ -8,11 +8,13 @@
 #include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/nationaldialog.h"
+#include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "grid/tilepicker.h"
 #include "output/imgdir.h"
 #include "shape/osfixtures.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +78,11 @@ private:
         v.outDir = (app() / "out").string();
         d->setValues(v);
         return *d;
+    }
+
+    // The dialog's jobs kept in system/gridwell.ini.
+    int keptJobs() const {
+        return gw::keptSetting(app(), QStringLiteral("national/jobs"), -1).toInt();
     }
 
     // Every name in the output folder that is not a whole file the build made.
@@ -179,6 +187,9 @@ private slots:
                  QCOMPARE(o.sources[1], d / "dl.zip");
                  QCOMPARE(o.installDevice, d / "dev");
              }},
+            {"jobs", [](auto& v) { v.jobs = 3; }, "",
+             [](const gw::NationalBuildOptions& o) { QCOMPARE(o.jobs, 3); }},
+            {"jobs below zero", [](auto& v) { v.jobs = -1; }, "The number of jobs -1 ", {}},
             {"the output folder's path is made plain",
              [&](auto& v) { v.outDir = (d / "a" / ".." / "out2").string(); }, "",
              [&](const gw::NationalBuildOptions& o) { QCOMPARE(o.outDir, d / "out2"); }},
@@ -282,13 +293,32 @@ private slots:
         for (const char* name :
              {"nationalSources", "nationalAddFolder", "nationalAddFiles", "nationalRemove",
               "nationalOutput", "nationalBrowseOutput", "nationalExact", "nationalCorrection",
-              "nationalFamilyId", "nationalTyp", "nationalChooseTyp", "nationalInstall",
-              "nationalDevice", "nationalBar", "nationalLog", "nationalBuild", "nationalStop"}) {
+              "nationalFamilyId", "nationalJobs", "nationalTyp", "nationalChooseTyp",
+              "nationalInstall", "nationalDevice", "nationalBar", "nationalLog", "nationalBuild",
+              "nationalStop"}) {
             auto* widget = d.findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
             QVERIFY2(!widget->accessibleName().isEmpty(), name);
             QVERIFY2(!widget->toolTip().isEmpty(), name);
         }
+        // Every mnemonic leads to one control only.
+        std::map<QChar, QString> mnemonics;
+        for (QObject* o : d.findChildren<QObject*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(o))
+                text = b->text();
+            else if (auto* l = qobject_cast<QLabel*>(o))
+                text = l->text();
+            const auto at = text.indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= text.size())
+                continue;
+            const QChar key = text[at + 1].toLower();
+            QVERIFY2(!mnemonics.count(key),
+                     qPrintable(text + QStringLiteral(" and ") + mnemonics[key]));
+            mnemonics[key] = text;
+        }
+        QVERIFY(mnemonics.count(QLatin1Char('j'))); // Jobs
+
         // Add Folder..., Add Files... and Remove through their mnemonics.
         d.folderDialogHook = [this] { return QString::fromStdString((app() / "more").string()); };
         d.filesDialogHook = [] { return QStringList{QStringLiteral("/x/TQ.zip")}; };
@@ -390,6 +420,50 @@ private slots:
         QVERIFY(!fs::exists(app() / "out" / "gmapsupp.img"));
         QCOMPARE(leftovers(), std::vector<std::string>{});
         QVERIFY(button("nationalBuild")->isEnabled());
+    }
+
+    void stopAfterTheFirstTileKeepsItForTheNextBuild() {
+        // Two tiles built one at a time (SU, then TQ): STOP once SU has finished.
+        gw::test::writeSquareRoads(app() / "src", "TQ", 500000, 100000);
+        NationalDialog& d = openDialog();
+        gw::NationalDialogValues v = d.values();
+        v.jobs = 1;
+        d.setValues(v);
+        std::atomic<int> starts{0};
+        std::atomic<bool> clicked{false};
+        w_->workerPace = [&] { // at each tile's start
+            if (++starts == 2)
+                while (!clicked)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        button("nationalBuild")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(starts.load() == 2, 60000);
+        QTRY_VERIFY(contains(log(), "\nSU: 1 map, ")); // posted from the worker
+        QVERIFY2(!contains(log(), "\nTQ: "), log().c_str());
+        button("nationalStop")->click();
+        clicked = true;
+        gw::test::waitForJob(*w_);
+        QVERIFY(!d.lastResult().ok && d.lastResult().stopped);
+        QVERIFY2(contains(log(), "\nstopped: 2 tiles (0 reused), "), log().c_str());
+        QVERIFY(!fs::exists(app() / "out" / "gmapsupp.img"));
+        QCOMPARE(leftovers(), std::vector<std::string>{});
+        QVERIFY(fs::exists(app() / "out" / "63250704.img")); // SU's map, whole
+        QCOMPARE(gw::readImgDirectory(app() / "out" / "63250704.img").empty(), false);
+        QCOMPARE(keptJobs(), 1);
+
+        // The next build reuses SU and builds TQ.
+        w_->workerPace = nullptr;
+        starts = 0;
+        QSignalSpy ended(&d, &NationalDialog::buildEnded);
+        button("nationalBuild")->click();
+        gw::test::waitForJob(*w_);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY2(d.lastResult().ok, log().c_str());
+        const std::string text = log();
+        QVERIFY2(contains(text, "\nSU: 1 map, 4 features, 0 warnings (reused)"), text.c_str());
+        QVERIFY2(contains(text, "\nTQ: 1 map, 3 features, "), text.c_str());
+        QVERIFY2(contains(text, "\nbuilt: 2 tiles (1 reused), 2 maps, 7 features, "), text.c_str());
+        QVERIFY(fs::exists(app() / "out" / "gmapsupp.img"));
     }
 
     void closingTheWindowStopsTheBuildAndCloses() {

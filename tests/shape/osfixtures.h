@@ -114,4 +114,29 @@ inline void writeOsTheme(const std::filesystem::path& dir, const std::string& ba
     writeTheme(dir, base, f, widths, rows);
 }
 
+// <sq>_Road: OS OpenMap Local's Road theme with `count` named local roads of the 100 km square
+// `sq` whose south-west corner is at e0, n0 (IDs "<sq>-R0", ... unique across squares).
+inline void writeSquareRoads(const std::filesystem::path& dir, const std::string& sq, double e0,
+                             double n0, int count = 3) {
+    ShpFile f = bngFile(3);
+    f.box = {e0, n0, e0 + 100000, n0 + 100000};
+    std::vector<std::vector<Cell>> rows;
+    for (int i = 0; i < count; ++i) {
+        const double e = e0 + 40000 + 500.0 * i;
+        f.addPoly({{{e, n0 + 50000}, {e + 400, n0 + 51000}}});
+        rows.push_back({sq + "-R" + std::to_string(i), sq + " Lane " + std::to_string(i), "",
+                        "Local Road", "0", "F", "15760"});
+    }
+    std::filesystem::create_directories(dir);
+    writeTheme(dir, sq + "_Road", f,
+               {{"ID", 38},
+                {"DISTNAME", 120},
+                {"ROADNUMBER", 32},
+                {"CLASSIFICA", 42},
+                {"DRAWLEVEL", 2},
+                {"OVERRIDE", 1},
+                {"FEATCODE", 5}},
+               rows);
+}
+
 } // namespace gw::test

@@ -6,6 +6,7 @@
 // system/proj copied in by tools/make-manual-screenshots.sh)
 
 #include "app/mainwindow.h"
+#include "app/nationaldialog.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
 #include "app/windowguides.h"
@@ -15,6 +16,7 @@
 #include "grid/tilepicker.h"
 #include "output/outputpanel.h"
 #include "shape/fixtures.h"
+#include "shape/osfixtures.h"
 #include "widgets/folderlist.h"
 #include "widgets/tilelabel.h"
 
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -280,6 +283,35 @@ int main(int argc, char** argv) {
     });
     w.outputPanel().imgListEntry(4)->trigger();
     settle();
+
+    // File > Build Great Britain...: two small OS-like tiles (OS OpenMap Local of SU and TQ)
+    // built into one device map, the dialog with its line per tile and the summary.
+    const std::filesystem::path os = data / "OS OpenMap Local";
+    std::filesystem::create_directories(os);
+    gw::test::writeOmlRoads(os);
+    gw::test::writeOmlAreasAndPlaces(os);
+    gw::test::writeSquareRoads(os, "TQ", 500000, 100000);
+    w.menus().mfNational()->trigger();
+    settle();
+    if (gw::NationalDialog* national = w.nationalDialog()) {
+        gw::NationalDialogValues v = national->values();
+        v.sources = {os.string()};
+        national->setValues(v);
+        national->move(40, 40);
+        national->build();
+        waitForWork(w);
+        settle(800);
+        if (!national->lastResult().ok) {
+            say(QStringLiteral("the Great Britain build failed: ") +
+                national->log()->toPlainText());
+            ++failures;
+        }
+        save(national->grab(), QStringLiteral("national.png"));
+        national->hide();
+    } else {
+        say(QStringLiteral("no Build Great Britain dialog"));
+        ++failures;
+    }
 
     for (const std::string& b : boxes)
         if (b.find("not built") != std::string::npos || b.find("cannot") != std::string::npos)

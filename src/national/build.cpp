@@ -359,6 +359,7 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
             for (const auto& m : o.maps)
                 numbers.push_back(m);
     }
+    result.maps = static_cast<int>(numbers.size()); // also what a stopped build made
     if (host.interrupted() || host.stopRequested()) {
         result.stopped = true;
         return finish();
@@ -368,7 +369,6 @@ NationalResult buildNational(const NationalBuildOptions& opt, Shell& shell, Host
     if (numbers.empty())
         return fail("no feature of the sources was kept: there is no map to put on a device");
     std::sort(numbers.begin(), numbers.end());
-    result.maps = static_cast<int>(numbers.size());
     for (const auto& n : numbers)
         inputs.push_back({opt.outDir / (n + ".img"), {}});
 

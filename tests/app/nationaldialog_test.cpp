@@ -444,7 +444,7 @@ private slots:
         clicked = true;
         gw::test::waitForJob(*w_);
         QVERIFY(!d.lastResult().ok && d.lastResult().stopped);
-        QVERIFY2(contains(log(), "\nstopped: 2 tiles (0 reused), "), log().c_str());
+        QVERIFY2(contains(log(), "\nstopped: 2 tiles (0 reused), 1 map, "), log().c_str());
         QVERIFY(!fs::exists(app() / "out" / "gmapsupp.img"));
         QCOMPARE(leftovers(), std::vector<std::string>{});
         QVERIFY(fs::exists(app() / "out" / "63250704.img")); // SU's map, whole

@@ -274,8 +274,10 @@ TEST(MergeGatherer, ConversionHandsOverSectionsWithTheCuttersSizes) {
     const std::vector<Case> cases = {
         {"rings.shp", false, 301, 0, 0}, // the first two as lines: 0 and ties take the exact way
                                          // {"multi.shp", false, 2, 0, 0},
-        {"roads.shp", false, 0, 2, 0},        {"points.shp", false, 0, 0, 2},
-        {"SU_Building.shp", true, 2, 0, 0},   {"SU_Woodland.shp", true, 1, 0, 0},
+        {"roads.shp", false, 0, 2, 0},
+        {"points.shp", false, 0, 0, 2},
+        {"SU_Building.shp", true, 2, 0, 0},
+        {"SU_Woodland.shp", true, 1, 0, 0},
         {"SU_NamedPlace.shp", true, 0, 0, 3},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,8 @@
 // The sections of a converted map told apart a line at a time, for the merge (mergemp.h): the
 // header skipped, each section's group (area, line, point), place and, for an area, the size it
 // covers from its Data lines. The index of map files and the merge's hand-over from the
-// conversion both cut with it, so they order alike.
+// conversion both cut with it, so they order alike; the national build's cut by area
+// (national/split.h) reads the sections of that index with it too, for their first points.
 
 #include <cmath>
 #include <cstddef>

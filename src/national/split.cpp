@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/numtext.h"
 #include "common/textfile.h"
+#include "shape/mergecut.h"
 #include "shape/mergemp.h"
 
 #include <algorithm>
@@ -76,25 +77,6 @@ struct Cutter {
     }
 };
 
-// The first "(lat,lon)" after the first "Data" key of a section's text.
-bool firstPair(std::string_view text, float& lat, float& lon) {
-    std::size_t at = 0;
-    while ((at = text.find("Data", at)) != std::string_view::npos) {
-        if (at == 0 || text[at - 1] == '\n') {
-            const auto open = text.find('(', at);
-            const auto comma = text.find(',', open);
-            const auto eol = text.find('\n', at);
-            if (open != std::string_view::npos && comma != std::string_view::npos && open < eol) {
-                lat = static_cast<float>(leadingNumber(text.substr(open + 1, comma - open - 1)));
-                lon = static_cast<float>(leadingNumber(text.substr(comma + 1)));
-                return true;
-            }
-        }
-        at += 4;
-    }
-    return false;
-}
-
 // The files of an index, each opened when first read, read by offsets among all of them.
 class IndexFiles {
 public:
@@ -155,18 +137,29 @@ constexpr std::size_t kReadBytes = 256 << 10;
 constexpr std::size_t kLineKept = 4096; // of a line: enough for its key and its first pair
 
 // The sections of a stretch of a map file (an area, or a run of lines or points), read a
-// block at a time: a section opens with a "[" line and ends with its "[END]" line.
-class SectionReader {
+// block at a time and cut by SectionCutter. Of each line only its start is handed to the cutter
+// (kLineKept bytes): enough for its key and first pair, and a line cut short is never "[END]".
+class StretchReader {
 public:
-    explicit SectionReader(IndexFiles& files) : files_(files) {}
+    explicit StretchReader(IndexFiles& files) : files_(files) {}
 
-    // Each section within [offset, offset + length): done(its offset, its length, its first
-    // point).
+    // Each section within [offset, offset + length): done(its place, its representative point
+    // and bytes).
     template <class Done> void cut(std::uint64_t offset, std::uint64_t length, Done&& done) {
-        open_ = false;
+        SectionCutter cutter(SectionReads::FirstPoint);
         line_.clear();
-        long_ = false;
-        lineStart_ = offset;
+        std::uint64_t lineStart = offset;
+        const auto line = [&] {
+            SectionCutter::Section s;
+            if (cutter.line(line_, lineStart, s)) {
+                const std::uint64_t bytes = s.end - s.offset;
+                done(SectionPlace{s.offset, bytes},
+                     SplitItem{
+                         static_cast<float>(s.lat), static_cast<float>(s.lon),
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xffffffffu))});
+            }
+            line_.clear();
+        };
         const std::uint64_t end = offset + length;
         for (std::uint64_t pos = offset; pos < end;) {
             const auto want =
@@ -179,56 +172,25 @@ public:
             while (const char* nl = static_cast<const char*>(
                        std::memchr(from, '\n', static_cast<std::size_t>(stop - from)))) {
                 keep(from, static_cast<std::size_t>(nl - from));
-                line(done);
-                lineStart_ = pos + static_cast<std::uint64_t>(nl - begin) + 1;
+                line();
+                lineStart = pos + static_cast<std::uint64_t>(nl - begin) + 1;
                 from = nl + 1;
             }
             keep(from, static_cast<std::size_t>(stop - from));
             pos += want;
         }
         if (!line_.empty())
-            line(done); // the last "[END]", its line end not part of the stretch
+            line(); // the last "[END]", its line end not part of the stretch
     }
 
 private:
     void keep(const char* from, std::size_t n) {
-        const std::size_t room = kLineKept - line_.size();
-        long_ = long_ || n > room;
-        line_.append(from, std::min(n, room));
-    }
-
-    template <class Done> void line(Done& done) {
-        std::string_view text = line_;
-        if (!long_ && !text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (!open_) {
-            if (text.size() > 2 && text.front() == '[') {
-                open_ = true;
-                start_ = lineStart_;
-                item_ = SplitItem();
-                point_ = false;
-            }
-        } else if (!long_ && text == "[END]") {
-            const std::uint64_t length = lineStart_ + text.size() - start_;
-            item_.bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xffffffffu));
-            done(start_, length, item_);
-            open_ = false;
-        } else if (!point_ && text.rfind("Data", 0) == 0) {
-            point_ = firstPair(text, item_.lat, item_.lon); // none: the section stays at 0,0
-        }
-        line_.clear();
-        long_ = false;
+        line_.append(from, std::min(n, kLineKept - line_.size()));
     }
 
     IndexFiles& files_;
     std::string buf_;
-    std::string line_;  // the start of the line being read
-    bool long_ = false; // the line is longer than line_ holds
-    std::uint64_t lineStart_ = 0;
-    bool open_ = false; // within a section
-    std::uint64_t start_ = 0;
-    SplitItem item_;
-    bool point_ = false; // item_ has its first point
+    std::string line_; // the start of the line being read
 };
 
 } // namespace
@@ -269,7 +231,7 @@ std::vector<SplitItem> representativePoints(const SectionIndex& index,
     linesAndPoints.clear();
     linesAndPoints.reserve(index.lineCount + index.pointCount);
     IndexFiles files(index);
-    SectionReader reader(files);
+    StretchReader reader(files);
     for (const SectionIndex::Area& a : index.areas) {
         const std::uint64_t offset = a.where >> SectionIndex::kLengthBits;
         std::uint64_t length = a.where & SectionIndex::kLongArea;
@@ -283,7 +245,7 @@ std::vector<SplitItem> representativePoints(const SectionIndex& index,
         }
         std::size_t found = 0;
         SplitItem item;
-        reader.cut(offset, length, [&](std::uint64_t, std::uint64_t, const SplitItem& got) {
+        reader.cut(offset, length, [&](const SectionPlace&, const SplitItem& got) {
             if (found++ == 0)
                 item = got;
         });
@@ -296,12 +258,11 @@ std::vector<SplitItem> representativePoints(const SectionIndex& index,
          {std::pair{&index.lines, index.lineCount}, std::pair{&index.points, index.pointCount}}) {
         std::size_t found = 0;
         for (const SectionIndex::Run& r : *runs) {
-            reader.cut(r.offset, r.length,
-                       [&](std::uint64_t offset, std::uint64_t length, const SplitItem& item) {
-                           items.push_back(item);
-                           linesAndPoints.push_back({offset, length});
-                           ++found;
-                       });
+            reader.cut(r.offset, r.length, [&](const SectionPlace& place, const SplitItem& item) {
+                items.push_back(item);
+                linesAndPoints.push_back(place);
+                ++found;
+            });
             if (found > count)
                 files.changed(r.offset);
         }

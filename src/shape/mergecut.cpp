@@ -102,6 +102,19 @@ double ringArea(std::string_view data) {
     return ring.value();
 }
 
+// The first "(lat,lon)" of a Data line: from its first "(" to the "," after it, and from there.
+bool firstPair(std::string_view line, double& lat, double& lon) {
+    const auto open = line.find('(');
+    if (open == std::string_view::npos)
+        return false;
+    const auto comma = line.find(',', open);
+    if (comma == std::string_view::npos)
+        return false;
+    lat = leadingNumber(line.substr(open + 1, comma - open - 1));
+    lon = leadingNumber(line.substr(comma + 1));
+    return true;
+}
+
 } // namespace
 
 bool SectionCutter::line(std::string_view line, std::uint64_t lineStart, Section& done) {
@@ -115,6 +128,8 @@ bool SectionCutter::line(std::string_view line, std::uint64_t lineStart, Section
             state_ = line == "[IMG ID]" ? State::Header : State::Section;
             current_.offset = lineStart;
             current_.size = 0;
+            current_.lat = current_.lon = 0;
+            point_ = false;
             current_.group = line == "[POLYGON]" || line == "[RGN80]"    ? kArea
                              : line == "[POLYLINE]" || line == "[RGN40]" ? kLine
                                                                          : kPoint;
@@ -126,10 +141,14 @@ bool SectionCutter::line(std::string_view line, std::uint64_t lineStart, Section
             state_ = State::Between;
         return false;
     }
-    if (current_.group == kArea && line.rfind("Data", 0) == 0) {
-        const auto eq = line.find('=');
-        if (eq != std::string_view::npos)
-            current_.size += ringArea(line.substr(eq + 1));
+    if (reads_ == SectionReads::RingSizes) {
+        if (current_.group == kArea && line.rfind("Data", 0) == 0) {
+            const auto eq = line.find('=');
+            if (eq != std::string_view::npos)
+                current_.size += ringArea(line.substr(eq + 1));
+        }
+    } else if (!point_ && line.rfind("Data", 0) == 0) {
+        point_ = firstPair(line, current_.lat, current_.lon); // none: the section stays at 0,0
     }
     if (line != "[END]")
         return false;

@@ -2,7 +2,8 @@
 // The sections of a converted map told apart a line at a time, for the merge (mergemp.h): the
 // header skipped, each section's group (area, line, point), place and, for an area, the size it
 // covers from its Data lines. The index of map files and the merge's hand-over from the
-// conversion both cut with it, so they order alike.
+// conversion both cut with it, so they order alike; the national build's cut by area
+// (national/split.h) reads the sections of that index with it too, for their first points.
 
 #include <cmath>
 #include <cstddef>
@@ -40,15 +41,24 @@ private:
     std::size_t n_ = 0;
 };
 
+// What the cutter reads of a section besides its group and place: an area's size (the merge),
+// or the first "(lat,lon)" pair of the first Data line that has one, of any section (the
+// national build's cut by area; a section without one is at 0,0).
+enum class SectionReads { RingSizes, FirstPoint };
+
 class SectionCutter {
 public:
     enum Group { kArea = 0, kLine = 1, kPoint = 2 };
     struct Section {
         int group = kArea;
         double size = 0;          // an area's: square degrees (a size that is no number: 0)
+        double lat = 0, lon = 0;  // SectionReads::FirstPoint: its first point
         std::uint64_t offset = 0; // of the "[" that opens it
         std::uint64_t end = 0;    // just after its "[END]"
     };
+
+    SectionCutter() = default;
+    explicit SectionCutter(SectionReads reads) : reads_(reads) {}
 
     // One line, without its LF (a CR before that is taken off here), starting at lineStart.
     // True when the line ended a section, which is told in done.
@@ -66,6 +76,8 @@ private:
     State state_ = State::Between; // the header ("[IMG ID]" to "[END-IMG ID]"), a section
     bool first_ = true;
     bool wgs84_ = false;
+    SectionReads reads_ = SectionReads::RingSizes;
+    bool point_ = false; // FirstPoint: current_ has its first point
     Section current_;
 };
 

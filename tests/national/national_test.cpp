@@ -198,11 +198,14 @@ TEST(NationalSplit, EverySectionOfTheIndexReadFromItsFiles) {
     std::string longData = "Data0=(52.5,-2.5)";
     while (longData.size() <= SectionIndex::kLongArea)
         longData += ",(52.51,-2.51)";
+    // A line's section longer than a block read, its Data line too.
+    std::string longLine = "Data0=(51.8,-1.8)";
+    while (longLine.size() <= (600u << 10))
+        longLine += ",(51.81,-1.81)";
     const std::string a = header + section("POLYGON", "Data0=(51.1,-1.1),(51.2,-1.1),(51.2,-1.2)") +
                           section("POLYLINE", "Data0=(51.3,-1.3),(51.4,-1.4)") +
                           section("POLYLINE", "Label2=y\r\nData0=(51.5,-1.5),(51.6,-1.6)") +
-                          section("POI", "Data0=(51.7,-1.7)") +
-                          section("POLYLINE", "Data0=(51.8,-1.8),(51.9,-1.9)");
+                          section("POI", "Data0=(51.7,-1.7)") + section("POLYLINE", longLine);
     const std::string b = header + section("POI", "Data0=(53.1,-3.1)") +
                           section("POLYGON", longData) + section("POI", "Data1=(53.2,-3.2)") +
                           section("POI", "Label=none");

@@ -9,6 +9,7 @@
 #include "grid/datum.h"
 #include "shape/convshp.h"
 #include "shape/fixtures.h"
+#include "shape/mergecut.h"
 #include "shape/mergemp.h"
 #include "shape/mergeruns.h"
 #include "shape/multipart.h"
@@ -304,6 +305,48 @@ TEST(MergeGatherer, ConversionHandsOverSectionsWithTheCuttersSizes) {
             EXPECT_EQ(sink.counts[SectionCutter::kArea], c.areas);
             EXPECT_EQ(sink.counts[SectionCutter::kLine], c.lines);
             EXPECT_EQ(sink.counts[SectionCutter::kPoint], c.points);
+        }
+    }
+}
+
+// The cutter reading first points (the national build's cut by area): each section's group and
+// place as with ring sizes, its first pair from the first Data line that has one (none: 0,0) and
+// no size; the header's lines are no section's. Reading ring sizes leaves the point at 0,0.
+TEST(SectionCutter, FirstPointsInsteadOfRingSizes) {
+    struct Want {
+        int group;
+        double lat, lon;
+        const char* text; // the section's, from its "[" to its "[END]"
+    };
+    const std::string header = "[IMG ID]\r\nData0=(9,9)\r\n[END-IMG ID]\r\n\r\n";
+    const std::vector<Want> want = {
+        {SectionCutter::kArea, 51.25, -1.5,
+         "[POLYGON]\r\nType=0x13\r\nData0=(51.25,-1.5),(51.5,-1.5),(51.5,-1.25)\r\n"
+         "Data1=(52,-2),(52.1,-2),(52.1,-2.1)\r\n[END]"},
+        {SectionCutter::kLine, 50.5, 0.75,
+         "[POLYLINE]\r\nLabel=A (north), B\r\nData0=\r\nData1=(50.5,0.75),(50.6,0.8)\r\n[END]"},
+        {SectionCutter::kPoint, 0, 0, "[POI]\r\nType=0x2f00\r\nLabel=none\r\n[END]"},
+        {SectionCutter::kPoint, -33.875, 151.25, "[RGN10]\r\nData0=(-33.875,151.25)\r\n[END]"},
+        {SectionCutter::kArea, 0, 0, "[RGN80]\r\nData0=(no pair\r\n[END]"},
+    };
+    std::string text = header;
+    for (const Want& w : want)
+        text += std::string(w.text) + "\r\n\r\n";
+    for (const SectionReads reads : {SectionReads::FirstPoint, SectionReads::RingSizes}) {
+        const bool points = reads == SectionReads::FirstPoint;
+        SectionCutter cutter(reads);
+        const auto done = cut(cutter, text);
+        ASSERT_EQ(done.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const auto& s = done[i];
+            EXPECT_EQ(s.group, want[i].group) << i;
+            EXPECT_EQ(text.substr(s.offset, s.end - s.offset), want[i].text) << i;
+            EXPECT_EQ(s.lat, points ? want[i].lat : 0) << i;
+            EXPECT_EQ(s.lon, points ? want[i].lon : 0) << i;
+            if (points || s.group != SectionCutter::kArea || i == 4)
+                EXPECT_EQ(s.size, 0) << i;
+            else
+                EXPECT_GT(s.size, 0) << i;
         }
     }
 }

@@ -41,15 +41,7 @@ void writeRoads(const fs::path& dir, const std::string& sq, double e0) {
     }
     f.addPoly({{{499700, 150000}, {500300, 150100}}});
     rows.push_back({"EDGE-1", "Edge Road", "", "Local Road", "0", "F", "15760"});
-    test::writeTheme(dir, sq + "_Road", f,
-                     {{"ID", 38},
-                      {"DISTNAME", 120},
-                      {"ROADNUMBER", 32},
-                      {"CLASSIFICA", 42},
-                      {"DRAWLEVEL", 2},
-                      {"OVERRIDE", 1},
-                      {"FEATCODE", 5}},
-                     rows);
+    test::writeTheme(dir, sq + "_Road", f, test::omlRoadFields(), rows);
 }
 
 void writeBuildings(const fs::path& dir, const std::string& sq, double e0, int count) {
@@ -307,14 +299,7 @@ TEST(NationalBuildEdge, ATileOfOnlyItsNeighboursFeaturesHasNoMap) {
         ShpFile f = test::bngFile(3);
         f.box = {e0, 100000, e0 + 100000, 200000};
         f.addPoly({{{499700, 150000}, {500300, 150100}}});
-        test::writeTheme(dir / "src", sq + "_Road", f,
-                         {{"ID", 38},
-                          {"DISTNAME", 120},
-                          {"ROADNUMBER", 32},
-                          {"CLASSIFICA", 42},
-                          {"DRAWLEVEL", 2},
-                          {"OVERRIDE", 1},
-                          {"FEATCODE", 5}},
+        test::writeTheme(dir / "src", sq + "_Road", f, test::omlRoadFields(),
                          {{"EDGE-1", "Edge Road", "", "Local Road", "0", "F", "15760"}});
     }
     const auto first = test::cli(dir, "build -o out src");

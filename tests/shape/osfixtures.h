@@ -26,6 +26,12 @@ inline std::vector<XY> square(double e, double n, double d) {
 }
 
 // base.shp, base.dbf and base.prj in dir.
+// The fields of OS OpenMap Local's Road theme, in their order.
+inline std::vector<std::pair<std::string, int>> omlRoadFields() {
+    return {{"ID", 38},       {"DISTNAME", 120}, {"ROADNUMBER", 32}, {"CLASSIFICA", 42},
+            {"DRAWLEVEL", 2}, {"OVERRIDE", 1},   {"FEATCODE", 5}};
+}
+
 inline void writeTheme(const std::filesystem::path& dir, const std::string& base,
                        const ShpFile& shp, const std::vector<std::pair<std::string, int>>& fields,
                        const std::vector<std::vector<Cell>>& rows) {
@@ -46,14 +52,7 @@ inline void writeOmlRoads(const std::filesystem::path& dir) {
     ShpFile f = bngFile(3);
     for (int i = 0; i < 5; ++i)
         f.addPoly({{{445000.0 + 100 * i, 165000}, {445500.0 + 100 * i, 168500}}});
-    writeTheme(dir, "SU_Road", f,
-               {{"ID", 38},
-                {"DISTNAME", 120},
-                {"ROADNUMBER", 32},
-                {"CLASSIFICA", 42},
-                {"DRAWLEVEL", 2},
-                {"OVERRIDE", 1},
-                {"FEATCODE", 5}},
+    writeTheme(dir, "SU_Road", f, omlRoadFields(),
                {{"1", "", "M4", "Motorway", "0", "F", "15710"},
                 {"2", "Newbury Road", "A34", "Primary Road", "0", "F", "15723"},
                 {"3", "Andover Road", "B4640", "B Road", "0", "F", "15743"},
@@ -128,15 +127,7 @@ inline void writeSquareRoads(const std::filesystem::path& dir, const std::string
                         "Local Road", "0", "F", "15760"});
     }
     std::filesystem::create_directories(dir);
-    writeTheme(dir, sq + "_Road", f,
-               {{"ID", 38},
-                {"DISTNAME", 120},
-                {"ROADNUMBER", 32},
-                {"CLASSIFICA", 42},
-                {"DRAWLEVEL", 2},
-                {"OVERRIDE", 1},
-                {"FEATCODE", 5}},
-               rows);
+    writeTheme(dir, sq + "_Road", f, omlRoadFields(), rows);
 }
 
 } // namespace gw::test

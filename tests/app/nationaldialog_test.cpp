@@ -8,6 +8,7 @@
 #include "app/jobwait.h"
 #include "app/mainwindow.h"
 #include "app/nationaldialog.h"
+#include "app/testwindow.h"
 #include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "grid/tilepicker.h"
@@ -107,12 +108,7 @@ private slots:
             fs::copy_file(e.path(), app() / "presets" / e.path().filename());
         fs::create_directories(app() / "src");
         gw::test::writeOmlRoads(app() / "src"); // SU_Road: five roads of the SU square
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            boxes_.push_back(text);
-            return true;
-        };
-        w_->start(dir_->path());
+        w_ = gw::test::startedWindow(dir_->path(), boxes_);
     }
     void cleanup() {
         if (w_)

@@ -8,6 +8,7 @@
 #include "app/presetswitch.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
+#include "app/testwindow.h"
 #include "app/windowmenus.h"
 #include "common/canvas.h"
 #include "common/fakehost.h"
@@ -100,12 +101,7 @@ private:
                           fs::copy_options::overwrite_existing);
         for (const auto& [name, text] : extra)
             gw::test::writeBytes(app() / "presets" / name, text);
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            boxes_.push_back(text);
-            return true;
-        };
-        w_->start(dir_->path());
+        w_ = gw::test::startedWindow(dir_->path(), boxes_);
     }
 
     // The map core's shapefileToPolish writes for a shapefile with the window's correction.

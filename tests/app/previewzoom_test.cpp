@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
+#include "app/testwindow.h"
 #include "app/windowmenus.h"
 #include "common/qtfile.h"
 #include "preview/plotmp.h"
@@ -127,12 +128,7 @@ private slots:
         QVERIFY(app_.isValid());
         QVERIFY(data_.isValid());
         boxes_.clear();
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            boxes_.push_back(text);
-            return true;
-        };
-        w_->start(app_.path());
+        w_ = gw::test::startedWindow(app_.path(), boxes_);
     }
     void cleanup() { w_.reset(); }
 

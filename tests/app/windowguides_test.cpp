@@ -9,6 +9,7 @@
 #include "app/screenfit.h"
 #include "app/sourcearea.h"
 #include "app/statusline.h"
+#include "app/testwindow.h"
 #include "app/windowguides.h"
 #include "app/windowmenus.h"
 #include "common/tempdir.h"
@@ -77,12 +78,7 @@ private:
     gw::test::FakeShell* shell_ = nullptr;
 
     void makeWindow() {
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            messages_.push_back(text);
-            return true; // yes to every question
-        };
-        w_->start(dir_->path());
+        w_ = gw::test::startedWindow(dir_->path(), messages_);
         gw::addWindowGuides(*w_);
         auto shell = std::make_unique<gw::test::FakeShell>();
         shell_ = shell.get();

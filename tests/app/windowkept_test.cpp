@@ -8,6 +8,7 @@
 #include "app/presetswitch.h"
 #include "app/previewbox.h"
 #include "app/sourcearea.h"
+#include "app/testwindow.h"
 #include "app/windowmenus.h"
 #include "common/qtfile.h"
 #include "grid/gridtables.h"
@@ -77,12 +78,7 @@ private:
 
     // A window started over the test's program folder.
     void startWindow() {
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            boxes_.push_back(text);
-            return true;
-        };
-        w_->start(dir_->path());
+        w_ = gw::test::startedWindow(dir_->path(), boxes_);
         auto shell = std::make_unique<gw::test::FakeShell>();
         shell_ = shell.get();
         w_->outputPanel().setShell(std::move(shell));

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "app/screenfit.h"
+#include "app/testwindow.h"
 #include "app/windowmenus.h"
 
 #include <QAction>
@@ -52,12 +53,7 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         messages_.clear();
-        w_ = std::make_unique<MainWindow>();
-        w_->qtHost().messageHook = [this](QtHost::Box, const std::string& text) {
-            messages_.push_back(text);
-            return true;
-        };
-        w_->start(dir_->path());
+        w_ = gw::test::startedWindow(dir_->path(), messages_);
     }
     void cleanup() {
         w_.reset();
